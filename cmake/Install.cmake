@@ -1,0 +1,24 @@
+# Install layout: the header, the library, the reader, a CMake package and a
+# pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS moxtrace EXPORT MoxTraceTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/MoxTrace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT MoxTraceTargets NAMESPACE MoxTrace::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
+
+configure_package_config_file(cmake/MoxTraceConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
+
+configure_file(cmake/moxtrace.pc.in ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

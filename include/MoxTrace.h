@@ -1,0 +1,687 @@
+// MoxTrace: trace logging and call-quality reports for the audio and video
+// modules of a video-call client. This is the library's whole public surface.
+//
+// Free functions and records are the stable, C-compatible part of the ABI.
+// CMoxReport is a C++ class: a host must be built with the same compiler
+// family as the library it links.
+#ifndef MOXTRACE_H_
+#define MOXTRACE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// One export macro for every public name. Build the library with
+// MOXTRACE_BUILDING; link it statically with MOXTRACE_STATIC; a host using
+// the Windows DLL defines neither.
+#if defined(MOXTRACE_BUILDING) && defined(MOXTRACE_STATIC)
+#error "MOXTRACE_BUILDING and MOXTRACE_STATIC exclude each other"
+#endif
+#if defined(_WIN32)
+#if defined(MOXTRACE_STATIC)
+#define MOXTRACE_API
+#elif defined(MOXTRACE_BUILDING)
+#define MOXTRACE_API __declspec(dllexport)
+#else
+#define MOXTRACE_API __declspec(dllimport)
+#endif
+#else
+#define MOXTRACE_API __attribute__((visibility("default")))
+#endif
+
+// ---------------------------------------------------------------------------
+// Trace log
+// ---------------------------------------------------------------------------
+
+// The modules of the host. A module's name is also its section in
+// MoxTraceCfg.ini. 0 to 25 can be opened; NULLINFO closes the list.
+enum TRACE_MODULE : int {
+  AUDIO_MAIN_MODULE = 0,
+  AUDIO_ENGINE_MODULE = 1,
+  AUDIO_QOS_MODULE = 2,
+  VIDEO_CHANNEL_MODULE = 3,
+  VIDEO_CODER_MODULE = 4,
+  VIDEO_DECODER_MODULE = 5,
+  VIDEO_DEVICE_MODULE = 6,
+  VIDEO_QOSRV5_MODULE = 7,
+  VIDEO_QOSRV7_MODULE = 8,
+  VIDEO_CAPTURE_MODULE = 9,
+  VIDEO_DISPLAY_MODULE = 10,
+  VIDEO_WEBCAMP_MODULE = 11,
+  VIDEO_RTPBUFF_MODULE = 12,
+  VIDEO_SENDER_MODULE = 13,
+  VIDEO_RECEIVER_MODULE = 14,
+  MOX_MSGCHANNEL_MODULE = 15,
+  MOX_BANDTEST_MODULE = 16,
+  MOX_PC2PC_MODULE = 17,
+  MOX_P2PCHANNEL_MODULE = 18,
+  MOX_QOS_MODULE = 19,
+  MOX_REPORT_MODULE = 20,
+  PROTOCOL_MODULE = 21,
+  DEVICE_MODULE = 22,
+  MOX_PC2MPC_MODULE = 23,
+  MOX_PC2PHONE_MODULE = 24,
+  GLOBALINFO = 25,
+  NULLINFO = 26
+};
+
+// A message is written when its level is at least the module's "tracelevel"
+// (4 when the configuration does not set it). Any int is a valid level.
+enum TRACE_LEVEL : int {
+  TRACE_LEVEL_DETAIL = 1,  // the report dump writes at this level
+  TRACE_LEVEL_DEBUG = 2,
+  TRACE_LEVEL_VERBOSE = 3,
+  TRACE_LEVEL_INFO = 4,  // the default threshold
+  TRACE_LEVEL_WARNING = 5,
+  TRACE_LEVEL_ERROR = 6
+};
+
+extern "C" {
+
+// Reads MoxTraceCfg.ini beside the host's executable and opens the module's
+// log for appending. 0 when the module is open (now or already), else -1.
+MOXTRACE_API int OpenMoxLogFile(TRACE_MODULE module);
+
+// Closes the module's log if it is open. Always 1.
+MOXTRACE_API int CloseMoxLogFile(TRACE_MODULE module);
+
+// Formats a message and appends it, time-stamped and enciphered, to the
+// module's log. 1 when the module is open, the level passes its threshold and
+// the format is not null; 0 otherwise.
+MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level,
+                        const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// Writes the entry and exit marks of the function `name` (not null).
+MOXTRACE_API void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
+                                     const char* name);
+
+// Sets the 16-byte log key for every module from now on. 1; 0 for null, which
+// changes nothing.
+MOXTRACE_API int MoxSetLogKey(const unsigned char key[16]);
+
+// The record cipher. `out` must hold n + 17 bytes; *outLength receives the
+// ciphertext length, a multiple of 8 and at least 16.
+MOXTRACE_API void EncryptLogRecord(const unsigned char* data, int n,
+                                   const unsigned char key[16],
+                                   unsigned char* out, int* outLength);
+
+// Deciphers n bytes. On entry *outLength is the capacity of `out`; it
+// receives the data length once the first block passes. 1 on success, 0 on
+// failure (after a failed zero-tail test `out` is not to be trusted).
+MOXTRACE_API int DecryptLogRecord(const unsigned char* in, int n,
+                                  const unsigned char key[16],
+                                  unsigned char* out, int* outLength);
+
+// One 8-byte block of the 16-cycle TEA block cipher; `out` may equal `in`.
+MOXTRACE_API void TeaEncryptBlock(const unsigned char in[8],
+                                  const unsigned char key[16],
+                                  unsigned char out[8]);
+MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8],
+                                  const unsigned char key[16],
+                                  unsigned char out[8]);
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Call-quality report
+// ---------------------------------------------------------------------------
+
+typedef int32_t MOXINT;
+
+// The sample types of WriteGrossReport(_ReportSoloType, unsigned long).
+enum _ReportSoloType : int32_t {
+  REPORT_SOLO_COMMON_START = 0,
+  REPORT_SOLO_HARDWARE_ABILITY = 1,
+  REPORT_SOLO_AUDIO_ITEM1 = 2,
+  REPORT_SOLO_AUDIO_ITEM4 = 3,
+  REPORT_SOLO_AUDIO_ITEM6 = 4,
+  REPORT_SOLO_PROCESS_CPU_USAGE = 5,
+  REPORT_SOLO_CPU_FREQ = 6,
+  REPORT_SOLO_CPU_BRAND_INFO = 7,
+  REPORT_SOLO_AUDIO_CONNECTED = 8,
+  REPORT_SOLO_AUDIO_CHANNEL_DETAIL_INFO = 9,
+  REPORT_SOLO_AUDIO_SEND_LOSS = 10,
+  REPORT_SOLO_AUDIO_SEND_JITTER = 11,
+  REPORT_SOLO_AUDIO_SEND_DELAY = 12,
+  REPORT_SOLO_AUDIO_FEC = 13,
+  REPORT_SOLO_AUDIO_BIT_RATE = 14,
+  REPORT_SOLO_AUDIO_BYTES_RECV = 15,
+  REPORT_SOLO_AUDIO_BYTES_SEND = 16,
+  REPORT_SOLO_RESERVED_17 = 17,
+  REPORT_SOLO_RESERVED_18 = 18,
+  REPORT_SOLO_CPU_USAGE = 19,
+  REPORT_SOLO_DISPLAY_TYPE = 20,
+  REPORT_SOLO_VIDEO_WIDTH = 21,
+  REPORT_SOLO_VIDEO_HEIGHT = 22,
+  REPORT_SOLO_OP_VIDEO_OK = 23,
+  REPORT_SOLO_OWN_VIDEO_OK_TIME = 24,
+  REPORT_SOLO_MEDIA_ERROR_CODE = 25,
+  REPORT_SOLO_VIDEO_ERROR = 26,
+  REPORT_SOLO_AUDIO_ERROR = 27,
+  REPORT_SOLO_IFRAME_PKTS_TOTAL = 28,
+  REPORT_SOLO_VIDEO_SEND_LEVEL = 29,
+  REPORT_SOLO_VIDEO_SEND_FPS = 30,
+  REPORT_SOLO_INSIDE_VIDEO_SEND_BR = 31,
+  REPORT_SOLO_ACTUAL_VIDEO_SEND_BR = 32,
+  REPORT_SOLO_VIDEO_RECV_FPS = 33,
+  REPORT_SOLO_INSIDE_VIDEO_RECV_BR = 34,
+  REPORT_SOLO_ACTUAL_VIDEO_RECV_BR = 35,
+  REPORT_SOLO_VIDEO_RESEND = 36,
+  REPORT_SOLO_TO_FAR_CAPABILITY_BW = 37,
+  REPORT_SOLO_FROM_FAR_CAPABILITY_BW = 38,
+  REPORT_SOLO_VIDEO_RECV_LOSS = 39,
+  REPORT_SOLO_VIDEO_SEND_LOSS = 40,
+  REPORT_SOLO_VIDEO_RECV_JITTER = 41,
+  REPORT_SOLO_VIDEO_SEND_JITTER = 42,
+  REPORT_SOLO_VIDEO_TIME_DELAY = 43,
+  REPORT_SOLO_VOICE_TIME_RATE = 44,
+  REPORT_SOLO_VIDEO_PACKETS_RECV = 45,
+  REPORT_SOLO_VIDEO_PACKETS_SEND = 46,
+  REPORT_SOLO_VIDEO_BYTES_RECV = 47,
+  REPORT_SOLO_VIDEO_BYTES_SEND = 48,
+  REPORT_SOLO_VIDEO_MAX_GAP_TIME = 49,
+  REPORT_SOLO_OP_CAP_DISABLED = 50,
+  REPORT_SOLO_VIDEO_ITEM8 = 51,
+  REPORT_SOLO_RESERVED_52 = 52,
+};
+
+// The packet-counter types of WriteGrossReport(unsigned long, unsigned long).
+// Bit n is set for each of the eight audio packet counters a type raises.
+constexpr unsigned long REPORT_PKT_RTCP_RECV = 0x03;
+constexpr unsigned long REPORT_PKT_RTP_RECV = 0x05;
+constexpr unsigned long REPORT_PKT_RTCP_RECV_EFFECT = 0x0B;
+constexpr unsigned long REPORT_PKT_RTP_RECV_EFFECT = 0x15;
+constexpr unsigned long REPORT_PKT_RTCP_SEND = 0x60;
+constexpr unsigned long REPORT_PKT_RTP_SEND = 0xA0;
+
+// Records that cross the boundary byte for byte: little-endian fixed-width
+// fields at fixed offsets; reserved bytes are always 0.
+struct _NewGrossReportStruct {
+  uint8_t ucHardwareAbility;
+  uint8_t ucProcessCPUUsage;
+  uint8_t ucCPUFreq;
+  uint8_t ucCPUBrandInfo;
+  uint32_t ulAudioConnectTime;
+  uint32_t ulAudioChannelDetailInfo;
+  uint32_t ulAudioPacketLossRateSend;
+  uint32_t ulAudioJitterSend;
+  uint32_t ulAudioTimeDelay;
+  uint8_t ucFECStatus;
+  uint8_t ucAudioBRAvg;
+  uint8_t ucReserved01A[2];
+  uint32_t ulAudioByteRateAvgSend;
+  uint32_t ulAudioByteRateAvgRecv;
+  uint32_t ulAudioSendPktsDetail;
+  uint32_t ulAudioRecvPktsDetail;
+  uint32_t ulAudioReserved1;
+  uint32_t ulAudioReserved2;
+  uint32_t ulAudioPacketsRecv;
+  uint32_t ulAudioPacketsSend;
+  uint32_t ulAudioBytesRecv;
+  uint32_t ulAudioBytesSend;
+  uint32_t ulCPUUsageDetail;
+  uint32_t ulDisplayType;
+  uint32_t ulWidth;
+  uint32_t ulHeight;
+  uint32_t ulOpVideoOkTime;
+  uint32_t ulOwnVideoOkTime;
+  uint32_t ulMediaErrorCode;
+  uint32_t ulAudioErr;
+  uint32_t ulVideoErr;
+  uint32_t ulIFramePktsTotalDetail;
+  uint32_t ulOpPktOkTime;
+  uint32_t ulVideoSendLevelDetail;
+  uint32_t ulVideoSendLevelSamples;
+  uint32_t ulVideoSendFrameRateDetail;
+  uint32_t ulVideoSendFrameRateSamples;
+  uint32_t ulInsideVideoSendBRDetail;
+  uint32_t ulInsideVideoSendBRSamples;
+  uint32_t ulActualVideoSendBRDetail;
+  uint32_t ulActualVideoSendBRSamples;
+  uint32_t ulVideoRecvFrameRateDetail;
+  uint32_t ulVideoRecvFrameRateSamples;
+  uint32_t ulInsideVideoRecvBRDetail;
+  uint32_t ulInsideVideoRecvBRSamples;
+  uint32_t ulActualVideoRecvBRDetail;
+  uint32_t ulActualVideoRecvBRSamples;
+  uint8_t ucResendUsage;
+  uint8_t ucToFarCapabilityBW;
+  uint8_t ucFromFarCapabilityBW;
+  uint8_t ucReserved0AB;
+  uint32_t ulVideoPktLossRateRecvDetail;
+  uint32_t ulVideoPktLossRateSendDetail;
+  uint32_t ulVideoJitterRecvDetail;
+  uint32_t ulVideoJitterSendDetail;
+  uint32_t ulVideoTimeDelay;
+  uint8_t ucVideoPktLossRateRecvAvg;
+  uint8_t ucVideoPktLossRateSendAvg;
+  uint8_t ucVoiceTimeRate;
+  uint8_t ucReserved0C3;
+  uint32_t ulVideoPacketsRecv;
+  uint32_t ulVideoPacketsSend;
+  uint32_t ulVideoBytesRecv;
+  uint32_t ulVideoBytesSend;
+};
+static_assert(sizeof(_NewGrossReportStruct) == 212, "_NewGrossReportStruct size");
+static_assert(offsetof(_NewGrossReportStruct, ucHardwareAbility) == 0x000, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucProcessCPUUsage) == 0x001, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucCPUFreq) == 0x002, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucCPUBrandInfo) == 0x003, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioConnectTime) == 0x004, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioChannelDetailInfo) == 0x008, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketLossRateSend) == 0x00C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioJitterSend) == 0x010, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioTimeDelay) == 0x014, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucFECStatus) == 0x018, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucAudioBRAvg) == 0x019, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioByteRateAvgSend) == 0x01C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioByteRateAvgRecv) == 0x020, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioSendPktsDetail) == 0x024, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioRecvPktsDetail) == 0x028, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioReserved1) == 0x02C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioReserved2) == 0x030, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketsRecv) == 0x034, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketsSend) == 0x038, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioBytesRecv) == 0x03C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioBytesSend) == 0x040, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulCPUUsageDetail) == 0x044, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulDisplayType) == 0x048, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulWidth) == 0x04C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulHeight) == 0x050, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulOpVideoOkTime) == 0x054, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulOwnVideoOkTime) == 0x058, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulMediaErrorCode) == 0x05C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulAudioErr) == 0x060, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoErr) == 0x064, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulIFramePktsTotalDetail) == 0x068, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulOpPktOkTime) == 0x06C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoSendLevelDetail) == 0x070, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoSendLevelSamples) == 0x074, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoSendFrameRateDetail) == 0x078, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoSendFrameRateSamples) == 0x07C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoSendBRDetail) == 0x080, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoSendBRSamples) == 0x084, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulActualVideoSendBRDetail) == 0x088, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulActualVideoSendBRSamples) == 0x08C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoRecvFrameRateDetail) == 0x090, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoRecvFrameRateSamples) == 0x094, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoRecvBRDetail) == 0x098, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoRecvBRSamples) == 0x09C, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulActualVideoRecvBRDetail) == 0x0A0, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulActualVideoRecvBRSamples) == 0x0A4, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucResendUsage) == 0x0A8, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucToFarCapabilityBW) == 0x0A9, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucFromFarCapabilityBW) == 0x0AA, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoPktLossRateRecvDetail) == 0x0AC, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoPktLossRateSendDetail) == 0x0B0, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoJitterRecvDetail) == 0x0B4, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoJitterSendDetail) == 0x0B8, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoTimeDelay) == 0x0BC, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucVideoPktLossRateRecvAvg) == 0x0C0, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucVideoPktLossRateSendAvg) == 0x0C1, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ucVoiceTimeRate) == 0x0C2, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoPacketsRecv) == 0x0C4, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoPacketsSend) == 0x0C8, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoBytesRecv) == 0x0CC, "_NewGrossReportStruct layout");
+static_assert(offsetof(_NewGrossReportStruct, ulVideoBytesSend) == 0x0D0, "_NewGrossReportStruct layout");
+
+struct _tag_MOXAudioQuality_ {
+  uint32_t ulCurAudioSendLoss;
+  uint32_t ulCurAudioItem1;
+  uint32_t ulCurAudioSendDelay;
+  uint32_t ulCurAudioSendJitter;
+  uint32_t ulCurAudioItem4;
+  uint32_t ulCurAudioBitRate;
+  uint32_t ulCurAudioItem6;
+  uint32_t ulCurAudioFEC;
+};
+static_assert(sizeof(_tag_MOXAudioQuality_) == 32, "_tag_MOXAudioQuality_ size");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendLoss) == 0x000, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem1) == 0x004, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendDelay) == 0x008, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendJitter) == 0x00C, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem4) == 0x010, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioBitRate) == 0x014, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem6) == 0x018, "_tag_MOXAudioQuality_ layout");
+static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioFEC) == 0x01C, "_tag_MOXAudioQuality_ layout");
+
+struct _tag_MOXVideoQuality_ {
+  uint32_t ulCurVideoSendLoss;
+  uint32_t ulCurVideoRecvLoss;
+  uint32_t ulCurVideoTimeDelay;
+  uint32_t ulCurVideoInsideSendBR;
+  uint32_t ulCurVideoInsideRecvBR;
+  uint32_t ulCurVideoSendFPS;
+  uint32_t ulCurVideoRecvFPS;
+  uint32_t ulCurVideoSendLevel;
+  uint32_t ulCurVideoItem8;
+};
+static_assert(sizeof(_tag_MOXVideoQuality_) == 36, "_tag_MOXVideoQuality_ size");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendLoss) == 0x000, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoRecvLoss) == 0x004, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoTimeDelay) == 0x008, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoInsideSendBR) == 0x00C, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoInsideRecvBR) == 0x010, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendFPS) == 0x014, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoRecvFPS) == 0x018, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendLevel) == 0x01C, "_tag_MOXVideoQuality_ layout");
+static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoItem8) == 0x020, "_tag_MOXVideoQuality_ layout");
+
+struct _NeedTempDataStruct {
+  uint32_t ulC_StartTime;
+  uint32_t ulC_StartFlag;
+  uint32_t ulC_PacketsRecv;
+  uint32_t ulC_ProtocolPacketsRecv;
+  uint32_t ulC_DataPacketsRecv;
+  uint32_t ulC_EffectPacketsRecv;
+  uint32_t ulC_EffectProtocolPacketsRecv;
+  uint32_t ulC_EffectDataPacketsRecv;
+  uint32_t ulC_PacketsSend;
+  uint32_t ulC_ProtocolPacketsSend;
+  uint32_t ulC_DataPacketsSend;
+  uint32_t ulA_StartTime;
+  uint32_t ulA_StartFlag;
+  uint32_t ulA_ByteRecv;
+  uint32_t ulA_LastByteRateTimeRecv;
+  uint32_t ulA_LeftByteRecv;
+  uint32_t ulA_ByteSend;
+  uint32_t ulA_LastByteRateTimeSend;
+  uint32_t ulA_LeftByteSend;
+  uint32_t ulA_PacketsRecv;
+  uint32_t ulA_RTCPPacketsRecv;
+  uint32_t ulA_RTPPacketsRecv;
+  uint32_t ulA_EffectRTCPPacketsRecv;
+  uint32_t ulA_EffectRTPPacketsRecv;
+  uint32_t ulA_PacketsSend;
+  uint32_t ulA_RTCPPacketsSend;
+  uint32_t ulA_RTPPacketsSend;
+  uint32_t ulA_AudioFECOnCount;
+  uint32_t ulA_AudioFECCountSamples;
+  uint32_t ulA_AudioBRTotal;
+  uint32_t ulA_AudioBRTotalSamples;
+  uint32_t ulA_SendLossSamples;
+  uint32_t ulA_SendLossNum1;
+  uint32_t ulA_SendLossNum2;
+  uint32_t ulA_SendLossNum3;
+  uint32_t ulA_SendLossNum4;
+  uint32_t ulA_SendJitterSamples;
+  uint32_t ulA_SendJitterNum1;
+  uint32_t ulA_SendJitterNum2;
+  uint32_t ulA_SendJitterNum3;
+  uint32_t ulA_SendJitterNum4;
+  uint32_t ulA_SendDelaySamples;
+  uint32_t ulA_SendDelayNum1;
+  uint32_t ulA_SendDelayNum2;
+  uint32_t ulA_SendDelayNum3;
+  uint32_t ulA_SendDelayNum4;
+  uint32_t ulV_StartTime;
+  uint32_t ulV_StartFlag;
+  uint32_t ulV_CPUUsageSamples;
+  uint32_t ulV_CPUUsageNum1;
+  uint32_t ulV_CPUUsageNum2;
+  uint32_t ulV_CPUUsageNum3;
+  uint32_t ulV_CPUUsageNum4;
+  uint32_t ulV_IFramePktsTotalSamples;
+  uint32_t ulV_IFramePktsTotalNum1;
+  uint32_t ulV_IFramePktsTotalNum2;
+  uint32_t ulV_IFramePktsTotalNum3;
+  uint32_t ulV_IFramePktsTotalNum4;
+  uint32_t ulV_SendLevelSamples;
+  uint32_t ulV_SendLevelNum1;
+  uint32_t ulV_SendLevelNum2;
+  uint32_t ulV_SendLevelNum3;
+  uint32_t ulV_SendLevelNum4;
+  uint32_t ulV_SendFPSSamples;
+  uint32_t ulV_SendFPSNum1;
+  uint32_t ulV_SendFPSNum2;
+  uint32_t ulV_SendFPSNum3;
+  uint32_t ulV_SendFPSNum4;
+  uint32_t ulV_InsideSendBitRateSamples;
+  uint32_t ulV_InsideSendBitRateNum1;
+  uint32_t ulV_InsideSendBitRateNum2;
+  uint32_t ulV_InsideSendBitRateNum3;
+  uint32_t ulV_InsideSendBitRateNum4;
+  uint32_t ulV_ActualSendBitRateSamples;
+  uint32_t ulV_ActualSendBitRateNum1;
+  uint32_t ulV_ActualSendBitRateNum2;
+  uint32_t ulV_ActualSendBitRateNum3;
+  uint32_t ulV_ActualSendBitRateNum4;
+  uint32_t ulV_RecvFPSSamples;
+  uint32_t ulV_RecvFPSNum1;
+  uint32_t ulV_RecvFPSNum2;
+  uint32_t ulV_RecvFPSNum3;
+  uint32_t ulV_RecvFPSNum4;
+  uint32_t ulV_InsideRecvBitRateSamples;
+  uint32_t ulV_InsideRecvBitRateNum1;
+  uint32_t ulV_InsideRecvBitRateNum2;
+  uint32_t ulV_InsideRecvBitRateNum3;
+  uint32_t ulV_InsideRecvBitRateNum4;
+  uint32_t ulV_ActualRecvBitRateSamples;
+  uint32_t ulV_ActualRecvBitRateNum1;
+  uint32_t ulV_ActualRecvBitRateNum2;
+  uint32_t ulV_ActualRecvBitRateNum3;
+  uint32_t ulV_ActualRecvBitRateNum4;
+  uint32_t ulV_ReSendYes;
+  uint32_t ulV_ReSendNo;
+  uint32_t ulV_ToFarCapabilityBWSamples;
+  uint32_t ulV_ToFarCapabilityBW;
+  uint32_t ulV_FromFarCapabilityBWSamples;
+  uint32_t ulV_FromFarCapabilityBW;
+  uint32_t ulV_RecvLossSamples;
+  uint32_t ulV_RecvLossTotal;
+  uint32_t ulV_RecvLossNum1;
+  uint32_t ulV_RecvLossNum2;
+  uint32_t ulV_RecvLossNum3;
+  uint32_t ulV_RecvLossNum4;
+  uint32_t ulV_SendLossSamples;
+  uint32_t ulV_SendLossTotal;
+  uint32_t ulV_SendLossNum1;
+  uint32_t ulV_SendLossNum2;
+  uint32_t ulV_SendLossNum3;
+  uint32_t ulV_SendLossNum4;
+  uint32_t ulV_RecvJitterSamples;
+  uint32_t ulV_RecvJitterNum1;
+  uint32_t ulV_RecvJitterNum2;
+  uint32_t ulV_RecvJitterNum3;
+  uint32_t ulV_RecvJitterNum4;
+  uint32_t ulV_SendJitterSamples;
+  uint32_t ulV_SendJitterNum1;
+  uint32_t ulV_SendJitterNum2;
+  uint32_t ulV_SendJitterNum3;
+  uint32_t ulV_SendJitterNum4;
+  uint32_t ulV_TimeDelaySamples;
+  uint32_t ulV_TimeDelayNum1;
+  uint32_t ulV_TimeDelayNum2;
+  uint32_t ulV_TimeDelayNum3;
+  uint32_t ulV_TimeDelayNum4;
+  uint32_t ulV_PacketsRecv;
+  uint32_t ulV_PacketsSend;
+  uint32_t ulV_ByteRecv;
+  uint32_t ulV_ByteSend;
+  uint8_t ucV_OpCapIsDisable;
+  uint8_t ucReserved209[3];
+  uint32_t ulV_MaxGapTime;
+  uint8_t ucV_OpPktOkFlag;
+  uint8_t ucReserved211[3];
+};
+static_assert(sizeof(_NeedTempDataStruct) == 532, "_NeedTempDataStruct size");
+static_assert(offsetof(_NeedTempDataStruct, ulC_StartTime) == 0x000, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_StartFlag) == 0x004, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_PacketsRecv) == 0x008, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_ProtocolPacketsRecv) == 0x00C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_DataPacketsRecv) == 0x010, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_EffectPacketsRecv) == 0x014, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_EffectProtocolPacketsRecv) == 0x018, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_EffectDataPacketsRecv) == 0x01C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_PacketsSend) == 0x020, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_ProtocolPacketsSend) == 0x024, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulC_DataPacketsSend) == 0x028, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_StartTime) == 0x02C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_StartFlag) == 0x030, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_ByteRecv) == 0x034, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_LastByteRateTimeRecv) == 0x038, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_LeftByteRecv) == 0x03C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_ByteSend) == 0x040, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_LastByteRateTimeSend) == 0x044, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_LeftByteSend) == 0x048, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_PacketsRecv) == 0x04C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_RTCPPacketsRecv) == 0x050, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_RTPPacketsRecv) == 0x054, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_EffectRTCPPacketsRecv) == 0x058, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_EffectRTPPacketsRecv) == 0x05C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_PacketsSend) == 0x060, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_RTCPPacketsSend) == 0x064, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_RTPPacketsSend) == 0x068, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_AudioFECOnCount) == 0x06C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_AudioFECCountSamples) == 0x070, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_AudioBRTotal) == 0x074, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_AudioBRTotalSamples) == 0x078, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossSamples) == 0x07C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum1) == 0x080, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum2) == 0x084, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum3) == 0x088, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum4) == 0x08C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterSamples) == 0x090, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum1) == 0x094, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum2) == 0x098, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum3) == 0x09C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum4) == 0x0A0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelaySamples) == 0x0A4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum1) == 0x0A8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum2) == 0x0AC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum3) == 0x0B0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum4) == 0x0B4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_StartTime) == 0x0B8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_StartFlag) == 0x0BC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageSamples) == 0x0C0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum1) == 0x0C4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum2) == 0x0C8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum3) == 0x0CC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum4) == 0x0D0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalSamples) == 0x0D4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum1) == 0x0D8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum2) == 0x0DC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum3) == 0x0E0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum4) == 0x0E4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelSamples) == 0x0E8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum1) == 0x0EC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum2) == 0x0F0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum3) == 0x0F4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum4) == 0x0F8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSSamples) == 0x0FC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum1) == 0x100, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum2) == 0x104, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum3) == 0x108, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum4) == 0x10C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateSamples) == 0x110, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum1) == 0x114, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum2) == 0x118, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum3) == 0x11C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum4) == 0x120, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateSamples) == 0x124, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum1) == 0x128, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum2) == 0x12C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum3) == 0x130, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum4) == 0x134, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSSamples) == 0x138, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum1) == 0x13C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum2) == 0x140, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum3) == 0x144, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum4) == 0x148, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateSamples) == 0x14C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum1) == 0x150, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum2) == 0x154, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum3) == 0x158, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum4) == 0x15C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateSamples) == 0x160, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum1) == 0x164, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum2) == 0x168, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum3) == 0x16C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum4) == 0x170, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ReSendYes) == 0x174, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ReSendNo) == 0x178, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ToFarCapabilityBWSamples) == 0x17C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ToFarCapabilityBW) == 0x180, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_FromFarCapabilityBWSamples) == 0x184, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_FromFarCapabilityBW) == 0x188, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossSamples) == 0x18C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossTotal) == 0x190, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum1) == 0x194, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum2) == 0x198, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum3) == 0x19C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum4) == 0x1A0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossSamples) == 0x1A4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossTotal) == 0x1A8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum1) == 0x1AC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum2) == 0x1B0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum3) == 0x1B4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum4) == 0x1B8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterSamples) == 0x1BC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum1) == 0x1C0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum2) == 0x1C4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum3) == 0x1C8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum4) == 0x1CC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterSamples) == 0x1D0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum1) == 0x1D4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum2) == 0x1D8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum3) == 0x1DC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum4) == 0x1E0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelaySamples) == 0x1E4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum1) == 0x1E8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum2) == 0x1EC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum3) == 0x1F0, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum4) == 0x1F4, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_PacketsRecv) == 0x1F8, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_PacketsSend) == 0x1FC, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ByteRecv) == 0x200, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_ByteSend) == 0x204, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ucV_OpCapIsDisable) == 0x208, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ulV_MaxGapTime) == 0x20C, "_NeedTempDataStruct layout");
+static_assert(offsetof(_NeedTempDataStruct, ucV_OpPktOkFlag) == 0x210, "_NeedTempDataStruct layout");
+
+class MOXTRACE_API CMoxReport {
+ public:
+  CMoxReport();
+  CMoxReport(const CMoxReport& other);
+  CMoxReport& operator=(const CMoxReport& other);
+  virtual ~CMoxReport();
+
+  void InitGrossReport();
+  void InitNeedTempData();
+  void SetReport(int n);
+  // 0 (S_OK), or 0x80004005 (E_FAIL) for a null pointer.
+  unsigned long GetAudioQualityInfo(_tag_MOXAudioQuality_* quality);
+  unsigned long GetVideoQualityInfo(_tag_MOXVideoQuality_* quality);
+
+  // Sample intake. Where unsigned long is 64 bits wide, values keep only
+  // their low 32 bits.
+  int WriteGrossReport(_ReportSoloType type, unsigned long value);
+  // Audio packet counters, by REPORT_PKT_... type.
+  int WriteGrossReport(unsigned long type, unsigned long count);
+
+  // Hands out the final gross report once: 1, then 0 on every later call.
+  int GetGrossReport(_NewGrossReportStruct* report);
+  void CalculateFinalReportAudio(unsigned long durationMs);
+  void CalculateFinalReportVideo();
+
+  // Writes the dump of a finished report into MOX_REPORT_MODULE's log:
+  // 2, or 0 while the report is not finished.
+  int OutputMember();
+
+  uint32_t m_bReportWritten;
+  _tag_MOXAudioQuality_ m_oAudioQuality;
+  _tag_MOXVideoQuality_ m_oVideoQuality;
+  MOXINT m_bUseReport;
+  MOXINT m_bFinishReport;
+  MOXINT m_bReportTimeOver;
+  _NewGrossReportStruct m_oGrossReportStruct;
+  _NeedTempDataStruct m_oNeedTempData;
+  uint32_t m_ulAudioErrFlags;
+  uint32_t m_ulVideoErrFlags;
+  uint32_t m_bMediaErrorSet;
+};
+
+#endif  // MOXTRACE_H_
