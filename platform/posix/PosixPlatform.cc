@@ -1,4 +1,5 @@
-// The POSIX implementation of the platform services.
+// The POSIX implementation of the platform services. The profile functions
+// read the file afresh on every call and apply the Win32 rules to its text.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
@@ -38,7 +40,9 @@ class PosixAppendFile final : public AppendFile {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    return std::nullopt;
+  }
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -49,27 +53,22 @@ char PathSeparator() { return '/'; }
 std::string ExecutablePath() {
   char buffer[kMaxExecutablePath + 2];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) > kMaxExecutablePath) return {};
+  if (n <= 0 || static_cast<std::size_t>(n) > kMaxExecutablePath) {
+    return {};
+  }
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 std::string ReadProfileString(const char* section, const char* key,
                               const std::string& file) {
-  std::optional<std::string> text = ReadWholeFile(file);
-  if (!text) return {};
-  std::optional<std::string> value = FindProfileValue(*text, section, key);
-  if (!value) return {};
-  if (value->size() > kMaxProfileValue) value->resize(kMaxProfileValue);
-  return *value;
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  return bytes ? ProfileString(*bytes, section, key) : std::string();
 }
 
 int ReadProfileInt(const char* section, const char* key, int fallback,
                    const std::string& file) {
-  std::optional<std::string> text = ReadWholeFile(file);
-  if (!text) return fallback;
-  std::optional<std::string> value = FindProfileValue(*text, section, key);
-  if (!value) return fallback;
-  return ParseProfileInt(*value);
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  return bytes ? ProfileInt(*bytes, section, key, fallback) : fallback;
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0777); }
@@ -93,7 +92,9 @@ uint32_t SystemTickCount() {
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    return nullptr;
+  }
   return std::make_unique<PosixAppendFile>(fd);
 }
 

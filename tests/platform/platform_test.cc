@@ -1,0 +1,210 @@
+// The platform services against the real system: files, directories, the
+// profile functions and the clocks.
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ProfileCases.h"
+
+namespace moxtrace::platform {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A scratch directory beside the test program, emptied of what a test made.
+class PlatformTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string exe = ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    dir_ = exe.substr(0, exe.rfind(PathSeparator()) + 1);
+  }
+  void TearDown() override {
+    for (const std::string& f : made_) std::filesystem::remove_all(f);
+  }
+  std::string Path(const std::string& name) {
+    made_.push_back(dir_ + name);
+    return made_.back();
+  }
+
+  std::string dir_;
+  std::vector<std::string> made_;
+};
+
+TEST_F(PlatformTest, ExecutablePathNamesThisProgram) {
+  const std::string exe = ExecutablePath();
+  const std::string name = exe.substr(exe.rfind(PathSeparator()) + 1);
+  EXPECT_TRUE(name == "platform_test" || name == "platform_test.exe") << exe;
+  EXPECT_LE(exe.size(), kMaxExecutablePath);
+}
+
+TEST_F(PlatformTest, ProfileFunctionsReadFilesLikeTheTable) {
+  const std::string ini = Path("cases.ini");
+  for (const auto& c : test::kProfileCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(ini, c.text);
+    EXPECT_EQ(ReadProfileString(c.section.c_str(), c.key.c_str(), ini), c.string);
+    EXPECT_EQ(ReadProfileInt(c.section.c_str(), c.key.c_str(), 4, ini), c.integer);
+  }
+}
+
+TEST_F(PlatformTest, ProfileFileIsReadAfreshEachTime) {
+  const std::string ini = Path("afresh.ini");
+  for (int i = 0; i < 20; ++i) {
+    WriteFile(ini, "[s]\nk=" + std::to_string(i % 10) + "\n");
+    ASSERT_EQ(ReadProfileInt("s", "k", -1, ini), i % 10);
+    ASSERT_EQ(ReadProfileString("s", "k", ini), std::to_string(i % 10));
+  }
+}
+
+TEST_F(PlatformTest, MissingProfileFileGivesDefaults) {
+  const std::string ini = Path("missing.ini");
+  EXPECT_EQ(ReadProfileString("s", "k", ini), "");
+  EXPECT_EQ(ReadProfileInt("s", "k", 4, ini), 4);
+}
+
+TEST_F(PlatformTest, MakeDirectoryCreatesOneLevelOnly) {
+  const std::string parent = Path("mkdir_parent");
+  const std::string child = parent + PathSeparator() + "child";
+  const std::string probe = child + PathSeparator() + "file";
+  std::filesystem::remove_all(parent);
+
+  MakeDirectory(child);  // parent missing: nothing happens
+  EXPECT_EQ(OpenAppendFile(probe), nullptr);
+  MakeDirectory(parent);
+  MakeDirectory(parent);  // exists already: ignored
+  MakeDirectory(child);
+  EXPECT_NE(OpenAppendFile(probe), nullptr);
+}
+
+TEST_F(PlatformTest, AppendFileCreatesAndAppendsBinary) {
+  const std::string log = Path("append.log");
+  std::filesystem::remove(log);
+  const std::string first("one\r\n\0\n", 7);
+  {
+    auto file = OpenAppendFile(log);
+    ASSERT_NE(file, nullptr);
+    file->Append(first.data(), first.size());
+    EXPECT_EQ(ReadFile(log), first);  // on disk before the file is closed
+  }
+  auto again = OpenAppendFile(log);
+  ASSERT_NE(again, nullptr);
+  again->Append("two\n", 4);
+  EXPECT_EQ(ReadFile(log), first + "two\n");
+}
+
+TEST_F(PlatformTest, AppendFileFailsWhereNoFileCanBe) {
+  EXPECT_EQ(OpenAppendFile(dir_ + "no_such_dir" + PathSeparator() + "x.log"), nullptr);
+  EXPECT_EQ(OpenAppendFile(""), nullptr);
+}
+
+// Two writers on one file, each through its own handle, from two threads:
+// every record lands whole and none overwrites another.
+TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
+  const std::string log = Path("shared.log");
+  std::filesystem::remove(log);
+  constexpr std::size_t kRecord = 1044;  // the largest log record
+  constexpr int kRecords = 300;
+  auto writer = [&](char tag) {
+    auto file = OpenAppendFile(log);
+    ASSERT_NE(file, nullptr);
+    std::string record(kRecord, tag);
+    for (int i = 0; i < kRecords; ++i) {
+      std::snprintf(&record[1], 8, "%06d", i);
+      file->Append(record.data(), record.size());
+    }
+  };
+  std::thread a(writer, 'a');
+  std::thread b(writer, 'b');
+  a.join();
+  b.join();
+
+  const std::string bytes = ReadFile(log);
+  ASSERT_EQ(bytes.size(), 2 * kRecords * kRecord);
+  int next[2] = {0, 0};
+  for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
+    const char tag = bytes[at];
+    ASSERT_TRUE(tag == 'a' || tag == 'b') << "at " << at;
+    int& expected = next[tag - 'a'];
+    ASSERT_EQ(std::atoi(bytes.substr(at + 1, 6).c_str()), expected) << "at " << at;
+    ASSERT_EQ(bytes.substr(at + 8, kRecord - 8), std::string(kRecord - 8, tag))
+        << "at " << at;
+    ++expected;
+  }
+  EXPECT_EQ(next[0], kRecords);
+  EXPECT_EQ(next[1], kRecords);
+}
+
+TEST(PlatformClock, LocalTimeFollowsTheSystemClock) {
+  const std::time_t before = std::time(nullptr);
+  const LocalTime now = CurrentLocalTime();
+  const std::time_t after = std::time(nullptr);
+  EXPECT_GE(now.hour, 0);
+  EXPECT_LE(now.hour, 23);
+  EXPECT_GE(now.minute, 0);
+  EXPECT_LE(now.minute, 59);
+  EXPECT_GE(now.second, 0);
+  EXPECT_LE(now.second, 60);
+  EXPECT_GE(now.millisecond, 0);
+  EXPECT_LE(now.millisecond, 999);
+  // The same time of day as the C runtime's local time, to the second.
+  auto secondOfDay = [](std::time_t t) {
+    const std::tm* local = std::localtime(&t);
+    return local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+  };
+  const int got = now.hour * 3600 + now.minute * 60 + now.second;
+  const int lo = secondOfDay(before);
+  const int hi = secondOfDay(after);
+  EXPECT_TRUE((lo <= got && got <= hi) || (hi < lo && (got >= lo || got <= hi)))
+      << got << " not in [" << lo << ", " << hi << "]";
+}
+
+TEST(PlatformClock, TickCountMovesForward) {
+  const uint32_t first = TickCount();
+  uint32_t later = first;
+  for (int i = 0; i < 1000 && later == first; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    later = TickCount();
+  }
+  // Unsigned difference: correct across one wrap of the counter.
+  EXPECT_GT(later - first, 0u);
+  EXPECT_LT(later - first, 60000u);
+}
+
+class FixedClock final : public Clock {
+ public:
+  LocalTime Now() const override { return {23, 59, 58, 999}; }
+  uint32_t Ticks() const override { return 0xFFFFFFF0u; }
+};
+
+TEST(PlatformClock, TestClockStandsInUntilRemoved) {
+  FixedClock fixed;
+  SetClockForTesting(&fixed);
+  const LocalTime now = CurrentLocalTime();
+  const uint32_t ticks = TickCount();
+  SetClockForTesting(nullptr);
+  EXPECT_EQ(now.hour, 23);
+  EXPECT_EQ(now.millisecond, 999);
+  EXPECT_EQ(ticks, 0xFFFFFFF0u);
+  EXPECT_NE(TickCount(), 0xFFFFFFF0u);
+}
+
+}  // namespace
+}  // namespace moxtrace::platform

@@ -1,0 +1,50 @@
+// The Win32 private-profile rules as pure functions over INI text.
+#include <gtest/gtest.h>
+
+#include "platform/ProfileCases.h"
+#include "platform/posix/ProfileParser.h"
+
+namespace moxtrace::platform {
+namespace {
+
+using test::kProfileCases;
+
+TEST(ProfileParser, AnswersLikeWin32) {
+  for (const auto& c : kProfileCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProfileString(c.text, c.section, c.key), c.string);
+    EXPECT_EQ(ProfileInt(c.text, c.section, c.key, 4), c.integer);
+  }
+}
+
+TEST(ProfileParser, IntFallsBackOnlyWhenMissingOrEmpty) {
+  EXPECT_EQ(ProfileInt("[s]\nk=\n", "s", "k", -9), -9);
+  EXPECT_EQ(ProfileInt("[s]\n", "s", "k", -9), -9);
+  EXPECT_EQ(ProfileInt("[s]\nk=x\n", "s", "k", -9), 0);
+}
+
+TEST(ProfileParser, CopiesEntryIntoEveryBufferSize) {
+  // Win32 strips the closing quote only while the rest fits the buffer.
+  const std::string value = "\"abcd\"";
+  const struct {
+    std::size_t buffer;
+    const char* copied;
+  } cases[] = {{0, ""},    {1, ""},     {2, "a"},    {3, "ab"},    {4, "abc"},
+               {5, "abc"}, {6, "abcd"}, {7, "abcd"}, {100, "abcd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    EXPECT_EQ(CopyProfileEntry(value, c.buffer), c.copied);
+  }
+}
+
+TEST(ProfileParser, DecodesUtf16ToUtf8) {
+  // "é" and a surrogate pair (U+1F600), then a lone surrogate.
+  const std::string le("\xFF\xFE\xE9\x00\x3D\xD8\x00\xDE\x00\xD8", 10);
+  EXPECT_EQ(DecodeProfileText(le), "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
+  const std::string be("\xFE\xFF\x00\xE9\x00", 5);  // odd last byte dropped
+  EXPECT_EQ(DecodeProfileText(be), "\xC3\xA9");
+  EXPECT_EQ(DecodeProfileText("\xEF\xBB"), "\xEF\xBB");  // no whole mark
+}
+
+}  // namespace
+}  // namespace moxtrace::platform
