@@ -68,9 +68,8 @@ void TeaDecrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
   StoreBigEndian(z, out + 4);
 }
 
-std::size_t EncryptRecord(const uint8_t* data, std::size_t n,
-                          const uint8_t key[kKeySize], uint8_t* out,
-                          RandomSource random, void* context) {
+std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[kKeySize],
+                          uint8_t* out, RandomSource random, void* context) {
   const std::size_t pad = PadCount(n);
   const std::size_t total = n + kFixedOverhead + pad;
   const std::size_t dataStart = 3 + pad;
@@ -110,9 +109,8 @@ std::size_t EncryptRecord(const uint8_t* data, std::size_t n,
   return total;
 }
 
-DecryptResult DecryptRecord(const uint8_t* in, std::size_t n,
-                            const uint8_t key[kKeySize], uint8_t* out,
-                            std::size_t* length) {
+DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[kKeySize],
+                            uint8_t* out, std::size_t* length) {
   if (n % kBlockSize != 0 || n < 2 * kBlockSize) return DecryptResult::kBadLength;
 
   uint8_t input[kBlockSize];  // B(i): the block cipher's output, chained on
@@ -171,8 +169,8 @@ int DecryptLogRecord(const unsigned char* in, int n, const unsigned char key[16]
                      unsigned char* out, int* outLength) {
   if (n < 0 || *outLength < 0) return 0;
   std::size_t length = static_cast<std::size_t>(*outLength);
-  const DecryptResult result = moxtrace::trace::DecryptRecord(
-      in, static_cast<std::size_t>(n), key, out, &length);
+  const DecryptResult result =
+      moxtrace::trace::DecryptRecord(in, static_cast<std::size_t>(n), key, out, &length);
   if (result == DecryptResult::kBadLength || result == DecryptResult::kBadCapacity) {
     return 0;
   }

@@ -42,22 +42,20 @@ int CRuntimeRandom(void* context);
 // and returns the ciphertext length. `random` supplies the header byte's
 // high bits and the random bytes, in this order: header, pad bytes, the two
 // further bytes.
-std::size_t EncryptRecord(const uint8_t* data, std::size_t n,
-                          const uint8_t key[kKeySize], uint8_t* out,
-                          RandomSource random, void* context);
+std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[kKeySize],
+                          uint8_t* out, RandomSource random, void* context);
 
 enum class DecryptResult {
   kOk,
-  kBadLength,     // not a multiple of 8, or below 16
-  kBadCapacity,   // data length negative or above the capacity
-  kBadZeroTail,   // the seven bytes after the data are not all zero
+  kBadLength,    // not a multiple of 8, or below 16
+  kBadCapacity,  // data length negative or above the capacity
+  kBadZeroTail,  // the seven bytes after the data are not all zero
 };
 
 // Deciphers n bytes. `*length` is the capacity of `out` on entry and, unless
 // the result is kBadLength or kBadCapacity, the data length on return.
-DecryptResult DecryptRecord(const uint8_t* in, std::size_t n,
-                            const uint8_t key[kKeySize], uint8_t* out,
-                            std::size_t* length);
+DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[kKeySize],
+                            uint8_t* out, std::size_t* length);
 
 }  // namespace moxtrace::trace
 

@@ -1,0 +1,113 @@
+// Where the log key comes from, and that without one nothing is created.
+// No case here sets a key before the precedence test has seen the other
+// sources, whatever order the cases run in: the case that needs a process
+// without MoxSetLogKey skips itself otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "trace/LogKey.h"
+
+namespace moxtrace::testing {
+namespace {
+
+constexpr trace::LogKey kOtherKey = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0x87,
+                                     0x78, 0x69, 0x5a, 0x4b, 0x3c, 0x2d, 0x1e, 0x0f};
+constexpr const char* kOtherKeyHex = "F0E1D2C3B4A5968778695A4B3C2D1E0F";
+
+TEST(LogKeyText, ParsesExactly32HexDigits) {
+  EXPECT_EQ(trace::ParseLogKeyHex(kTestKeyHex), kTestKey);
+  EXPECT_EQ(trace::ParseLogKeyHex(kOtherKeyHex), kOtherKey);
+  EXPECT_EQ(trace::ParseLogKeyHex("f0E1d2C3b4A5968778695a4B3c2D1e0F"), kOtherKey);
+  for (const char* bad :
+       {"", "0123456789abcdeffedcba987654321", "0123456789abcdeffedcba98765432100",
+        " 0123456789abcdeffedcba987654321", "0123456789abcdeffedcba987654321g",
+        "0x23456789abcdeffedcba9876543210"}) {
+    EXPECT_FALSE(trace::ParseLogKeyHex(bad)) << '"' << bad << '"';
+  }
+}
+
+TEST(LogKeyText, PrecedenceOfTheSources) {
+  const trace::LogKey set = kOtherKey;
+  EXPECT_EQ(trace::ChooseLogKey(&set, kTestKeyHex, kTestKeyHex), kOtherKey);
+  EXPECT_EQ(trace::ChooseLogKey(nullptr, kOtherKeyHex, kTestKeyHex), kOtherKey);
+  EXPECT_EQ(trace::ChooseLogKey(nullptr, nullptr, kTestKeyHex), kTestKey);
+  EXPECT_EQ(trace::ChooseLogKey(nullptr, "not a key", kTestKeyHex), kTestKey);
+  EXPECT_EQ(trace::ChooseLogKey(nullptr, "", ""), std::nullopt);
+  EXPECT_EQ(trace::ChooseLogKey(nullptr, nullptr, "short"), std::nullopt);
+}
+
+class LogKey : public TraceLogTest {
+ protected:
+  LogKey() : TraceLogTest(/*setKey=*/false) {}
+  void TearDown() override {
+    ::unsetenv(trace::kLogKeyVariable);
+    TraceLogTest::TearDown();
+  }
+};
+
+TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
+  ::unsetenv(trace::kLogKeyVariable);
+  if (trace::CurrentLogKey()) {
+    GTEST_SKIP() << "a key is in force already (set by call or built in)";
+  }
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTroot/\n[MOX_PC2PC_MODULE]\ntracemode=open\n"
+      "tracefilename=pc2pc.log\n");
+
+  // No key: -1, and neither the root nor the file is created.
+  EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
+  ::setenv(trace::kLogKeyVariable, "0123", 1);
+  EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
+  EXPECT_FALSE(fs::exists(Dir() / "root"));
+
+  // The environment's key, read at the open and kept by the module.
+  ::setenv(trace::kLogKeyVariable, kOtherKeyHex, 1);
+  ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
+  ::setenv(trace::kLogKeyVariable, kTestKeyHex, 1);
+  EXPECT_EQ(MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "under the environment's key"), 1);
+  CloseMoxLogFile(MOX_PC2PC_MODULE);
+
+  // A key set by call wins over the environment from the next open on.
+  ASSERT_EQ(MoxSetLogKey(kTestKey.data()), 1);
+  ::setenv(trace::kLogKeyVariable, kOtherKeyHex, 1);
+  ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
+  EXPECT_EQ(MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "under the set key"), 1);
+
+  const std::string bytes = ReadFileBytes(Dir() / "root" / "pc2pc.log");
+  std::string line;
+  std::size_t next = 0;
+  ASSERT_EQ(trace::ReadRecord(bytes, 0, kOtherKey, &line, &next),
+            trace::RecordStatus::kOk);
+  EXPECT_EQ(line, "[12:34:56:789]\tunder the environment's key\n");
+  ASSERT_EQ(trace::ReadRecord(bytes, next, kTestKey, &line, &next),
+            trace::RecordStatus::kOk);
+  EXPECT_EQ(line, "[12:34:56:789]\tunder the set key\n");
+  EXPECT_EQ(next, bytes.size());
+}
+
+TEST_F(LogKey, NullKeyChangesNothing) {
+  ASSERT_EQ(MoxSetLogKey(kOtherKey.data()), 1);
+  EXPECT_EQ(MoxSetLogKey(nullptr), 0);
+  WriteModuleConfig(MOX_PC2PHONE_MODULE, "phone.log");
+  ASSERT_EQ(OpenMoxLogFile(MOX_PC2PHONE_MODULE), 0);
+  EXPECT_EQ(MoxLog(MOX_PC2PHONE_MODULE, TRACE_LEVEL_INFO, "kept"), 1);
+  EXPECT_EQ(ReadTraceLines(Dir() / "phone.log", kOtherKey),
+            std::vector<std::string>{"[12:34:56:789]\tkept\n"});
+}
+
+TEST_F(LogKey, ModuleKeepsTheKeyOfItsOpen) {
+  ASSERT_EQ(MoxSetLogKey(kTestKey.data()), 1);
+  WriteModuleConfig(MOX_BANDTEST_MODULE, "band.log");
+  ASSERT_EQ(OpenMoxLogFile(MOX_BANDTEST_MODULE), 0);
+  ASSERT_EQ(MoxSetLogKey(kOtherKey.data()), 1);
+  EXPECT_EQ(MoxLog(MOX_BANDTEST_MODULE, TRACE_LEVEL_INFO, "old key"), 1);
+  EXPECT_EQ(ReadTraceLines(Dir() / "band.log", kTestKey),
+            std::vector<std::string>{"[12:34:56:789]\told key\n"});
+}
+
+}  // namespace
+}  // namespace moxtrace::testing

@@ -1,0 +1,220 @@
+// Opening and closing module logs: what a configuration file gives, the
+// order of the open steps, and the once-only creation of the log root.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "trace/LogConfig.h"
+#include "trace/ModuleLog.h"
+
+namespace moxtrace::testing {
+namespace {
+
+class ModuleConfig : public TraceLogTest {
+ protected:
+  // The names in Dir(), recursively, to see that nothing was created.
+  std::vector<std::string> DirEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(Dir())) {
+      names.push_back(fs::relative(entry.path(), Dir()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ModuleConfig, TableOfConfigurations) {
+  const struct {
+    const char* what;
+    TRACE_MODULE module;
+    const char* ini;
+    const char* file;  // where the log lands, under Dir(); nullptr: no open
+  } cases[] = {
+      {"plain", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
+       "tracefilename=plain.log\n",
+       "plain.log"},
+      {"no log root", VIDEO_CODER_MODULE,
+       "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=noroot.log\n", nullptr},
+      {"empty log root", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
+       "tracefilename=emptyroot.log\n",
+       nullptr},
+      {"no tracemode", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracefilename=nomode."
+       "log\n",
+       nullptr},
+      {"tracemode in capitals", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=OPEN\n"
+       "tracefilename=caps.log\n",
+       nullptr},
+      {"tracemode that goes on", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=opened\n"
+       "tracefilename=opened.log\n",
+       nullptr},
+      {"tracemode another word", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=close\n"
+       "tracefilename=close.log\n",
+       nullptr},
+      {"tracemode commented out", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\n;tracemode=open\n"
+       "tracefilename=comment.log\n",
+       nullptr},
+      {"another module on", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_DECODER_MODULE]\ntracemode=open\n"
+       "tracefilename=other.log\n",
+       nullptr},
+      {"no tracefilename", VIDEO_CODER_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n",
+       nullptr},
+      {"blanks, quotes, CR LF and names in any case", VIDEO_CODER_MODULE,
+       "[globalinfo]\r\n  traceFILEroot = \"$ROOT\"  \r\n[Video_Coder_Module]\r\n"
+       "TRACEMODE = open \r\ntracefilename= crlf.log\r\n",
+       "crlf.log"},
+      {"root without a trailing separator", AUDIO_MAIN_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOTsub\n[AUDIO_MAIN_MODULE]\ntracemode=open\n"
+       "tracefilename=.log\n",
+       "sub.log"},
+      {"root that cannot be made", AUDIO_MAIN_MODULE,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOTmissing/deeper/\n[AUDIO_MAIN_MODULE]\n"
+       "tracemode=open\ntracefilename=deep.log\n",
+       nullptr},
+      {"GLOBALINFO as a module reads its own section", GLOBALINFO,
+       "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemode=open\ntracefilename=global.log\n",
+       "global.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> before = DirEntries();
+    WriteConfig(c.ini);
+    EXPECT_EQ(OpenMoxLogFile(c.module), c.file ? 0 : -1);
+    if (c.file) {
+      EXPECT_TRUE(fs::is_regular_file(Dir() / c.file));
+      EXPECT_EQ(MoxLog(c.module, TRACE_LEVEL_INFO, "%s", c.what), 1);
+      EXPECT_EQ(ReadTraceLines(Dir() / c.file).size(), 1u);
+    } else {
+      EXPECT_EQ(DirEntries(), before);
+      EXPECT_EQ(MoxLog(c.module, TRACE_LEVEL_ERROR, "x"), 0);
+    }
+    CloseMoxLogFile(c.module);
+  }
+}
+
+TEST_F(ModuleConfig, NoConfigurationFileOpensNothingAndCreatesNothing) {
+  fs::remove(ConfigPath());
+  for (int m = 0; m < trace::kOpenableModuleCount; ++m) {
+    EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(m)), -1) << m;
+  }
+  EXPECT_TRUE(DirEntries().empty());
+}
+
+TEST_F(ModuleConfig, ModulesOutsideTheOpenableRangeReadNothing) {
+  const bool firstOpenDone = trace::FirstOpenDone();
+  // Even a switched-on section of the right name does not open them.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTroot/\n[NULLINFO]\ntracemode=open\n"
+      "tracefilename=null.log\n");
+  for (int m : {26, 27, -1, 9999, 10000, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(m)), -1) << m;
+  }
+  EXPECT_TRUE(DirEntries().empty());
+  EXPECT_EQ(trace::FirstOpenDone(), firstOpenDone);
+}
+
+TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootEvenWithoutAFileName) {
+  if (trace::FirstOpenDone()) GTEST_SKIP() << "needs a process with no open yet";
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTfirst/\n[MOX_QOS_MODULE]\ntracemode=open\n");
+  EXPECT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), -1);
+  EXPECT_TRUE(fs::is_directory(Dir() / "first"));
+  EXPECT_TRUE(trace::FirstOpenDone());
+
+  // Never again, even under another root; the open fails where it opens
+  // the file.
+  WriteModuleConfig(MOX_QOS_MODULE, "qos.log");
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTsecond/\n[MOX_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=qos.log\n[AUDIO_QOS_MODULE]\ntracemode=open\ntracefilename=a.log\n");
+  EXPECT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), -1);
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  EXPECT_FALSE(fs::exists(Dir() / "second"));
+}
+
+TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootAndOpensInIt) {
+  if (trace::FirstOpenDone()) GTEST_SKIP() << "needs a process with no open yet";
+  // A module that is off does not count as the first open.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTlogs/\n[AUDIO_QOS_MODULE]\ntracemode=no\n"
+      "[VIDEO_SENDER_MODULE]\ntracemode=open\ntracefilename=sender.log\n");
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  EXPECT_FALSE(trace::FirstOpenDone());
+  EXPECT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
+  EXPECT_TRUE(fs::is_regular_file(Dir() / "logs" / "sender.log"));
+}
+
+TEST_F(ModuleConfig, OpeningAnOpenModuleKeepsItsRecord) {
+  WriteModuleConfig(VIDEO_CAPTURE_MODULE, "first.log", 4);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CAPTURE_MODULE), 0);
+  // Neither the threshold nor the file change; "tracefilename" is not read.
+  WriteModuleConfig(VIDEO_CAPTURE_MODULE, "second.log", 6);
+  EXPECT_EQ(OpenMoxLogFile(VIDEO_CAPTURE_MODULE), 0);
+  EXPECT_EQ(MoxLog(VIDEO_CAPTURE_MODULE, TRACE_LEVEL_WARNING, "still %d", 4), 1);
+  EXPECT_EQ(ReadTraceLines(Dir() / "first.log").size(), 1u);
+  EXPECT_FALSE(fs::exists(Dir() / "second.log"));
+
+  // Switched off meanwhile: the open fails, the module stays open.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CAPTURE_MODULE]\ntracemode=off\n"
+      "tracefilename=first.log\n");
+  EXPECT_EQ(OpenMoxLogFile(VIDEO_CAPTURE_MODULE), -1);
+  EXPECT_EQ(MoxLog(VIDEO_CAPTURE_MODULE, TRACE_LEVEL_WARNING, "open"), 1);
+  EXPECT_EQ(ReadTraceLines(Dir() / "first.log").size(), 2u);
+}
+
+TEST_F(ModuleConfig, CloseAlwaysGivesOne) {
+  for (int m : {0, 25, 26, 9999, 10000, -1, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(CloseMoxLogFile(static_cast<TRACE_MODULE>(m)), 1) << m;
+  }
+  WriteModuleConfig(DEVICE_MODULE, "device.log");
+  ASSERT_EQ(OpenMoxLogFile(DEVICE_MODULE), 0);
+  EXPECT_EQ(CloseMoxLogFile(DEVICE_MODULE), 1);
+  EXPECT_EQ(MoxLog(DEVICE_MODULE, TRACE_LEVEL_ERROR, "closed"), 0);
+  EXPECT_EQ(CloseMoxLogFile(DEVICE_MODULE), 1);
+}
+
+TEST_F(ModuleConfig, LogPathIsCutTo259Characters) {
+  const std::string name(255, 'n');
+  WriteModuleConfig(PROTOCOL_MODULE, name);
+  const std::string full = Root() + name;
+  ASSERT_GT(full.size(), 259u);
+  const std::string cut = full.substr(0, 259);
+  ASSERT_LT(cut.size() - Root().size(), 256u) << "the cut name must be a valid file name";
+  EXPECT_EQ(OpenMoxLogFile(PROTOCOL_MODULE), 0);
+  EXPECT_TRUE(fs::is_regular_file(cut));
+}
+
+TEST(ConfigPath, BesideTheExecutableAndNeverCut) {
+  const struct {
+    std::string executable;
+    char separator;
+    std::string config;
+  } cases[] = {
+      {"/opt/app/host", '/', "/opt/app/MoxTraceCfg.ini"},
+      {"C:\\Program Files\\Host\\host.exe", '\\',
+       "C:\\Program Files\\Host\\MoxTraceCfg.ini"},
+      {"/a/b\\c", '/', "/a/MoxTraceCfg.ini"},
+      {"host", '/', "MoxTraceCfg.ini"},
+      {"", '/', ""},
+      {std::string(239, 'd') + "/x", '/', std::string(239, 'd') + "/MoxTraceCfg.ini"},
+      {std::string(240, 'd') + "/x", '/', ""},  // 256 characters would be needed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trace::ConfigPathFor(c.executable, c.separator), c.config) << c.executable;
+  }
+}
+
+}  // namespace
+}  // namespace moxtrace::testing

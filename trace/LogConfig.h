@@ -1,0 +1,37 @@
+// The configuration file beside the executable, and how its values become
+// paths. The file is read afresh on every open; nothing of it is cached.
+#ifndef MOXTRACE_TRACE_LOGCONFIG_H_
+#define MOXTRACE_TRACE_LOGCONFIG_H_
+
+#include <cstddef>
+#include <string>
+
+namespace moxtrace::trace {
+
+inline constexpr const char* kConfigFileName = "MoxTraceCfg.ini";
+inline constexpr const char* kGlobalSection = "GLOBALINFO";
+inline constexpr const char* kRootKey = "TraceFileRoot";
+inline constexpr const char* kModeKey = "tracemode";
+inline constexpr const char* kFileNameKey = "tracefilename";
+inline constexpr const char* kLevelKey = "tracelevel";
+// A module's log is on only for exactly this "tracemode".
+inline constexpr const char* kModeOpen = "open";
+
+// The longest configuration file path, in characters.
+inline constexpr std::size_t kMaxConfigPath = 255;
+
+// The configuration file's path for the executable at `executablePath`: the
+// path cut after its last `separator`, followed by kConfigFileName. Empty
+// when `executablePath` is empty or the result would exceed kMaxConfigPath.
+std::string ConfigPathFor(const std::string& executablePath, char separator);
+
+// The configuration file of the running process, or empty as above.
+std::string ConfigFilePath();
+
+// The log root followed directly by the file name, with no separator put
+// between them, cut to the longest log path.
+std::string JoinLogPath(const std::string& root, const std::string& fileName);
+
+}  // namespace moxtrace::trace
+
+#endif  // MOXTRACE_TRACE_LOGCONFIG_H_

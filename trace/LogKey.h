@@ -1,0 +1,37 @@
+// The 16-byte log key and where it comes from. The key is never printed,
+// logged or written anywhere by the library.
+#ifndef MOXTRACE_TRACE_LOGKEY_H_
+#define MOXTRACE_TRACE_LOGKEY_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace moxtrace::trace {
+
+using LogKey = std::array<uint8_t, 16>;
+
+// The environment variable consulted when no key has been set by call.
+inline constexpr const char* kLogKeyVariable = "MOXTRACE_LOG_KEY";
+
+// Exactly 32 hexadecimal digits, either case, nothing around them.
+std::optional<LogKey> ParseLogKeyHex(std::string_view text);
+
+// The key in force, by precedence: `setKey` (from MoxSetLogKey) when not
+// null, else `environment` when it parses, else `builtIn` when it parses.
+// A text that does not parse counts as absent. Pure, for tests.
+std::optional<LogKey> ChooseLogKey(const LogKey* setKey, const char* environment,
+                                   const char* builtIn);
+
+// The key in force now: the last MoxSetLogKey, else MOXTRACE_LOG_KEY of the
+// environment read at this moment, else the key built into the library.
+std::optional<LogKey> CurrentLogKey();
+
+// The key text built into this library (MOXTRACE_DEFAULT_LOG_KEY), possibly
+// empty.
+const char* BuiltInLogKeyText();
+
+}  // namespace moxtrace::trace
+
+#endif  // MOXTRACE_TRACE_LOGKEY_H_

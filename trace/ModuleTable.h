@@ -1,0 +1,56 @@
+// The fixed list of modules and the process-wide table of open module logs.
+// The table is shared by all threads without a lock: one module is opened,
+// written and closed by one thread at a time, and different modules touch
+// different slots.
+#ifndef MOXTRACE_TRACE_MODULETABLE_H_
+#define MOXTRACE_TRACE_MODULETABLE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+#include "trace/LogKey.h"
+
+namespace moxtrace::trace {
+
+// TRACE_MODULE runs from 0 to 26; 0 to 25 can be opened, 26 closes the list.
+inline constexpr int kModuleCount = 27;
+inline constexpr int kOpenableModuleCount = 26;
+// Slots of the open-module table. Only 0 to 25 are ever filled; the rest
+// always read as empty.
+inline constexpr int kOpenModuleSlots = 10000;
+
+// The threshold of a module whose configuration sets no "tracelevel".
+inline constexpr int32_t kDefaultLevelThreshold = 4;
+
+// The module's name, which is also its section in MoxTraceCfg.ini; nullptr
+// for a number outside 0 to 26.
+const char* ModuleName(int module);
+
+inline bool IsOpenableModule(int module) {
+  return module >= 0 && module < kOpenableModuleCount;
+}
+
+// One open module log. It exists exactly while its module is open.
+struct ModuleRecord {
+  std::unique_ptr<platform::AppendFile> stream;
+  std::string path;  // for reference only: nothing reads it after the open
+  int32_t levelThreshold = kDefaultLevelThreshold;
+  LogKey key{};  // the key in force when the module was opened
+};
+
+// The record of an open module; nullptr when the module is not open,
+// whatever the number (negative and large numbers included).
+ModuleRecord* FindOpenModule(int module);
+
+// Puts `record` into the empty slot of an openable module; the table owns it
+// from then on.
+void InstallOpenModule(int module, std::unique_ptr<ModuleRecord> record);
+
+// Empties the module's slot and hands its record (or nullptr) to the caller.
+std::unique_ptr<ModuleRecord> RemoveOpenModule(int module);
+
+}  // namespace moxtrace::trace
+
+#endif  // MOXTRACE_TRACE_MODULETABLE_H_

@@ -1,0 +1,56 @@
+// MoxLog and MoxLogForFuncTrace: a message becomes one time-stamped,
+// enciphered, length-prefixed record appended to the module's log.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "MoxTrace.h"
+#include "platform/Platform.h"
+#include "trace/LogRecord.h"
+#include "trace/ModuleTable.h"
+#include "trace/TraceLine.h"
+
+namespace moxtrace::trace {
+namespace {
+
+// Formats, stamps, enciphers and appends one message. The buffers live on
+// the stack (about 3 KB in all), so a record costs no heap allocation. The
+// record goes to the file in a single write: a crash, or a second stream on
+// the same file, can never split or interleave it.
+void WriteRecord(ModuleRecord& record, const char* format, va_list args) {
+  char message[kMessageBufferSize];
+  const int formatted = std::vsnprintf(message, sizeof message, format, args);
+  // A zero character that the format produces ends the message.
+  if (formatted <= 0 || message[0] == '\0') return;
+
+  char line[kMaxTraceLine + 1];
+  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
+
+  uint8_t bytes[kMaxRecordSize];
+  const std::size_t size = EncodeRecord(line, length, record.key, bytes);
+  record.stream->Append(bytes, size);
+}
+
+}  // namespace
+}  // namespace moxtrace::trace
+
+int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...) {
+  // The open test and the level filter come before any formatting: a
+  // filtered message costs one table read and one comparison.
+  moxtrace::trace::ModuleRecord* record = moxtrace::trace::FindOpenModule(module);
+  if (record == nullptr) return 0;
+  if (record->levelThreshold > static_cast<int32_t>(level)) return 0;
+  if (format == nullptr) return 0;
+
+  va_list args;
+  va_start(args, format);
+  moxtrace::trace::WriteRecord(*record, format, args);
+  va_end(args);
+  return 1;
+}
+
+void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level, const char* name) {
+  MoxLog(module, level, "++++++++++ Entering [%s] ++++++++++", name);
+  MoxLog(module, level, "---------- Exiting  [%s] ----------\n\n", name);
+}
