@@ -98,8 +98,15 @@ MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level,
 MOXTRACE_API void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
                                      const char* name);
 
-// Sets the 16-byte log key for every module from now on. 1; 0 for null, which
-// changes nothing.
+// Sets the 16-byte log key for every module opened from now on. 1; 0 for
+// null, which changes nothing. Without a call, OpenMoxLogFile takes the key
+// from MOXTRACE_LOG_KEY in the environment (32 hex digits, read at each
+// open), else from the key built into the library; with none of them it
+// fails and creates nothing. A module keeps the key that was in force when
+// it was opened until it is closed: MoxLog never looks at the setting, so a
+// new key takes effect for a module at its next open. Call it before
+// modules are opened from other threads. The key is never printed or
+// written anywhere.
 MOXTRACE_API int MoxSetLogKey(const unsigned char key[16]);
 
 // The record cipher. `out` must hold n + 17 bytes; *outLength receives the

@@ -111,14 +111,20 @@ std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[
 
 DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[kKeySize],
                             uint8_t* out, std::size_t* length) {
-  if (n % kBlockSize != 0 || n < 2 * kBlockSize) return DecryptResult::kBadLength;
+  if (n % kBlockSize != 0 || n < 2 * kBlockSize) {
+    return DecryptResult::kBadLength;
+  }
 
   uint8_t input[kBlockSize];  // B(i): the block cipher's output, chained on
   TeaDecrypt(in, key, input);
   const std::size_t pad = input[0] & 7u;
-  if (n < pad + kFixedOverhead) return DecryptResult::kBadCapacity;
+  if (n < pad + kFixedOverhead) {
+    return DecryptResult::kBadCapacity;
+  }
   const std::size_t dataLength = n - pad - kFixedOverhead;
-  if (dataLength > *length) return DecryptResult::kBadCapacity;
+  if (dataLength > *length) {
+    return DecryptResult::kBadCapacity;
+  }
   *length = dataLength;
 
   const std::size_t dataStart = 3 + pad;
@@ -135,7 +141,9 @@ DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[
       }
     }
     const std::size_t next = block + kBlockSize;
-    if (next >= n) break;
+    if (next >= n) {
+      break;
+    }
     uint8_t mixed[kBlockSize];
     Xor(in + next, input, mixed);
     TeaDecrypt(mixed, key, input);
@@ -167,7 +175,9 @@ void EncryptLogRecord(const unsigned char* data, int n, const unsigned char key[
 
 int DecryptLogRecord(const unsigned char* in, int n, const unsigned char key[16],
                      unsigned char* out, int* outLength) {
-  if (n < 0 || *outLength < 0) return 0;
+  if (n < 0 || *outLength < 0) {
+    return 0;
+  }
   std::size_t length = static_cast<std::size_t>(*outLength);
   const DecryptResult result =
       moxtrace::trace::DecryptRecord(in, static_cast<std::size_t>(n), key, out, &length);

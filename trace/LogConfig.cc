@@ -6,13 +6,17 @@
 namespace moxtrace::trace {
 
 std::string ConfigPathFor(const std::string& executablePath, char separator) {
-  if (executablePath.empty()) return {};
+  if (executablePath.empty()) {
+    return {};
+  }
   const std::size_t last = executablePath.rfind(separator);
   std::string path =
       last == std::string::npos ? std::string() : executablePath.substr(0, last + 1);
   path += kConfigFileName;
   // A cut path would name another file, so an over-long one is refused.
-  if (path.size() > kMaxConfigPath) return {};
+  if (path.size() > kMaxConfigPath) {
+    return {};
+  }
   return path;
 }
 
@@ -22,7 +26,9 @@ std::string ConfigFilePath() {
 
 std::string JoinLogPath(const std::string& root, const std::string& fileName) {
   std::string path = root + fileName;
-  if (path.size() > platform::kMaxLogPath) path.resize(platform::kMaxLogPath);
+  if (path.size() > platform::kMaxLogPath) {
+    path.resize(platform::kMaxLogPath);
+  }
   return path;
 }
 

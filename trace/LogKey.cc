@@ -19,14 +19,22 @@ LogKey g_setKey{};
 bool g_keyWasSet = false;
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
   return -1;
 }
 
 std::optional<LogKey> ParseOptional(const char* text) {
-  if (text == nullptr) return std::nullopt;
+  if (text == nullptr) {
+    return std::nullopt;
+  }
   return ParseLogKeyHex(text);
 }
 
@@ -34,11 +42,15 @@ std::optional<LogKey> ParseOptional(const char* text) {
 
 std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
   LogKey key{};
-  if (text.size() != 2 * key.size()) return std::nullopt;
+  if (text.size() != 2 * key.size()) {
+    return std::nullopt;
+  }
   for (std::size_t i = 0; i < key.size(); ++i) {
     const int high = HexDigit(text[2 * i]);
     const int low = HexDigit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0) {
+      return std::nullopt;
+    }
     key[i] = static_cast<uint8_t>(high << 4 | low);
   }
   return key;
@@ -46,8 +58,12 @@ std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
 
 std::optional<LogKey> ChooseLogKey(const LogKey* setKey, const char* environment,
                                    const char* builtIn) {
-  if (setKey != nullptr) return *setKey;
-  if (std::optional<LogKey> key = ParseOptional(environment)) return key;
+  if (setKey != nullptr) {
+    return *setKey;
+  }
+  if (std::optional<LogKey> key = ParseOptional(environment)) {
+    return key;
+  }
   return ParseOptional(builtIn);
 }
 
@@ -61,7 +77,9 @@ const char* BuiltInLogKeyText() { return MOXTRACE_DEFAULT_LOG_KEY; }
 }  // namespace moxtrace::trace
 
 int MoxSetLogKey(const unsigned char key[16]) {
-  if (key == nullptr) return 0;
+  if (key == nullptr) {
+    return 0;
+  }
   std::memcpy(moxtrace::trace::g_setKey.data(), key, moxtrace::trace::g_setKey.size());
   moxtrace::trace::g_keyWasSet = true;
   return 1;

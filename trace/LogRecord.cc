@@ -22,7 +22,9 @@ uint32_t LoadLittleEndian(const char* p) {
 
 std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key,
                          uint8_t (&record)[kMaxRecordSize]) {
-  if (length > kMaxTraceLine) length = kMaxTraceLine;
+  if (length > kMaxTraceLine) {
+    length = kMaxTraceLine;
+  }
   const std::size_t n =
       EncryptRecord(reinterpret_cast<const uint8_t*>(line), length, key.data(),
                     record + kLengthFieldSize, CRuntimeRandom, nullptr);
@@ -36,12 +38,20 @@ bool IsPlausibleCipherLength(uint32_t n) {
 
 RecordStatus ReadRecord(std::string_view log, std::size_t offset, const LogKey& key,
                         std::string* line, std::size_t* next) {
-  if (offset >= log.size()) return RecordStatus::kEnd;
+  if (offset >= log.size()) {
+    return RecordStatus::kEnd;
+  }
   const std::size_t left = log.size() - offset;
-  if (left < kLengthFieldSize) return RecordStatus::kTruncated;
+  if (left < kLengthFieldSize) {
+    return RecordStatus::kTruncated;
+  }
   const uint32_t n = LoadLittleEndian(log.data() + offset);
-  if (!IsPlausibleCipherLength(n)) return RecordStatus::kBadLength;
-  if (left - kLengthFieldSize < n) return RecordStatus::kTruncated;
+  if (!IsPlausibleCipherLength(n)) {
+    return RecordStatus::kBadLength;
+  }
+  if (left - kLengthFieldSize < n) {
+    return RecordStatus::kTruncated;
+  }
 
   uint8_t plain[kMaxRecordCipher];
   std::size_t length = sizeof plain;

@@ -28,47 +28,67 @@ std::atomic<bool> g_firstOpenDone{false};
 
 int OpenModule(int module) {
   // 1. Only 0 to 25; nothing is read for any other number.
-  if (!IsOpenableModule(module)) return kFailed;
+  if (!IsOpenableModule(module)) {
+    return kFailed;
+  }
   const char* section = ModuleName(module);
 
   // 2, 3. The configuration file beside the executable.
   const std::string configPath = ConfigFilePath();
-  if (configPath.empty()) return kFailed;
+  if (configPath.empty()) {
+    return kFailed;
+  }
 
   // 4. The log root: an empty value counts as absent.
   const std::string root =
       platform::ReadProfileString(kGlobalSection, kRootKey, configPath);
-  if (root.empty()) return kFailed;
+  if (root.empty()) {
+    return kFailed;
+  }
 
   // 5, 6. The module is on only for exactly "open".
   const std::string mode = platform::ReadProfileString(section, kModeKey, configPath);
-  if (mode.empty() || mode != kModeOpen) return kFailed;
+  if (mode.empty() || mode != kModeOpen) {
+    return kFailed;
+  }
 
   // Without a key no log could ever be read, so nothing is created.
   const std::optional<LogKey> key = CurrentLogKey();
-  if (!key) return kFailed;
+  if (!key) {
+    return kFailed;
+  }
 
   // 7. Once in the life of the library, with the root of this moment; a
   // failure (the directory exists, its parent does not) shows at step 11.
-  if (!g_firstOpenDone.exchange(true)) platform::MakeDirectory(root);
+  if (!g_firstOpenDone.exchange(true)) {
+    platform::MakeDirectory(root);
+  }
 
   // 8. An open module keeps its stream, path, threshold and key.
-  if (FindOpenModule(module) != nullptr) return kOpened;
+  if (FindOpenModule(module) != nullptr) {
+    return kOpened;
+  }
 
   // 9, 10.
   const std::string fileName =
       platform::ReadProfileString(section, kFileNameKey, configPath);
-  if (fileName.empty()) return kFailed;
+  if (fileName.empty()) {
+    return kFailed;
+  }
   std::string path = JoinLogPath(root, fileName);
 
   // 11.
   std::unique_ptr<platform::AppendFile> stream = platform::OpenAppendFile(path);
-  if (!stream) return kFailed;
+  if (!stream) {
+    return kFailed;
+  }
 
   // 12. Without memory for the record the stream is closed again and the
   // module stays closed.
   std::unique_ptr<ModuleRecord> record(new (std::nothrow) ModuleRecord);
-  if (!record) return kFailed;
+  if (!record) {
+    return kFailed;
+  }
   record->stream = std::move(stream);
   record->levelThreshold =
       platform::ReadProfileInt(section, kLevelKey, kDefaultLevelThreshold, configPath);

@@ -29,7 +29,9 @@ bool IsSlot(int module) { return module >= 0 && module < kOpenModuleSlots; }
 }  // namespace
 
 const char* ModuleName(int module) {
-  if (module < 0 || module >= kModuleCount) return nullptr;
+  if (module < 0 || module >= kModuleCount) {
+    return nullptr;
+  }
   return kModuleNames[static_cast<std::size_t>(module)];
 }
 
@@ -38,12 +40,16 @@ ModuleRecord* FindOpenModule(int module) {
 }
 
 void InstallOpenModule(int module, std::unique_ptr<ModuleRecord> record) {
-  if (!IsOpenableModule(module) || g_openModules[module] != nullptr) return;
+  if (!IsOpenableModule(module) || g_openModules[module] != nullptr) {
+    return;
+  }
   g_openModules[module] = record.release();
 }
 
 std::unique_ptr<ModuleRecord> RemoveOpenModule(int module) {
-  if (!IsSlot(module)) return nullptr;
+  if (!IsSlot(module)) {
+    return nullptr;
+  }
   return std::unique_ptr<ModuleRecord>(std::exchange(g_openModules[module], nullptr));
 }
 

@@ -14,16 +14,11 @@
 namespace moxtrace::trace {
 namespace {
 
-// Formats, stamps, enciphers and appends one message. The buffers live on
-// the stack (about 3 KB in all), so a record costs no heap allocation. The
-// record goes to the file in a single write: a crash, or a second stream on
-// the same file, can never split or interleave it.
-void WriteRecord(ModuleRecord& record, const char* format, va_list args) {
-  char message[kMessageBufferSize];
-  const int formatted = std::vsnprintf(message, sizeof message, format, args);
-  // A zero character that the format produces ends the message.
-  if (formatted <= 0 || message[0] == '\0') return;
-
+// Stamps, enciphers and appends one formatted message. The buffers live on
+// the stack (about 3 KB in all, with the message's), so a record costs no
+// heap allocation. The record goes to the file in a single write: a crash,
+// or a second stream on the same file, can never split or interleave it.
+void WriteMessage(ModuleRecord& record, const char* message) {
   char line[kMaxTraceLine + 1];
   const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
 
@@ -39,14 +34,28 @@ int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...) {
   // The open test and the level filter come before any formatting: a
   // filtered message costs one table read and one comparison.
   moxtrace::trace::ModuleRecord* record = moxtrace::trace::FindOpenModule(module);
-  if (record == nullptr) return 0;
-  if (record->levelThreshold > static_cast<int32_t>(level)) return 0;
-  if (format == nullptr) return 0;
+  if (record == nullptr) {
+    return 0;
+  }
+  if (record->levelThreshold > static_cast<int32_t>(level)) {
+    return 0;
+  }
+  if (format == nullptr) {
+    return 0;
+  }
 
+  char message[moxtrace::trace::kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  moxtrace::trace::WriteRecord(*record, format, args);
+  // The analyzer loses track of va_start here now and then.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+  const int formatted = std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  // An empty message writes no record; a zero character that the format
+  // produces ends the message.
+  if (formatted > 0 && message[0] != '\0') {
+    moxtrace::trace::WriteMessage(*record, message);
+  }
   return 1;
 }
 
