@@ -5,9 +5,9 @@
 #define MOXTRACE_TESTS_TRACE_TRACETESTSUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +71,19 @@ inline std::string WithRoot(std::string text, const std::string& root) {
   return text;
 }
 
+// Sets or, with nullptr, removes an environment variable of this process.
+inline void SetEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
+}
+
 // A local time that moves only when the test sets it.
 class FakeClock final : public platform::Clock {
  public:
@@ -90,7 +103,7 @@ class TraceLogTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = ExecutableDir() / (std::string("logs-") + info->test_suite_name() + "-" +
-                              info->name() + "-" + std::to_string(::getpid()));
+                              info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     if (setKey_) MoxSetLogKey(kTestKey.data());
@@ -109,7 +122,7 @@ class TraceLogTest : public ::testing::Test {
   static fs::path ConfigPath() { return ExecutableDir() / "MoxTraceCfg.ini"; }
 
   // The fresh directory, with the separator a log root ends in.
-  std::string Root() const { return dir_.string() + "/"; }
+  std::string Root() const { return dir_.string() + platform::PathSeparator(); }
   const fs::path& Dir() const { return dir_; }
 
   // Writes MoxTraceCfg.ini with every "$ROOT" replaced by Root().

@@ -44,13 +44,13 @@ class LogKey : public TraceLogTest {
  protected:
   LogKey() : TraceLogTest(/*setKey=*/false) {}
   void TearDown() override {
-    ::unsetenv(trace::kLogKeyVariable);
+    SetEnvironment(trace::kLogKeyVariable, nullptr);
     TraceLogTest::TearDown();
   }
 };
 
 TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
-  ::unsetenv(trace::kLogKeyVariable);
+  SetEnvironment(trace::kLogKeyVariable, nullptr);
   if (trace::CurrentLogKey()) {
     GTEST_SKIP() << "a key is in force already (set by call or built in)";
   }
@@ -60,20 +60,20 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
 
   // No key: -1, and neither the root nor the file is created.
   EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
-  ::setenv(trace::kLogKeyVariable, "0123", 1);
+  SetEnvironment(trace::kLogKeyVariable, "0123");
   EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
   EXPECT_FALSE(fs::exists(Dir() / "root"));
 
   // The environment's key, read at the open and kept by the module.
-  ::setenv(trace::kLogKeyVariable, kOtherKeyHex, 1);
+  SetEnvironment(trace::kLogKeyVariable, kOtherKeyHex);
   ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
-  ::setenv(trace::kLogKeyVariable, kTestKeyHex, 1);
+  SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
   EXPECT_EQ(MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "under the environment's key"), 1);
   CloseMoxLogFile(MOX_PC2PC_MODULE);
 
   // A key set by call wins over the environment from the next open on.
   ASSERT_EQ(MoxSetLogKey(kTestKey.data()), 1);
-  ::setenv(trace::kLogKeyVariable, kOtherKeyHex, 1);
+  SetEnvironment(trace::kLogKeyVariable, kOtherKeyHex);
   ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
   EXPECT_EQ(MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "under the set key"), 1);
 
