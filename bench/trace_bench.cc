@@ -65,7 +65,7 @@ void BM_MoxLogFilteredOut(benchmark::State& state) {
     return;
   }
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(
         MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_VERBOSE, "frame %d dropped", ++frame));
   }
@@ -79,7 +79,7 @@ void BM_MoxLogWritten(benchmark::State& state) {
     return;
   }
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_WARNING,
                                     "send frame %d: %d bytes, qp %d, %d fps, rtt %d ms",
                                     ++frame, 1187, 28, 30, 45));
@@ -93,7 +93,7 @@ void BM_EncryptTypicalLine(benchmark::State& state) {
   const int n = static_cast<int>(sizeof kTypicalLine - 1);
   unsigned char out[sizeof kTypicalLine + 17];
   int length = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     EncryptLogRecord(reinterpret_cast<const unsigned char*>(kTypicalLine), n, kBenchKey,
                      out, &length);
     benchmark::DoNotOptimize(out);

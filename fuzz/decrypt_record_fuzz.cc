@@ -14,13 +14,17 @@ const unsigned char kKey[16] = {0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78,
                                 0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0};
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+  if (!condition) {
+    std::abort();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 2 || size > 4096) return 0;
+  if (size < 2 || size > 4096) {
+    return 0;
+  }
   // The first two bytes give the capacity; the rest is the ciphertext.
   const int capacity = data[0] | (data[1] & 0x07) << 8;
   const auto n = static_cast<int>(size - 2);

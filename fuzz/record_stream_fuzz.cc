@@ -16,7 +16,9 @@ constexpr moxtrace::trace::LogKey kKey = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0x
                                           0xef, 0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x01};
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+  if (!condition) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -61,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     }
     Check(next > offset && next <= log.size());
-    if (count < lines.size()) Check(line == lines[count]);
+    if (count < lines.size()) {
+      Check(line == lines[count]);
+    }
     ++count;
     offset = next;
   }

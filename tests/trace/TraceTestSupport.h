@@ -53,9 +53,13 @@ inline std::vector<std::string> ReadTraceLines(const fs::path& path,
     std::size_t next = 0;
     const trace::RecordStatus status =
         trace::ReadRecord(bytes, offset, key, &line, &next);
-    if (status == trace::RecordStatus::kEnd) break;
+    if (status == trace::RecordStatus::kEnd) {
+      break;
+    }
     EXPECT_EQ(status, trace::RecordStatus::kOk) << path << " at offset " << offset;
-    if (status != trace::RecordStatus::kOk) break;
+    if (status != trace::RecordStatus::kOk) {
+      break;
+    }
     lines.push_back(line);
     offset = next;
   }
@@ -102,11 +106,13 @@ class TraceLogTest : public ::testing::Test {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ExecutableDir() / (std::string("logs-") + info->test_suite_name() + "-" +
-                              info->name());
+    dir_ = ExecutableDir() /
+           (std::string("logs-") + info->test_suite_name() + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    if (setKey_) MoxSetLogKey(kTestKey.data());
+    if (setKey_) {
+      MoxSetLogKey(kTestKey.data());
+    }
     platform::SetClockForTesting(&clock_);
   }
 

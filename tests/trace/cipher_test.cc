@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,25 +19,24 @@ using Key = std::array<unsigned char, 16>;
 const unsigned char kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
                                 0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
 
-template <std::size_t N>
-std::array<unsigned char, N> FromHex(const char* hex) {
-  std::array<unsigned char, N> bytes{};
-  for (std::size_t i = 0; i < N; ++i) {
-    unsigned value = 0;
-    std::sscanf(hex + 2 * i, "%2x", &value);
-    bytes[i] = static_cast<unsigned char>(value);
+std::vector<unsigned char> FromHexVector(const char* hex) {
+  auto nibble = [](char c) {
+    return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  };
+  std::vector<unsigned char> bytes(std::strlen(hex) / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] =
+        static_cast<unsigned char>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
   }
   return bytes;
 }
 
-std::vector<unsigned char> FromHexVector(const char* hex) {
-  std::vector<unsigned char> bytes(std::strlen(hex) / 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned value = 0;
-    std::sscanf(hex + 2 * i, "%2x", &value);
-    bytes[i] = static_cast<unsigned char>(value);
-  }
-  return bytes;
+template <std::size_t N>
+std::array<unsigned char, N> FromHex(const char* hex) {
+  const std::vector<unsigned char> bytes = FromHexVector(hex);
+  std::array<unsigned char, N> out{};
+  std::copy_n(bytes.begin(), std::min(N, bytes.size()), out.begin());
+  return out;
 }
 
 // 16-cycle TEA, big-endian words.
@@ -166,8 +165,9 @@ TEST(EncryptRecord, DifferentRandomBytesGiveDifferentCiphertextsOfTheSameData) {
 TEST(Cipher, RoundTripsEveryLength) {
   for (int n = 0; n <= 1100; ++n) {
     std::vector<unsigned char> data(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
       data[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 7 + n);
+    }
     std::vector<unsigned char> cipher(static_cast<size_t>(n) + 17);
     int cipherLength = -1;
     EncryptLogRecord(data.data(), n, kKey, cipher.data(), &cipherLength);
@@ -189,8 +189,9 @@ TEST(Cipher, RoundTripsEveryLength) {
 class DecryptFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (std::size_t i = 0; i < sizeof data_; ++i)
+    for (std::size_t i = 0; i < sizeof data_; ++i) {
       data_[i] = static_cast<unsigned char>('A' + i);
+    }
     EncryptLogRecord(data_, kDataLength, kKey, cipher_, &cipherLength_);
     ASSERT_EQ(cipherLength_, 32);
   }

@@ -24,7 +24,9 @@ class IndependentReader : public TraceLogTest {
                                 MOXTRACE_INDEPENDENT_READER + "' " + kTestKeyHex + " '" +
                                 log.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
+    if (pipe == nullptr) {
+      return {};
+    }
     std::string output;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {

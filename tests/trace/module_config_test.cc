@@ -125,7 +125,9 @@ TEST_F(ModuleConfig, ModulesOutsideTheOpenableRangeReadNothing) {
 }
 
 TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootEvenWithoutAFileName) {
-  if (trace::FirstOpenDone()) GTEST_SKIP() << "needs a process with no open yet";
+  if (trace::FirstOpenDone()) {
+    GTEST_SKIP() << "needs a process with no open yet";
+  }
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTfirst/\n[MOX_QOS_MODULE]\ntracemode=open\n");
   EXPECT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), -1);
@@ -144,7 +146,9 @@ TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootEvenWithoutAFileName) {
 }
 
 TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootAndOpensInIt) {
-  if (trace::FirstOpenDone()) GTEST_SKIP() << "needs a process with no open yet";
+  if (trace::FirstOpenDone()) {
+    GTEST_SKIP() << "needs a process with no open yet";
+  }
   // A module that is off does not count as the first open.
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTlogs/\n[AUDIO_QOS_MODULE]\ntracemode=no\n"

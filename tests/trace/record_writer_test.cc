@@ -66,7 +66,9 @@ TEST(TraceLine, CutTo1023Characters) {
                {1008, 1023, false}, {1009, 1023, false}, {4000, 1023, false}};
   for (const auto& c : cases) {
     std::string message(c.message, 'm');
-    if (c.message > 0) message.back() = 'e';
+    if (c.message > 0) {
+      message.back() = 'e';
+    }
     char line[trace::kMaxTraceLine + 1];
     const std::size_t length =
         trace::FormatTraceLine({1, 2, 3, 4}, message.c_str(), line);
