@@ -27,26 +27,26 @@ constexpr int kFailed = -1;
 std::atomic<bool> g_firstOpenDone{false};
 
 int OpenModule(int module) {
-  // 1. Only 0 to 25; nothing is read for any other number.
+  // Only 0 to 25 open; for any other number nothing is read.
   if (!IsOpenableModule(module)) {
     return kFailed;
   }
   const char* section = ModuleName(module);
 
-  // 2, 3. The configuration file beside the executable.
+  // The configuration file beside the executable.
   const std::string configPath = ConfigFilePath();
   if (configPath.empty()) {
     return kFailed;
   }
 
-  // 4. The log root: an empty value counts as absent.
+  // The log root; an empty value counts as absent.
   const std::string root =
       platform::ReadProfileString(kGlobalSection, kRootKey, configPath);
   if (root.empty()) {
     return kFailed;
   }
 
-  // 5, 6. The module is on only for exactly "open".
+  // The module is on only for exactly "open".
   const std::string mode = platform::ReadProfileString(section, kModeKey, configPath);
   if (mode.empty() || mode != kModeOpen) {
     return kFailed;
@@ -58,18 +58,20 @@ int OpenModule(int module) {
     return kFailed;
   }
 
-  // 7. Once in the life of the library, with the root of this moment; a
-  // failure (the directory exists, its parent does not) shows at step 11.
+  // Once in the life of the library, with the root of this moment. A
+  // failure (the directory exists, its parent does not) is ignored: it shows
+  // when the file is opened.
   if (!g_firstOpenDone.exchange(true)) {
     platform::MakeDirectory(root);
   }
 
-  // 8. An open module keeps its stream, path, threshold and key.
+  // An open module keeps its stream, path, threshold and key; its
+  // "tracelevel" is not read again.
   if (FindOpenModule(module) != nullptr) {
     return kOpened;
   }
 
-  // 9, 10.
+  // The file name, joined to the root with no separator put between.
   const std::string fileName =
       platform::ReadProfileString(section, kFileNameKey, configPath);
   if (fileName.empty()) {
@@ -77,13 +79,13 @@ int OpenModule(int module) {
   }
   std::string path = JoinLogPath(root, fileName);
 
-  // 11.
+  // The table stays unchanged when the file cannot be opened.
   std::unique_ptr<platform::AppendFile> stream = platform::OpenAppendFile(path);
   if (!stream) {
     return kFailed;
   }
 
-  // 12. Without memory for the record the stream is closed again and the
+  // Without memory for the record the stream is closed again and the
   // module stays closed.
   std::unique_ptr<ModuleRecord> record(new (std::nothrow) ModuleRecord);
   if (!record) {
