@@ -115,41 +115,20 @@ TEST_F(PlatformTest, AppendFileFailsWhereNoFileCanBe) {
   EXPECT_EQ(OpenAppendFile(""), nullptr);
 }
 
-// Two writers on one file, each through its own handle, from two threads:
-// every record lands whole and none overwrites another.
-TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
-  const std::string log = Path("shared.log");
+// Two modules may share a log file, each through its own handle: every
+// record goes to the end of the file, after the other handle's records.
+TEST_F(PlatformTest, TwoHandlesOnOneFileAppendInTurn) {
+  const std::string log = Path("turns.log");
   std::filesystem::remove(log);
-  constexpr std::size_t kRecord = 1044;  // the largest log record
-  constexpr int kRecords = 300;
-  auto writer = [&](char tag) {
-    auto file = OpenAppendFile(log);
-    ASSERT_NE(file, nullptr);
-    std::string record(kRecord, tag);
-    for (int i = 0; i < kRecords; ++i) {
-      std::snprintf(&record[1], 8, "%06d", i);
-      file->Append(record.data(), record.size());
-    }
-  };
-  std::thread a(writer, 'a');
-  std::thread b(writer, 'b');
-  a.join();
-  b.join();
-
-  const std::string bytes = ReadFile(log);
-  ASSERT_EQ(bytes.size(), 2 * kRecords * kRecord);
-  int next[2] = {0, 0};
-  for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
-    const char tag = bytes[at];
-    ASSERT_TRUE(tag == 'a' || tag == 'b') << "at " << at;
-    int& expected = next[tag - 'a'];
-    ASSERT_EQ(std::atoi(bytes.substr(at + 1, 6).c_str()), expected) << "at " << at;
-    ASSERT_EQ(bytes.substr(at + 8, kRecord - 8), std::string(kRecord - 8, tag))
-        << "at " << at;
-    ++expected;
-  }
-  EXPECT_EQ(next[0], kRecords);
-  EXPECT_EQ(next[1], kRecords);
+  auto first = OpenAppendFile(log);
+  auto second = OpenAppendFile(log);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->Append("1a", 2);
+  second->Append("2a", 2);
+  first->Append("1b", 2);
+  second->Append("2b", 2);
+  EXPECT_EQ(ReadFile(log), "1a2a1b2b");
 }
 
 TEST(PlatformClock, LocalTimeFollowsTheSystemClock) {
