@@ -12,11 +12,16 @@
 namespace moxtrace::platform {
 namespace {
 
-// A log file opened for appending data only. Windows then places every
-// WriteFile at the end of the file as one piece, whoever else appends to it,
-// which is what O_APPEND gives on POSIX. msvcrt's "ab" streams would seek to
-// the end and write as two separate steps, so that two streams on one file
-// (two modules sharing a file name) could overwrite each other's records.
+// A log file opened for appending data only, so that every WriteFile goes
+// to the end of the file, as O_APPEND gives on POSIX. msvcrt's "ab" streams
+// seek to the end and write as two separate steps, so that two streams on
+// one file (two modules sharing a file name, on two threads) could overwrite
+// each other's records.
+//
+// Windows places an append-only write at the end as one piece, but Wine
+// finds the end and writes in two steps, and loses records that way. So each
+// record is written under an exclusive lock on one byte far beyond any log's
+// end, which every MoxTrace writer of the file, in any process, takes.
 class Win32AppendFile final : public AppendFile {
  public:
   explicit Win32AppendFile(HANDLE file) : file_(file) {}
@@ -27,8 +32,16 @@ class Win32AppendFile final : public AppendFile {
   void Append(const void* data, std::size_t n) override {
     // One WriteFile, unbuffered: the bytes are handed to the system before
     // this returns. A record is at most 1044 bytes, far below DWORD's range.
+    // Should the lock fail, the record is written all the same.
+    OVERLAPPED lockByte{};
+    lockByte.Offset = 0xFFFFFFFFu;
+    lockByte.OffsetHigh = 0x7FFFFFFFu;
+    const BOOL locked = ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockByte);
     DWORD written = 0;
     ::WriteFile(file_, data, static_cast<DWORD>(n), &written, nullptr);
+    if (locked) {
+      ::UnlockFileEx(file_, 0, 1, 0, &lockByte);
+    }
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -129,6 +130,43 @@ TEST_F(PlatformTest, TwoHandlesOnOneFileAppendInTurn) {
   first->Append("1b", 2);
   second->Append("2b", 2);
   EXPECT_EQ(ReadFile(log), "1a2a1b2b");
+}
+
+// Two writers on one file, each through its own handle, from two threads:
+// every record lands whole and none overwrites another.
+TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
+  const std::string log = Path("shared.log");
+  std::filesystem::remove(log);
+  constexpr std::size_t kRecord = 1044;  // the largest log record
+  constexpr int kRecords = 300;
+  auto writer = [&](char tag) {
+    auto file = OpenAppendFile(log);
+    ASSERT_NE(file, nullptr);
+    std::string record(kRecord, tag);
+    for (int i = 0; i < kRecords; ++i) {
+      std::snprintf(&record[1], 8, "%06d", i);
+      file->Append(record.data(), record.size());
+    }
+  };
+  std::thread a(writer, 'a');
+  std::thread b(writer, 'b');
+  a.join();
+  b.join();
+
+  const std::string bytes = ReadFile(log);
+  ASSERT_EQ(bytes.size(), 2 * kRecords * kRecord);
+  int next[2] = {0, 0};
+  for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
+    const char tag = bytes[at];
+    ASSERT_TRUE(tag == 'a' || tag == 'b') << "at " << at;
+    int& expected = next[tag - 'a'];
+    ASSERT_EQ(std::atoi(bytes.substr(at + 1, 6).c_str()), expected) << "at " << at;
+    ASSERT_EQ(bytes.substr(at + 8, kRecord - 8), std::string(kRecord - 8, tag))
+        << "at " << at;
+    ++expected;
+  }
+  EXPECT_EQ(next[0], kRecords);
+  EXPECT_EQ(next[1], kRecords);
 }
 
 TEST(PlatformClock, LocalTimeFollowsTheSystemClock) {
