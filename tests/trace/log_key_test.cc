@@ -89,6 +89,20 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
   EXPECT_EQ(next, bytes.size());
 }
 
+TEST_F(LogKey, BuiltInKeyWhenNoOtherIsGiven) {
+  SetEnvironment(trace::kLogKeyVariable, nullptr);
+  const std::optional<trace::LogKey> builtIn =
+      trace::ParseLogKeyHex(trace::BuiltInLogKeyText());
+  if (!builtIn || trace::CurrentLogKey() != builtIn) {
+    GTEST_SKIP() << "needs a build with a key and a process without MoxSetLogKey";
+  }
+  WriteModuleConfig(MOX_P2PCHANNEL_MODULE, "p2p.log");
+  ASSERT_EQ(OpenMoxLogFile(MOX_P2PCHANNEL_MODULE), 0);
+  EXPECT_EQ(MoxLog(MOX_P2PCHANNEL_MODULE, TRACE_LEVEL_INFO, "built in"), 1);
+  EXPECT_EQ(ReadTraceLines(Dir() / "p2p.log", *builtIn),
+            std::vector<std::string>{"[12:34:56:789]\tbuilt in\n"});
+}
+
 TEST_F(LogKey, NullKeyChangesNothing) {
   ASSERT_EQ(MoxSetLogKey(kOtherKey.data()), 1);
   EXPECT_EQ(MoxSetLogKey(nullptr), 0);
