@@ -649,46 +649,77 @@ static_assert(offsetof(_NeedTempDataStruct, ucV_OpCapIsDisable) == 0x208, "_Need
 static_assert(offsetof(_NeedTempDataStruct, ulV_MaxGapTime) == 0x20C, "_NeedTempDataStruct layout");
 static_assert(offsetof(_NeedTempDataStruct, ucV_OpPktOkFlag) == 0x210, "_NeedTempDataStruct layout");
 
+// The quality report of one call. The host creates one per call, feeds it
+// samples and packet counts, may read the two snapshots at any time, and
+// retrieves the gross report once at the end. A report owns nothing but its
+// own members, so copies are independent; it takes no lock, and the host calls
+// one report from one thread at a time. Nothing throws.
 class MOXTRACE_API CMoxReport {
  public:
+  // Reporting on, every flag, snapshot and record cleared, start times stamped.
   CMoxReport();
   CMoxReport(const CMoxReport& other);
   CMoxReport& operator=(const CMoxReport& other);
   virtual ~CMoxReport();
 
+  // Clears m_oGrossReportStruct; nothing else changes.
   void InitGrossReport();
+  // Clears m_oNeedTempData (re-arming its one-shot samples) and stamps its
+  // five start times with one tick count. Also forgets
+  // m_ulTimeOverAudioDuration, which is measured from ulA_StartTime.
   void InitNeedTempData();
+  // The intake accepts samples only while the value stored here is exactly 1.
   void SetReport(int n);
   // 0 (S_OK), or 0x80004005 (E_FAIL) for a null pointer.
   unsigned long GetAudioQualityInfo(_tag_MOXAudioQuality_* quality);
   unsigned long GetVideoQualityInfo(_tag_MOXVideoQuality_* quality);
 
-  // Sample intake. Where unsigned long is 64 bits wide, values keep only
-  // their low 32 bits.
+  // Takes one sample. 0, with a message on standard output, for a type
+  // outside the enumeration (tested before the reporting switch); else 1.
+  // Where unsigned long is 64 bits wide, values keep only their low 32 bits.
   int WriteGrossReport(_ReportSoloType type, unsigned long value);
-  // Audio packet counters, by REPORT_PKT_... type.
+  // Adds `count` to the audio packet counters of a REPORT_PKT_... type. 1 when
+  // counted or while reporting is off or over (tested first); 0, with a message
+  // on standard output, for any other type. Both arguments keep their low 32
+  // bits where unsigned long is wider.
   int WriteGrossReport(unsigned long type, unsigned long count);
 
-  // Hands out the final gross report once: 1, then 0 on every later call.
+  // Computes the gross report, copies it to `report`, marks the report
+  // finished and dumps it into MOX_REPORT_MODULE's log: 1. Once finished, a
+  // call only refreshes the byte totals and error words of
+  // m_oGrossReportStruct and returns 0 with `report` untouched. A null
+  // `report` returns 0 and changes nothing, so the report can still be
+  // handed out.
   int GetGrossReport(_NewGrossReportStruct* report);
+  // The audio part of the computation. `durationMs` is the time over which
+  // the byte totals were gathered. While m_bReportTimeOver is set the byte
+  // rates are taken over m_ulTimeOverAudioDuration instead, when the intake
+  // has recorded one.
   void CalculateFinalReportAudio(unsigned long durationMs);
+  // The video part of the computation.
   void CalculateFinalReportVideo();
 
-  // Writes the dump of a finished report into MOX_REPORT_MODULE's log:
-  // 2, or 0 while the report is not finished.
+  // Writes the dump of a finished report into MOX_REPORT_MODULE's log and
+  // closes that log: 2. 0, touching no log, while the report is not finished.
   int OutputMember();
 
-  uint32_t m_bReportWritten;
+  uint32_t m_bReportWritten;  // 1 once either WriteGrossReport has been called
   _tag_MOXAudioQuality_ m_oAudioQuality;
   _tag_MOXVideoQuality_ m_oVideoQuality;
   MOXINT m_bUseReport;
   MOXINT m_bFinishReport;
+  // No operation sets it; a host that sets it stops the intake.
   MOXINT m_bReportTimeOver;
   _NewGrossReportStruct m_oGrossReportStruct;
   _NeedTempDataStruct m_oNeedTempData;
   uint32_t m_ulAudioErrFlags;
   uint32_t m_ulVideoErrFlags;
   uint32_t m_bMediaErrorSet;
+  // The audio duration, in ms from ulA_StartTime, at the moment the reporting
+  // time ran out: recorded by the first intake call (of either overload) that
+  // finds m_bReportTimeOver set, since the byte totals stop growing then. 0
+  // while none is recorded.
+  uint32_t m_ulTimeOverAudioDuration;
 };
 
 #endif  // MOXTRACE_H_
