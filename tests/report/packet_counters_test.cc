@@ -132,7 +132,8 @@ TEST(PacketCounters, WideArgumentsKeepTheirLow32Bits) {
   }
   FakeClock clock;
   CMoxReport r;
-  const unsigned long high = 1ul << 32;
+  const auto high =
+      static_cast<unsigned long>(uint64_t{1} << 32);  // 0 where 32 bits wide
   EXPECT_EQ(r.WriteGrossReport(REPORT_PKT_RTP_SEND, high | 5), 1);
   // The type too: 2^32 + 0xA0 is REPORT_PKT_RTP_SEND where unsigned long
   // is 32 bits wide.

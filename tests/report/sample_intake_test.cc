@@ -487,7 +487,8 @@ TEST(SampleIntake, WideValuesKeepTheirLow32Bits) {
   }
   FakeClock clock;
   CMoxReport r;
-  const unsigned long high = 1ul << 32;
+  const auto high =
+      static_cast<unsigned long>(uint64_t{1} << 32);  // 0 where 32 bits wide
   r.WriteGrossReport(REPORT_SOLO_VIDEO_WIDTH, high | 640);
   r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, high | 10);
   r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, high | 5);
