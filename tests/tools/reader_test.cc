@@ -1,0 +1,170 @@
+// The reader component's parts: keys, trace lines, filters, module names,
+// and the scanner on a file that is still being written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <regex>
+
+#include "tools/LogKey.h"
+#include "tools/ModuleNames.h"
+#include "tools/RecordFilter.h"
+#include "tools/RecordScanner.h"
+#include "tools/TestLogs.h"
+#include "tools/TraceLine.h"
+
+namespace moxtrace::tools {
+namespace {
+
+using moxtrace::testing::FrameRecord;
+using moxtrace::testing::TraceLineAt;
+
+TEST(LogKey, ParsesHexDigitsOnly) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"0123456789abcdeffedcba9876543210", true},
+      {"0123456789ABCDEFFEDCBA9876543210", true},
+      {" 01234567 89abcdef\nfedcba98\t76543210\n", true},
+      {"0123456789abcdeffedcba987654321", false},    // 31 digits
+      {"0123456789abcdeffedcba98765432100", false},  // 33 digits
+      {"0123456789abcdeffedcba987654321g", false},
+      {"0x23456789abcdeffedcba9876543210", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseLogKey(c.text).has_value(), c.valid) << c.text;
+  }
+  const LogKey key = *ParseLogKey(moxtrace::testing::kKeyHex);
+  EXPECT_TRUE(std::equal(key.begin(), key.end(), moxtrace::testing::kKey));
+}
+
+TEST(LogKey, GeneratedKeysAreFreshAndParse) {
+  const std::string a = GenerateLogKeyHex();
+  const std::string b = GenerateLogKeyHex();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_TRUE(ParseLogKey(a).has_value());
+  EXPECT_NE(a, b);
+}
+
+TEST(TraceLine, SplitsTimeAndMessage) {
+  const TraceLine line = ParseTraceLine("[09:05:59:007]\tcamera opened\n");
+  ASSERT_TRUE(line.time.has_value());
+  EXPECT_EQ(FormatTimeOfDay(*line.time), "09:05:59.007");
+  EXPECT_EQ(line.message, "camera opened");
+
+  // Only the writer's one line feed goes; the function-exit mark keeps two.
+  EXPECT_EQ(ParseTraceLine("[23:59:59:999]\tExiting\n\n\n").message, "Exiting\n\n");
+  // A line cut at its full length has no line feed to remove.
+  EXPECT_EQ(ParseTraceLine("[00:00:00:000]\tabc").message, "abc");
+
+  for (const char* noPrefix :
+       {"no prefix\n", "[24:00:00:000]\tx\n", "[00:60:00:000]\tx\n", "[00:00:00:000] x\n",
+        "[0a:00:00:000]\tx\n", "[00:00"}) {
+    const TraceLine other = ParseTraceLine(noPrefix);
+    EXPECT_FALSE(other.time.has_value()) << noPrefix;
+    EXPECT_EQ(other.message, noPrefix);
+  }
+}
+
+TEST(TraceLine, ParsesClockTimes) {
+  EXPECT_EQ(ParseClockTime("12:34:56")->SinceMidnight(),
+            (12 * 3600 + 34 * 60 + 56) * 1000);
+  for (const char* bad :
+       {"12:34", "12:34:56.000", "24:00:00", "12:60:00", "1:02:03", ""}) {
+    EXPECT_FALSE(ParseClockTime(bad).has_value()) << bad;
+  }
+}
+
+TEST(RecordFilter, BoundsTimeToTheSecondAndGrepsTheMessage) {
+  std::deque<std::string> lines;  // the parsed lines point into these
+  const auto at = [&](int h, int m, int s, int ms,
+                      const char* message = "frame dropped") {
+    return ParseTraceLine(lines.emplace_back(TraceLineAt(h, m, s, ms, message)));
+  };
+  const RecordFilter window(std::nullopt, ParseClockTime("10:00:00"),
+                            ParseClockTime("10:00:05"));
+  EXPECT_FALSE(window.Accepts(at(9, 59, 59, 999)));
+  EXPECT_TRUE(window.Accepts(at(10, 0, 0, 0)));
+  EXPECT_TRUE(window.Accepts(at(10, 0, 5, 999)));
+  EXPECT_FALSE(window.Accepts(at(10, 0, 6, 0)));
+  EXPECT_FALSE(window.Accepts(ParseTraceLine("no time\n")));
+
+  const RecordFilter overMidnight(std::nullopt, ParseClockTime("23:00:00"),
+                                  ParseClockTime("01:00:00"));
+  EXPECT_TRUE(overMidnight.Accepts(at(23, 30, 0, 0)));
+  EXPECT_TRUE(overMidnight.Accepts(at(0, 30, 0, 0)));
+  EXPECT_FALSE(overMidnight.Accepts(at(12, 0, 0, 0)));
+
+  std::string error;
+  const RecordFilter grep(CompileGrep("^frame", &error), std::nullopt, std::nullopt);
+  EXPECT_TRUE(grep.Accepts(at(1, 2, 3, 4)));  // the prefix is not part of the message
+  EXPECT_FALSE(grep.Accepts(at(1, 2, 3, 4, "a frame")));
+}
+
+TEST(ModuleNames, FindsTheLongestModuleNameInTheFileName) {
+  const struct {
+    const char* path;
+    const char* module;  // nullptr: none
+  } cases[] = {
+      {"logs/video_coder.log", "VIDEO_CODER_MODULE"},
+      {"logs/VIDEO_DECODER_MODULE.log", "VIDEO_DECODER_MODULE"},
+      {"video_device.log", "VIDEO_DEVICE_MODULE"},
+      {"device.log", "DEVICE_MODULE"},
+      {"C:\\logs\\mox_report.txt", "MOX_REPORT_MODULE"},
+      {"audio_qos/other.log", nullptr},  // only the last part of the path counts
+      {"call.log", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto module = ModuleForFileName(c.path);
+    if (c.module == nullptr) {
+      EXPECT_FALSE(module.has_value()) << c.path;
+    } else {
+      EXPECT_EQ(module.value_or("none"), c.module) << c.path;
+    }
+  }
+}
+
+// A record cut off at the end of a file that is still growing is waited
+// for; once the rest lands it is read whole. With `final` it is truncated.
+TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
+  const moxtrace::testing::TempDir dir;
+  const auto path = dir / "growing.log";
+  moxtrace::testing::WriteFile(path, "");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  const std::string line = TraceLineAt(8, 0, 0, 1, "packet lost");
+  const std::string record = FrameRecord(line);
+  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*resync=*/false);
+
+  std::size_t written = 0;
+  const auto writeUpTo = [&](std::size_t end) {
+    moxtrace::testing::WriteFile(path, record.substr(written, end - written),
+                                 /*append=*/true);
+    written = end;
+  };
+
+  EXPECT_EQ(scanner.Next(false).kind, ScanEvent::Kind::kEnd);
+  for (const std::size_t end : {std::size_t{2}, std::size_t{4}, record.size() - 1}) {
+    writeUpTo(end);
+    EXPECT_EQ(scanner.Next(false).kind, ScanEvent::Kind::kWaiting) << end;
+  }
+  writeUpTo(record.size());
+  const ScanEvent event = scanner.Next(false);
+  ASSERT_EQ(event.kind, ScanEvent::Kind::kRecord);
+  EXPECT_EQ(event.text, line);
+  EXPECT_EQ(scanner.Next(true).kind, ScanEvent::Kind::kEnd);
+
+  written = 0;
+  writeUpTo(10);
+  const ScanEvent cut = scanner.Next(true);
+  EXPECT_EQ(cut.kind, ScanEvent::Kind::kTruncated);
+  EXPECT_EQ(cut.offset, record.size());
+  EXPECT_EQ(cut.have, 10u);
+  EXPECT_EQ(cut.need, record.size());
+  (void)std::fclose(file);
+}
+
+}  // namespace
+}  // namespace moxtrace::tools

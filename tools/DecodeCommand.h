@@ -1,0 +1,46 @@
+// `moxlog decode`: reads log files record by record and writes their trace
+// lines, reporting damage with the file and byte offset.
+#ifndef MOXTRACE_TOOLS_DECODECOMMAND_H_
+#define MOXTRACE_TOOLS_DECODECOMMAND_H_
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/LogKey.h"
+#include "tools/RecordFilter.h"
+
+namespace moxtrace::tools {
+
+// The reader's exit status.
+enum ExitStatus : int {
+  kExitOk = 0,       // every record read
+  kExitDamaged = 1,  // some record damaged or truncated
+  kExitFailure = 2,  // bad usage, no key, a file that cannot be read
+};
+
+struct DecodeOptions {
+  LogKey key{};
+  bool json = false;
+  // Keep reading the named files as they grow, until *stop is set; a cut
+  // off record at the end is waited for rather than reported. Standard
+  // input is read to its end only.
+  bool follow = false;
+  // After a damaged record, search forward for the next one that deciphers.
+  bool resync = false;
+  RecordFilter filter;
+  std::vector<std::string> files;  // "-" is standard input
+  bool showProgress = false;       // only when standard error is a terminal
+  const volatile std::sig_atomic_t* stop = nullptr;
+  std::chrono::milliseconds pollInterval{100};
+};
+
+// Decodes options.files in order, writing records to `out` and one line per
+// problem to `err`. Returns the ExitStatus of the worst problem met.
+int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err);
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_DECODECOMMAND_H_
