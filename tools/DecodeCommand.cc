@@ -167,7 +167,9 @@ class FileDecoder {
       diagnostics_.Say(name_,
                        "offset %llu: damaged record: length %u is not a multiple of 8 "
                        "from %u to %u%s",
-                       offset, event.length, kMinCipherLength, kMaxCipherLength, hint);
+                       offset, event.length,
+                       static_cast<unsigned>(trace::kMinRecordCipher),
+                       static_cast<unsigned>(trace::kMaxRecordCipher), hint);
     } else if (event.offset == 0) {
       // A key that is wrong fails on the very first record, where damage is
       // rare; elsewhere it is damage.

@@ -10,19 +10,6 @@
 namespace moxtrace::tools {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // A key file is tiny; anything much larger is not a key file, and reading
 // it whole would only waste memory.
 constexpr std::size_t kMaxKeyFileSize = 4096;
@@ -30,24 +17,13 @@ constexpr std::size_t kMaxKeyFileSize = 4096;
 }  // namespace
 
 std::optional<LogKey> ParseLogKey(std::string_view text) {
-  LogKey key{};
-  std::size_t digits = 0;
+  std::string digits;
   for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      continue;
+    if (!std::isspace(static_cast<unsigned char>(c))) {
+      digits += c;
     }
-    const int value = HexValue(c);
-    if (value < 0 || digits == 2 * key.size()) {
-      return std::nullopt;
-    }
-    uint8_t& byte = key[digits / 2];
-    byte = static_cast<uint8_t>(byte << 4 | value);
-    ++digits;
   }
-  if (digits != 2 * key.size()) {
-    return std::nullopt;
-  }
-  return key;
+  return trace::ParseLogKeyHex(digits);
 }
 
 KeyResult LoadLogKey(const std::optional<std::string>& hex,
@@ -77,15 +53,16 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
   }
   // getenv is not thread-safe against setenv; the reader reads it once, on
   // its only thread.
-  const char* value = std::getenv(kLogKeyVariable);  // NOLINT(concurrency-mt-unsafe)
+  const char* value =
+      std::getenv(trace::kLogKeyVariable);  // NOLINT(concurrency-mt-unsafe)
   if (value == nullptr || *value == '\0') {
     return {std::nullopt, "no log key: give --key or --key-file, or set " +
-                              std::string(kLogKeyVariable)};
+                              std::string(trace::kLogKeyVariable)};
   }
   if (auto key = ParseLogKey(value)) {
     return {key, {}};
   }
-  return {std::nullopt, std::string(kLogKeyVariable) + ": expected 32 hex digits"};
+  return {std::nullopt, std::string(trace::kLogKeyVariable) + ": expected 32 hex digits"};
 }
 
 std::string GenerateLogKeyHex() {

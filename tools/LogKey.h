@@ -3,21 +3,19 @@
 #ifndef MOXTRACE_TOOLS_LOGKEY_H_
 #define MOXTRACE_TOOLS_LOGKEY_H_
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "trace/LogKey.h"
+
 namespace moxtrace::tools {
 
-using LogKey = std::array<uint8_t, 16>;
+using trace::LogKey;
 
-// The environment variable that the library and the reader both read.
-inline constexpr const char kLogKeyVariable[] = "MOXTRACE_LOG_KEY";
-
-// 32 hex digits of either case; whitespace anywhere is ignored. Anything
-// else, or another number of digits, gives nullopt.
+// 32 hex digits of either case, as the library takes them, except that
+// whitespace anywhere is ignored (a key file may wrap or end in a line
+// feed). Anything else gives nullopt.
 std::optional<LogKey> ParseLogKey(std::string_view text);
 
 // Where the key came from and why it could not be had; the messages name

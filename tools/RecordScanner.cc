@@ -17,7 +17,7 @@ ScanEvent Event(ScanEvent::Kind kind, uint64_t offset) {
 }  // namespace
 
 RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool resync)
-    : window_(file, kMaxRecordSize), key_(key), resync_(resync), text_() {}
+    : window_(file, kMaxRecordBytes), key_(key), resync_(resync), text_() {}
 
 ScanEvent RecordScanner::Next(bool final) {
   switch (state_) {
@@ -75,7 +75,7 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
     return Stop(event);
   }
   const uint32_t length = PeekLength();
-  if (!IsCipherLength(length)) {
+  if (!trace::IsPlausibleCipherLength(length)) {
     return Damaged(ScanEvent::Damage::kBadLength, length);
   }
 
@@ -136,7 +136,7 @@ ScanEvent RecordScanner::Search(bool final) {
       return Stop(Event(ScanEvent::Kind::kLost, searchStart_));
     }
     const uint32_t length = PeekLength();
-    if (!IsCipherLength(length)) {
+    if (!trace::IsPlausibleCipherLength(length)) {
       continue;
     }
     const std::size_t size = kLengthFieldSize + length;

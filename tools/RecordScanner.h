@@ -12,22 +12,17 @@
 
 #include "tools/ByteWindow.h"
 #include "tools/LogKey.h"
+#include "trace/LogRecord.h"
+#include "trace/TraceLine.h"
 
 namespace moxtrace::tools {
 
-inline constexpr std::size_t kLengthFieldSize = 4;
-// The ciphertext lengths the reader accepts: every multiple of 8 that the
-// record cipher can produce for a trace line of at most 1023 characters.
-// The writer itself never goes below 32, but nothing is lost by reading the
-// shorter records that the exported cipher can make.
-inline constexpr uint32_t kMinCipherLength = 16;
-inline constexpr uint32_t kMaxCipherLength = 1040;
-inline constexpr std::size_t kMaxTraceLine = 1023;
-inline constexpr std::size_t kMaxRecordSize = kLengthFieldSize + kMaxCipherLength;
-
-constexpr bool IsCipherLength(uint32_t n) {
-  return n % 8 == 0 && n >= kMinCipherLength && n <= kMaxCipherLength;
-}
+// The reader accepts every ciphertext length that the exported cipher can
+// make for a trace line (trace::IsPlausibleCipherLength): the writer never
+// goes below 32, but nothing is lost by reading shorter records.
+using trace::kLengthFieldSize;
+using trace::kMaxTraceLine;
+inline constexpr std::size_t kMaxRecordBytes = kLengthFieldSize + trace::kMaxRecordCipher;
 
 struct ScanEvent {
   enum class Kind {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "trace/TraceLine.h"
+
 namespace moxtrace::tools {
 namespace {
 
@@ -28,7 +30,7 @@ bool IsValid(const TimeOfDay& t) {
 TraceLine ParseTraceLine(std::string_view line) {
   TraceLine result;
   result.message = line;
-  if (line.size() < kTracePrefixSize || line[0] != '[' || line[3] != ':' ||
+  if (line.size() < trace::kTraceLinePrefixLength || line[0] != '[' || line[3] != ':' ||
       line[6] != ':' || line[9] != ':' || line[13] != ']' || line[14] != '\t') {
     return result;
   }
@@ -38,7 +40,7 @@ TraceLine ParseTraceLine(std::string_view line) {
     return result;
   }
   result.time = time;
-  std::string_view message = line.substr(kTracePrefixSize);
+  std::string_view message = line.substr(trace::kTraceLinePrefixLength);
   if (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);
   }

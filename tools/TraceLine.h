@@ -9,8 +9,6 @@
 
 namespace moxtrace::tools {
 
-inline constexpr std::size_t kTracePrefixSize = 15;
-
 struct TimeOfDay {
   int hour = 0;
   int minute = 0;

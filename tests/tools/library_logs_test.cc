@@ -1,0 +1,98 @@
+// Logs written by the library itself, read back by moxlog as a user would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "MoxTrace.h"
+#include "tools/RunProgram.h"
+#include "trace/TraceTestSupport.h"
+
+namespace moxtrace::testing {
+namespace {
+
+class LibraryLogs : public TraceLogTest {
+ protected:
+  ProgramResult Moxlog(const std::vector<std::string>& args) {
+    ProgramSetup setup;
+    setup.workDir = Dir();
+    setup.logKey = kTestKeyHex;
+    return RunProgram(MOXLOG_PATH, args, setup);
+  }
+};
+
+TEST_F(LibraryLogs, PlainOutputIsEveryLineTheWriterEnciphered) {
+  WriteModuleConfig(VIDEO_CODER_MODULE, "video_coder.log");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "keyframe every %d frames", 30);
+  MoxLogForFuncTrace(VIDEO_CODER_MODULE, TRACE_LEVEL_ERROR, "EncodeFrame");
+  const std::string longMessage(1500, 'q');
+  MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "%s", longMessage.c_str());
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+
+  const auto path = Dir() / "video_coder.log";
+  std::string expected;
+  for (const std::string& line : ReadTraceLines(path)) {
+    expected += line;
+  }
+  const ProgramResult plain = Moxlog({"decode", path.string()});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, expected);
+  EXPECT_THAT(plain.out, ::testing::HasSubstr("\tkeyframe every 30 frames\n"));
+  EXPECT_THAT(plain.out, ::testing::HasSubstr("[EncodeFrame] ----------\n\n\n"));
+
+  const ProgramResult json = Moxlog({"decode", "--json", path.string()});
+  std::istringstream lines(json.out);
+  std::string first;
+  ASSERT_TRUE(std::getline(lines, first));
+  const nlohmann::json record = nlohmann::json::parse(first);
+  EXPECT_EQ(record["module"], "VIDEO_CODER_MODULE");
+  EXPECT_EQ(record["time"], "12:34:56.789");  // the test clock
+  EXPECT_EQ(record["text"], "keyframe every 30 frames");
+}
+
+// Two modules append to one file from two threads: moxlog reads it whole,
+// each module's records in the order they were written.
+TEST_F(LibraryLogs, OneFileWrittenByTwoStreamsReadsWhole) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=call.log\n"
+      "[VIDEO_SENDER_MODULE]\ntracemode=open\ntracefilename=call.log\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
+  constexpr int kRecords = 2000;
+  // The test clock is only read by the writers, never moved.
+  const auto writer = [](TRACE_MODULE module, char tag) {
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string padding(static_cast<std::size_t>(i % 200), tag);
+      MoxLog(module, TRACE_LEVEL_INFO, "%c %d %s", tag, i, padding.c_str());
+    }
+  };
+  std::thread audio(writer, AUDIO_ENGINE_MODULE, 'a');
+  std::thread video(writer, VIDEO_SENDER_MODULE, 'v');
+  audio.join();
+  video.join();
+
+  const ProgramResult result =
+      Moxlog({"decode", "--json", (Dir() / "call.log").string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::istringstream out(result.out);
+  int next[2] = {0, 0};
+  for (std::string line; std::getline(out, line);) {
+    const std::string text = nlohmann::json::parse(line)["text"];
+    const int who = text[0] == 'a' ? 0 : 1;
+    EXPECT_EQ(text.substr(0, text.find(' ', 2)),
+              std::string(1, text[0]) + " " + std::to_string(next[who]));
+    ++next[who];
+  }
+  EXPECT_EQ(next[0], kRecords);
+  EXPECT_EQ(next[1], kRecords);
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
