@@ -1,19 +1,15 @@
-// The intake's reporting switch and the end of the reporting time.
+// The end of the reporting time, as the intake sees it.
 #include "report/IntakeGate.h"
 
 #include "platform/Platform.h"
 
 namespace moxtrace::report {
 
-bool IntakeClosed(CMoxReport& report) {
-  if (report.m_bReportTimeOver != 0) {
-    if (report.m_ulTimeOverAudioDuration == 0) {
-      report.m_ulTimeOverAudioDuration =
-          platform::TickCount() - report.m_oNeedTempData.ulA_StartTime;
-    }
-    return true;
+void RecordTimeOverDuration(CMoxReport& report) {
+  if (report.m_ulTimeOverAudioDuration == 0) {
+    report.m_ulTimeOverAudioDuration =
+        platform::TickCount() - report.m_oNeedTempData.ulA_StartTime;
   }
-  return report.m_bUseReport != 1;
 }
 
 }  // namespace moxtrace::report
