@@ -13,6 +13,7 @@ namespace {
 int Format(char* out, std::size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is above
   const int n = std::vsnprintf(out, size, format, args);
   va_end(args);
   return n;
@@ -54,7 +55,9 @@ TEST(BoundedFormat, ConversionsPrintIdenticalBytes) {
        }(),
        "|   ab|c  |"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.want);
+  }
 }
 
 TEST(BoundedFormat, CutsAndTerminatesAtEverySize) {

@@ -38,7 +38,9 @@ class PlatformTest : public testing::Test {
     dir_ = exe.substr(0, exe.rfind(PathSeparator()) + 1);
   }
   void TearDown() override {
-    for (const std::string& f : made_) std::filesystem::remove_all(f);
+    for (const std::string& f : made_) {
+      std::filesystem::remove_all(f);
+    }
   }
   std::string Path(const std::string& name) {
     made_.push_back(dir_ + name);
@@ -144,7 +146,7 @@ TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
     ASSERT_NE(file, nullptr);
     std::string record(kRecord, tag);
     for (int i = 0; i < kRecords; ++i) {
-      std::snprintf(&record[1], 8, "%06d", i);
+      (void)std::snprintf(&record[1], 8, "%06d", i);
       file->Append(record.data(), record.size());
     }
   };
@@ -154,7 +156,7 @@ TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
   b.join();
 
   const std::string bytes = ReadFile(log);
-  ASSERT_EQ(bytes.size(), 2 * kRecords * kRecord);
+  ASSERT_EQ(bytes.size(), 2 * static_cast<std::size_t>(kRecords) * kRecord);
   int next[2] = {0, 0};
   for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
     const char tag = bytes[at];

@@ -1,0 +1,241 @@
+// The Linux build against the Windows build, run under Wine: the Linux
+// profile reader answers the corpus questions as the real Win32 functions
+// do, and logs written on either system decipher on the other.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MoxTrace.h"
+#include "platform/Platform.h"
+#include "platform/posix/ProfileParser.h"
+#include "windows/IniQueries.h"
+#include "windows/InteropMessages.h"
+#include "windows/WineOutput.h"
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
+namespace moxtrace::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHelpers = MOXTRACE_WINDOWS_HELPERS;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The path as a Windows program under Wine names it: the Z: drive is the
+// Linux root.
+std::string WindowsPath(const fs::path& path) {
+  std::string windows = "Z:" + fs::absolute(path).lexically_normal().string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+struct HelperRun {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+// Runs a helper program under Wine with `args` (no quotes of their own).
+HelperRun RunHelper(const std::string& program, const std::vector<std::string>& args) {
+  std::string command = std::string("'") + MOXTRACE_WINE_RUN + "' '" +
+                        (kHelpers / (program + ".exe")).string() + "'";
+  for (const std::string& arg : args) {
+    command += " '" + arg + "'";
+  }
+  HelperRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return run;
+  }
+  std::string output;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+    output.append(chunk, n);
+  }
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    run.lines.push_back(line);
+  }
+  return run;
+}
+
+void ExpectCompleted(const HelperRun& run) {
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), kHelperDone);
+}
+
+std::vector<std::string> Split(const std::string& line, char at) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, at);) {
+    fields.push_back(field);
+  }
+  if (!line.empty() && line.back() == at) {
+    fields.emplace_back();
+  }
+  return fields;
+}
+
+TEST(IniCorpus, LinuxReaderAnswersLikeWin32) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(MOXTRACE_INI_CORPUS)) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> args;
+  std::map<std::string, fs::path> byWindowsName;
+  for (const fs::path& file : files) {
+    args.push_back(WindowsPath(file));
+    byWindowsName[args.back()] = file;
+  }
+
+  const HelperRun run = RunHelper("ini_probe", args);
+  ExpectCompleted(run);
+  std::size_t answers = 0;
+  std::string bytes;
+  std::string name;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("file ", 0) == 0) {
+      ASSERT_EQ(byWindowsName.count(line.substr(5)), 1u) << line;
+      const fs::path file = byWindowsName[line.substr(5)];
+      name = file.filename().string();
+      bytes = ReadFile(file);
+      continue;
+    }
+    if (line == kHelperDone) {
+      break;
+    }
+    const std::vector<std::string> f = Split(line, '\t');
+    ASSERT_EQ(f.size(), 4u) << line;
+    SCOPED_TRACE(name + " [" + f[0] + "] " + f[1]);
+    EXPECT_EQ(ToHex(platform::ProfileString(bytes, f[0], f[1])), f[3]);
+    EXPECT_EQ(platform::ProfileInt(bytes, f[0], f[1], kCorpusIntDefault),
+              std::stoi(f[2]));
+    ++answers;
+  }
+  EXPECT_EQ(answers, files.size() * std::size(kCorpusSections) * std::size(kCorpusKeys));
+}
+
+// The trace line that a message gives, from its tab on: the message cut to
+// what a 1023-character line holds after its 15-character time prefix.
+std::string ExpectedLineAfterPrefix(const InteropMessage& m) {
+  char message[1024];
+  (void)std::snprintf(message, sizeof message, m.format, m.number, m.hex, m.text.c_str());
+  return (std::string(message) + "\n").substr(0, 1023 - 15);
+}
+
+std::vector<std::string> ExpectedLinesAfterPrefix() {
+  std::vector<std::string> lines;
+  for (const InteropMessage& m : kInteropMessages) {
+    lines.push_back(ExpectedLineAfterPrefix(m));
+  }
+  lines.push_back(std::string("++++++++++ Entering [") + kInteropFunction +
+                  "] ++++++++++\n");
+  lines.push_back(std::string("---------- Exiting  [") + kInteropFunction +
+                  "] ----------\n\n\n");
+  return lines;
+}
+
+// Checks the "[hh:mm:ss:mmm]\t" prefix and hands back the rest.
+std::string AfterPrefix(const std::string& line) {
+  EXPECT_GE(line.size(), 15u);
+  if (line.size() < 15) {
+    return line;
+  }
+  const std::string prefix = line.substr(0, 15);
+  int h = -1, m = -1, s = -1, ms = -1;
+  EXPECT_EQ(std::sscanf(prefix.c_str(), "[%2d:%2d:%2d:%3d]", &h, &m, &s, &ms), 4)
+      << prefix;
+  EXPECT_EQ(prefix[14], '\t');
+  return line.substr(15);
+}
+
+const unsigned char* Key() {
+  static const std::string key = FromHex(kInteropKeyHex);
+  return reinterpret_cast<const unsigned char*>(key.data());
+}
+
+class WineInterop : public testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = fs::absolute("interop-logs");
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+  }
+  void TearDown() override { fs::remove_all(out_); }
+  fs::path out_;
+};
+
+TEST_F(WineInterop, DllLogDeciphersOnLinux) {
+  std::ofstream(kHelpers / "MoxTraceCfg.ini", std::ios::binary | std::ios::trunc)
+      << "[GLOBALINFO]\r\nTraceFileRoot=" << WindowsPath(out_) << "\\\r\n"
+      << "[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=dll.log\r\n";
+  ExpectCompleted(RunHelper("log_writer", {}));
+
+  const std::string bytes = ReadFile(out_ / "dll.log");
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    ASSERT_LE(n, bytes.size() - at - 4) << "at " << at;
+    unsigned char line[1040];
+    int length = sizeof line;
+    ASSERT_EQ(DecryptLogRecord(p + 4, static_cast<int>(n), Key(), line, &length), 1)
+        << "at " << at;
+    lines.push_back(AfterPrefix(
+        std::string(reinterpret_cast<char*>(line), static_cast<std::size_t>(length))));
+    at += 4 + n;
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+}
+
+TEST_F(WineInterop, LinuxLogDeciphersWithTheDll) {
+  const std::string exe = platform::ExecutablePath();
+  const fs::path config = exe.substr(0, exe.rfind('/') + 1) + "MoxTraceCfg.ini";
+  std::ofstream(config, std::ios::binary | std::ios::trunc)
+      << "[GLOBALINFO]\nTraceFileRoot=" << out_.string() << "/\n"
+      << "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=linux.log\n";
+  ASSERT_EQ(MoxSetLogKey(Key()), 1);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  for (const InteropMessage& m : kInteropMessages) {
+    ASSERT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, m.format, m.number, m.hex,
+                     m.text.c_str()),
+              1);
+  }
+  MoxLogForFuncTrace(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, kInteropFunction);
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  fs::remove(config);
+
+  const HelperRun run = RunHelper("log_decrypt", {WindowsPath(out_ / "linux.log")});
+  ExpectCompleted(run);
+  std::vector<std::string> lines;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("line ", 0) == 0) {
+      lines.push_back(AfterPrefix(FromHex(line.substr(5))));
+    }
+  }
+  EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+}
+
+}  // namespace
+}  // namespace moxtrace::test
