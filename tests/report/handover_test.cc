@@ -158,6 +158,22 @@ TEST(Handover, LaterCallsRefreshTotalsAndErrorWordsOnly) {
   EXPECT_EQ(gross.ulAudioByteRateAvgRecv, rateBefore);
 }
 
+TEST(Handover, ReservedBytesAndTheDisplayTypesUpperBytesStayZero) {
+  FakeClock clock;
+  CMoxReport r;
+  for (int32_t type = 0; type < 53; ++type) {
+    r.WriteGrossReport(static_cast<_ReportSoloType>(type), 0xFFFFFFFF);
+  }
+  r.WriteGrossReport(REPORT_PKT_RTP_RECV, 1ul);
+  _NewGrossReportStruct record{};
+  ASSERT_EQ(r.GetGrossReport(&record), 1);
+  const auto bytes = Bytes(record);
+  for (const size_t offset : {0x1Au, 0x1Bu, 0xABu, 0xC3u, 0x49u, 0x4Au, 0x4Bu}) {
+    EXPECT_EQ(bytes[offset], 0) << "offset " << offset;
+  }
+  EXPECT_EQ(record.ulDisplayType, 0xFFu);
+}
+
 TEST(Handover, ReportingOffStillHandsOutWhatWasTaken) {
   FakeClock clock;
   CMoxReport r;
