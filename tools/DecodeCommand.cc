@@ -116,6 +116,9 @@ class FileDecoder {
 
   int status() const { return status_; }
 
+  // Whether the file is open and may still grow: a named file, not a pipe.
+  bool followed() const { return scanner_.has_value() && file_ != stdin; }
+
  private:
   bool Fail() {
     status_ = kExitFailure;
@@ -230,6 +233,10 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
           std::make_unique<FileDecoder>(name, options, printer, diagnostics));
       decoders.back()->Open();
     }
+    // With nothing that can grow (every file missing, or only standard
+    // input), one pass reads all there is.
+    const bool anyFollowed = std::any_of(decoders.begin(), decoders.end(),
+                                         [](const auto& d) { return d->followed(); });
     while (options.stop == nullptr || !*options.stop) {
       bool progressed = false;
       for (auto& decoder : decoders) {
@@ -237,6 +244,9 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       }
       // Records are shown as they land, not when a buffer fills.
       (void)std::fflush(out);
+      if (!anyFollowed) {
+        break;
+      }
       if (!progressed) {
         std::this_thread::sleep_for(options.pollInterval);
       }

@@ -434,5 +434,19 @@ TEST_F(MoxlogTest, FollowShowsRecordsAsAnotherProcessAppendsThem) {
   EXPECT_EQ(result.err, "");
 }
 
+// With nothing that can grow, --follow reads what there is and ends.
+TEST_F(MoxlogTest, FollowEndsWhenNothingCanGrow) {
+  const std::vector<std::string> lines = {TraceLineAt(13, 0, 0, 0, "piped in")};
+  const std::string piped = Log("piped.log", lines);
+  const ProgramResult fromStdin = Moxlog({"decode", "--follow", "-"}, kKeyHex, piped);
+  EXPECT_EQ(fromStdin.status, 0);
+  EXPECT_EQ(fromStdin.out, Joined(lines));
+
+  const ProgramResult missing =
+      Moxlog({"decode", "--follow", (dir_ / "not-yet.log").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("cannot open"));
+}
+
 }  // namespace
 }  // namespace moxtrace::testing
