@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 #include <regex>
+#include <set>
+#include <string>
 
 #include "tools/LogKey.h"
 #include "tools/ModuleNames.h"
@@ -164,6 +166,63 @@ TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
   EXPECT_EQ(cut.have, 10u);
   EXPECT_EQ(cut.need, record.size());
   (void)std::fclose(file);
+}
+
+// Whatever is done to a log, the scanner ends, and every line it hands out
+// is one that was written: damage never turns into a trace line.
+TEST(RecordScanner, DamagedLogsGiveOnlyLinesThatWereWritten) {
+  std::set<std::string> written;
+  std::string log;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = TraceLineAt(
+        7, 0, i, 0,
+        "line " + std::to_string(i) + std::string(static_cast<size_t>(i * 11), '+'));
+    written.insert(line);
+    log += FrameRecord(line);
+  }
+  const LogKey key = *ParseLogKey(moxtrace::testing::kKeyHex);
+  uint32_t seed = 1;
+  const auto random = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = log;
+    for (uint32_t edits = 1 + random(4); edits > 0; --edits) {
+      const std::size_t at = random(static_cast<uint32_t>(damaged.size()));
+      switch (random(3)) {
+        case 0:  // a flipped byte
+          damaged[at] =
+              static_cast<char>(static_cast<uint8_t>(damaged[at]) ^ (1 + random(255)));
+          break;
+        case 1:  // bytes lost
+          damaged.erase(at, 1 + random(40));
+          break;
+        default:  // bytes inserted
+          damaged.insert(at, std::string(1 + random(40), static_cast<char>(random(256))));
+          break;
+      }
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    (void)std::fwrite(damaged.data(), 1, damaged.size(), file);
+    std::rewind(file);
+    for (const bool resync : {false, true}) {
+      std::rewind(file);
+      RecordScanner scanner(file, key, resync);
+      for (int events = 0;; ++events) {
+        ASSERT_LT(events, 1000) << "the scanner does not end";
+        const ScanEvent event = scanner.Next(true);
+        if (event.kind == ScanEvent::Kind::kEnd) {
+          break;
+        }
+        if (event.kind == ScanEvent::Kind::kRecord) {
+          EXPECT_EQ(written.count(std::string(event.text)), 1u) << "round " << round;
+        }
+      }
+    }
+    (void)std::fclose(file);
+  }
 }
 
 }  // namespace
