@@ -1,5 +1,6 @@
-// Helpers shared by the report's tests: a clock that only moves when a test
-// moves it, and byte views of the records.
+// What the report's tests share: a clock that only moves when a test
+// moves it, byte views of records and of a report's whole state, and the
+// patterned report whose dump text is known.
 #ifndef MOXTRACE_TESTS_REPORT_REPORTTESTSUPPORT_H_
 #define MOXTRACE_TESTS_REPORT_REPORTTESTSUPPORT_H_
 
