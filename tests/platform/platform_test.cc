@@ -183,16 +183,17 @@ TEST(PlatformClock, LocalTimeFollowsTheSystemClock) {
   EXPECT_LE(now.second, 60);
   EXPECT_GE(now.millisecond, 0);
   EXPECT_LE(now.millisecond, 999);
-  // The same time of day as the C runtime's local time, to the second.
+  // The same time of day as the C runtime's local time. std::time may run
+  // on a coarser clock that lags by a tick, so a second either side counts.
   auto secondOfDay = [](std::time_t t) {
     const std::tm* local = std::localtime(&t);
     return local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
   };
   const int got = now.hour * 3600 + now.minute * 60 + now.second;
   const int lo = secondOfDay(before);
-  const int hi = secondOfDay(after);
-  EXPECT_TRUE((lo <= got && got <= hi) || (hi < lo && (got >= lo || got <= hi)))
-      << got << " not in [" << lo << ", " << hi << "]";
+  const int span = (secondOfDay(after) - lo + 86400) % 86400;
+  const int offset = (got - lo + 1 + 86400) % 86400;  // 0 is a second early
+  EXPECT_LE(offset, span + 2) << got << " against " << lo << " + " << span;
 }
 
 TEST(PlatformClock, TickCountMovesForward) {
