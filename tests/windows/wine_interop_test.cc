@@ -192,6 +192,7 @@ TEST_F(WineInterop, DllLogDeciphersOnLinux) {
 
   const std::string bytes = ReadFile(out_ / "dll.log");
   std::vector<std::string> lines;
+  std::string whole;  // every trace line, as a reader of the log prints them
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
@@ -201,12 +202,29 @@ TEST_F(WineInterop, DllLogDeciphersOnLinux) {
     int length = sizeof line;
     ASSERT_EQ(DecryptLogRecord(p + 4, static_cast<int>(n), Key(), line, &length), 1)
         << "at " << at;
-    lines.push_back(AfterPrefix(
-        std::string(reinterpret_cast<char*>(line), static_cast<std::size_t>(length))));
+    const std::string text(reinterpret_cast<char*>(line),
+                           static_cast<std::size_t>(length));
+    whole += text;
+    lines.push_back(AfterPrefix(text));
     at += 4 + n;
   }
   EXPECT_EQ(at, bytes.size());
   EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+
+#ifdef MOXTRACE_MOXLOG
+  // moxlog prints the same bytes.
+  const std::string command = std::string("'") + MOXTRACE_MOXLOG + "' decode --key " +
+                              kInteropKeyHex + " '" + (out_ / "dll.log").string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string printed;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+    printed.append(chunk, n);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(printed, whole);
+#endif
 }
 
 TEST_F(WineInterop, LinuxLogDeciphersWithTheDll) {
