@@ -185,10 +185,12 @@ class WineInterop : public testing::Test {
 };
 
 TEST_F(WineInterop, DllLogDeciphersOnLinux) {
-  std::ofstream(kHelpers / "MoxTraceCfg.ini", std::ios::binary | std::ios::trunc)
+  const fs::path config = kHelpers / "MoxTraceCfg.ini";
+  std::ofstream(config, std::ios::binary | std::ios::trunc)
       << "[GLOBALINFO]\r\nTraceFileRoot=" << WindowsPath(out_) << "\\\r\n"
       << "[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=dll.log\r\n";
   ExpectCompleted(RunHelper("log_writer", {}));
+  fs::remove(config);
 
   const std::string bytes = ReadFile(out_ / "dll.log");
   std::vector<std::string> lines;
