@@ -40,7 +40,7 @@ std::string ReadProfileString(const char* section, const char* key,
                               const std::string& file);
 
 // Reads an integer the way GetPrivateProfileIntA does; `fallback` when the
-// key is missing.
+// key is missing or its value empty.
 int ReadProfileInt(const char* section, const char* key, int fallback,
                    const std::string& file);
 
