@@ -87,8 +87,7 @@ MOXTRACE_API int CloseMoxLogFile(TRACE_MODULE module);
 // Formats a message and appends it, time-stamped and enciphered, to the
 // module's log. 1 when the module is open, the level passes its threshold and
 // the format is not null; 0 otherwise.
-MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level,
-                        const char* format, ...)
+MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
@@ -112,22 +111,20 @@ MOXTRACE_API int MoxSetLogKey(const unsigned char key[16]);
 // The record cipher. `out` must hold n + 17 bytes; *outLength receives the
 // ciphertext length, a multiple of 8 and at least 16.
 MOXTRACE_API void EncryptLogRecord(const unsigned char* data, int n,
-                                   const unsigned char key[16],
-                                   unsigned char* out, int* outLength);
+                                   const unsigned char key[16], unsigned char* out,
+                                   int* outLength);
 
 // Deciphers n bytes. On entry *outLength is the capacity of `out`; it
 // receives the data length once the first block passes. 1 on success, 0 on
 // failure (after a failed zero-tail test `out` is not to be trusted).
 MOXTRACE_API int DecryptLogRecord(const unsigned char* in, int n,
-                                  const unsigned char key[16],
-                                  unsigned char* out, int* outLength);
+                                  const unsigned char key[16], unsigned char* out,
+                                  int* outLength);
 
 // One 8-byte block of the 16-cycle TEA block cipher; `out` may equal `in`.
-MOXTRACE_API void TeaEncryptBlock(const unsigned char in[8],
-                                  const unsigned char key[16],
+MOXTRACE_API void TeaEncryptBlock(const unsigned char in[8], const unsigned char key[16],
                                   unsigned char out[8]);
-MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8],
-                                  const unsigned char key[16],
+MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8], const unsigned char key[16],
                                   unsigned char out[8]);
 
 }  // extern "C"
@@ -204,6 +201,10 @@ constexpr unsigned long REPORT_PKT_RTP_RECV_EFFECT = 0x15;
 constexpr unsigned long REPORT_PKT_RTCP_SEND = 0x60;
 constexpr unsigned long REPORT_PKT_RTP_SEND = 0xA0;
 
+// Every named field of a record lies at a fixed offset.
+#define MOXTRACE_ASSERT_OFFSET(record, field, offset) \
+  static_assert(offsetof(record, field) == (offset), #record "." #field " offset")
+
 // Records that cross the boundary byte for byte: little-endian fixed-width
 // fields at fixed offsets; reserved bytes are always 0.
 struct _NewGrossReportStruct {
@@ -273,67 +274,67 @@ struct _NewGrossReportStruct {
   uint32_t ulVideoBytesSend;
 };
 static_assert(sizeof(_NewGrossReportStruct) == 212, "_NewGrossReportStruct size");
-static_assert(offsetof(_NewGrossReportStruct, ucHardwareAbility) == 0x000, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucProcessCPUUsage) == 0x001, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucCPUFreq) == 0x002, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucCPUBrandInfo) == 0x003, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioConnectTime) == 0x004, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioChannelDetailInfo) == 0x008, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketLossRateSend) == 0x00C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioJitterSend) == 0x010, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioTimeDelay) == 0x014, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucFECStatus) == 0x018, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucAudioBRAvg) == 0x019, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioByteRateAvgSend) == 0x01C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioByteRateAvgRecv) == 0x020, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioSendPktsDetail) == 0x024, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioRecvPktsDetail) == 0x028, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioReserved1) == 0x02C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioReserved2) == 0x030, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketsRecv) == 0x034, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioPacketsSend) == 0x038, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioBytesRecv) == 0x03C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioBytesSend) == 0x040, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulCPUUsageDetail) == 0x044, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulDisplayType) == 0x048, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulWidth) == 0x04C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulHeight) == 0x050, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulOpVideoOkTime) == 0x054, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulOwnVideoOkTime) == 0x058, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulMediaErrorCode) == 0x05C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulAudioErr) == 0x060, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoErr) == 0x064, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulIFramePktsTotalDetail) == 0x068, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulOpPktOkTime) == 0x06C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoSendLevelDetail) == 0x070, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoSendLevelSamples) == 0x074, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoSendFrameRateDetail) == 0x078, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoSendFrameRateSamples) == 0x07C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoSendBRDetail) == 0x080, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoSendBRSamples) == 0x084, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulActualVideoSendBRDetail) == 0x088, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulActualVideoSendBRSamples) == 0x08C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoRecvFrameRateDetail) == 0x090, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoRecvFrameRateSamples) == 0x094, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoRecvBRDetail) == 0x098, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulInsideVideoRecvBRSamples) == 0x09C, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulActualVideoRecvBRDetail) == 0x0A0, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulActualVideoRecvBRSamples) == 0x0A4, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucResendUsage) == 0x0A8, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucToFarCapabilityBW) == 0x0A9, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucFromFarCapabilityBW) == 0x0AA, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoPktLossRateRecvDetail) == 0x0AC, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoPktLossRateSendDetail) == 0x0B0, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoJitterRecvDetail) == 0x0B4, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoJitterSendDetail) == 0x0B8, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoTimeDelay) == 0x0BC, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucVideoPktLossRateRecvAvg) == 0x0C0, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucVideoPktLossRateSendAvg) == 0x0C1, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ucVoiceTimeRate) == 0x0C2, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoPacketsRecv) == 0x0C4, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoPacketsSend) == 0x0C8, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoBytesRecv) == 0x0CC, "_NewGrossReportStruct layout");
-static_assert(offsetof(_NewGrossReportStruct, ulVideoBytesSend) == 0x0D0, "_NewGrossReportStruct layout");
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucHardwareAbility, 0x000);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucProcessCPUUsage, 0x001);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucCPUFreq, 0x002);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucCPUBrandInfo, 0x003);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioConnectTime, 0x004);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioChannelDetailInfo, 0x008);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioPacketLossRateSend, 0x00C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioJitterSend, 0x010);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioTimeDelay, 0x014);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucFECStatus, 0x018);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucAudioBRAvg, 0x019);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioByteRateAvgSend, 0x01C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioByteRateAvgRecv, 0x020);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioSendPktsDetail, 0x024);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioRecvPktsDetail, 0x028);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioReserved1, 0x02C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioReserved2, 0x030);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioPacketsRecv, 0x034);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioPacketsSend, 0x038);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioBytesRecv, 0x03C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioBytesSend, 0x040);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulCPUUsageDetail, 0x044);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulDisplayType, 0x048);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulWidth, 0x04C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulHeight, 0x050);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulOpVideoOkTime, 0x054);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulOwnVideoOkTime, 0x058);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulMediaErrorCode, 0x05C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulAudioErr, 0x060);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoErr, 0x064);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulIFramePktsTotalDetail, 0x068);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulOpPktOkTime, 0x06C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoSendLevelDetail, 0x070);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoSendLevelSamples, 0x074);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoSendFrameRateDetail, 0x078);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoSendFrameRateSamples, 0x07C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulInsideVideoSendBRDetail, 0x080);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulInsideVideoSendBRSamples, 0x084);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulActualVideoSendBRDetail, 0x088);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulActualVideoSendBRSamples, 0x08C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoRecvFrameRateDetail, 0x090);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoRecvFrameRateSamples, 0x094);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulInsideVideoRecvBRDetail, 0x098);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulInsideVideoRecvBRSamples, 0x09C);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulActualVideoRecvBRDetail, 0x0A0);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulActualVideoRecvBRSamples, 0x0A4);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucResendUsage, 0x0A8);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucToFarCapabilityBW, 0x0A9);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucFromFarCapabilityBW, 0x0AA);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoPktLossRateRecvDetail, 0x0AC);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoPktLossRateSendDetail, 0x0B0);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoJitterRecvDetail, 0x0B4);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoJitterSendDetail, 0x0B8);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoTimeDelay, 0x0BC);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucVideoPktLossRateRecvAvg, 0x0C0);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucVideoPktLossRateSendAvg, 0x0C1);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucVoiceTimeRate, 0x0C2);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoPacketsRecv, 0x0C4);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoPacketsSend, 0x0C8);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoBytesRecv, 0x0CC);
+MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ulVideoBytesSend, 0x0D0);
 
 struct _tag_MOXAudioQuality_ {
   uint32_t ulCurAudioSendLoss;
@@ -346,14 +347,14 @@ struct _tag_MOXAudioQuality_ {
   uint32_t ulCurAudioFEC;
 };
 static_assert(sizeof(_tag_MOXAudioQuality_) == 32, "_tag_MOXAudioQuality_ size");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendLoss) == 0x000, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem1) == 0x004, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendDelay) == 0x008, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioSendJitter) == 0x00C, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem4) == 0x010, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioBitRate) == 0x014, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioItem6) == 0x018, "_tag_MOXAudioQuality_ layout");
-static_assert(offsetof(_tag_MOXAudioQuality_, ulCurAudioFEC) == 0x01C, "_tag_MOXAudioQuality_ layout");
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioSendLoss, 0x000);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioItem1, 0x004);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioSendDelay, 0x008);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioSendJitter, 0x00C);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioItem4, 0x010);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioBitRate, 0x014);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioItem6, 0x018);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioFEC, 0x01C);
 
 struct _tag_MOXVideoQuality_ {
   uint32_t ulCurVideoSendLoss;
@@ -367,15 +368,15 @@ struct _tag_MOXVideoQuality_ {
   uint32_t ulCurVideoItem8;
 };
 static_assert(sizeof(_tag_MOXVideoQuality_) == 36, "_tag_MOXVideoQuality_ size");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendLoss) == 0x000, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoRecvLoss) == 0x004, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoTimeDelay) == 0x008, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoInsideSendBR) == 0x00C, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoInsideRecvBR) == 0x010, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendFPS) == 0x014, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoRecvFPS) == 0x018, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoSendLevel) == 0x01C, "_tag_MOXVideoQuality_ layout");
-static_assert(offsetof(_tag_MOXVideoQuality_, ulCurVideoItem8) == 0x020, "_tag_MOXVideoQuality_ layout");
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoSendLoss, 0x000);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoRecvLoss, 0x004);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoTimeDelay, 0x008);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoInsideSendBR, 0x00C);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoInsideRecvBR, 0x010);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoSendFPS, 0x014);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoRecvFPS, 0x018);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoSendLevel, 0x01C);
+MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoItem8, 0x020);
 
 struct _NeedTempDataStruct {
   uint32_t ulC_StartTime;
@@ -515,139 +516,140 @@ struct _NeedTempDataStruct {
   uint8_t ucReserved211[3];
 };
 static_assert(sizeof(_NeedTempDataStruct) == 532, "_NeedTempDataStruct size");
-static_assert(offsetof(_NeedTempDataStruct, ulC_StartTime) == 0x000, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_StartFlag) == 0x004, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_PacketsRecv) == 0x008, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_ProtocolPacketsRecv) == 0x00C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_DataPacketsRecv) == 0x010, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_EffectPacketsRecv) == 0x014, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_EffectProtocolPacketsRecv) == 0x018, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_EffectDataPacketsRecv) == 0x01C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_PacketsSend) == 0x020, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_ProtocolPacketsSend) == 0x024, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulC_DataPacketsSend) == 0x028, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_StartTime) == 0x02C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_StartFlag) == 0x030, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_ByteRecv) == 0x034, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_LastByteRateTimeRecv) == 0x038, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_LeftByteRecv) == 0x03C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_ByteSend) == 0x040, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_LastByteRateTimeSend) == 0x044, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_LeftByteSend) == 0x048, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_PacketsRecv) == 0x04C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_RTCPPacketsRecv) == 0x050, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_RTPPacketsRecv) == 0x054, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_EffectRTCPPacketsRecv) == 0x058, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_EffectRTPPacketsRecv) == 0x05C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_PacketsSend) == 0x060, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_RTCPPacketsSend) == 0x064, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_RTPPacketsSend) == 0x068, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_AudioFECOnCount) == 0x06C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_AudioFECCountSamples) == 0x070, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_AudioBRTotal) == 0x074, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_AudioBRTotalSamples) == 0x078, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossSamples) == 0x07C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum1) == 0x080, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum2) == 0x084, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum3) == 0x088, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendLossNum4) == 0x08C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterSamples) == 0x090, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum1) == 0x094, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum2) == 0x098, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum3) == 0x09C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendJitterNum4) == 0x0A0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelaySamples) == 0x0A4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum1) == 0x0A8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum2) == 0x0AC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum3) == 0x0B0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulA_SendDelayNum4) == 0x0B4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_StartTime) == 0x0B8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_StartFlag) == 0x0BC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageSamples) == 0x0C0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum1) == 0x0C4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum2) == 0x0C8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum3) == 0x0CC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_CPUUsageNum4) == 0x0D0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalSamples) == 0x0D4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum1) == 0x0D8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum2) == 0x0DC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum3) == 0x0E0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_IFramePktsTotalNum4) == 0x0E4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelSamples) == 0x0E8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum1) == 0x0EC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum2) == 0x0F0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum3) == 0x0F4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLevelNum4) == 0x0F8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSSamples) == 0x0FC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum1) == 0x100, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum2) == 0x104, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum3) == 0x108, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendFPSNum4) == 0x10C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateSamples) == 0x110, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum1) == 0x114, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum2) == 0x118, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum3) == 0x11C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideSendBitRateNum4) == 0x120, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateSamples) == 0x124, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum1) == 0x128, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum2) == 0x12C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum3) == 0x130, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualSendBitRateNum4) == 0x134, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSSamples) == 0x138, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum1) == 0x13C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum2) == 0x140, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum3) == 0x144, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvFPSNum4) == 0x148, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateSamples) == 0x14C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum1) == 0x150, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum2) == 0x154, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum3) == 0x158, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_InsideRecvBitRateNum4) == 0x15C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateSamples) == 0x160, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum1) == 0x164, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum2) == 0x168, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum3) == 0x16C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ActualRecvBitRateNum4) == 0x170, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ReSendYes) == 0x174, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ReSendNo) == 0x178, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ToFarCapabilityBWSamples) == 0x17C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ToFarCapabilityBW) == 0x180, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_FromFarCapabilityBWSamples) == 0x184, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_FromFarCapabilityBW) == 0x188, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossSamples) == 0x18C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossTotal) == 0x190, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum1) == 0x194, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum2) == 0x198, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum3) == 0x19C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvLossNum4) == 0x1A0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossSamples) == 0x1A4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossTotal) == 0x1A8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum1) == 0x1AC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum2) == 0x1B0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum3) == 0x1B4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendLossNum4) == 0x1B8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterSamples) == 0x1BC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum1) == 0x1C0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum2) == 0x1C4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum3) == 0x1C8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_RecvJitterNum4) == 0x1CC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterSamples) == 0x1D0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum1) == 0x1D4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum2) == 0x1D8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum3) == 0x1DC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_SendJitterNum4) == 0x1E0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelaySamples) == 0x1E4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum1) == 0x1E8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum2) == 0x1EC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum3) == 0x1F0, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_TimeDelayNum4) == 0x1F4, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_PacketsRecv) == 0x1F8, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_PacketsSend) == 0x1FC, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ByteRecv) == 0x200, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_ByteSend) == 0x204, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ucV_OpCapIsDisable) == 0x208, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ulV_MaxGapTime) == 0x20C, "_NeedTempDataStruct layout");
-static_assert(offsetof(_NeedTempDataStruct, ucV_OpPktOkFlag) == 0x210, "_NeedTempDataStruct layout");
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_StartTime, 0x000);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_StartFlag, 0x004);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_PacketsRecv, 0x008);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_ProtocolPacketsRecv, 0x00C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_DataPacketsRecv, 0x010);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_EffectPacketsRecv, 0x014);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_EffectProtocolPacketsRecv, 0x018);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_EffectDataPacketsRecv, 0x01C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_PacketsSend, 0x020);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_ProtocolPacketsSend, 0x024);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_DataPacketsSend, 0x028);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_StartTime, 0x02C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_StartFlag, 0x030);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_ByteRecv, 0x034);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_LastByteRateTimeRecv, 0x038);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_LeftByteRecv, 0x03C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_ByteSend, 0x040);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_LastByteRateTimeSend, 0x044);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_LeftByteSend, 0x048);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_PacketsRecv, 0x04C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_RTCPPacketsRecv, 0x050);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_RTPPacketsRecv, 0x054);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_EffectRTCPPacketsRecv, 0x058);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_EffectRTPPacketsRecv, 0x05C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_PacketsSend, 0x060);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_RTCPPacketsSend, 0x064);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_RTPPacketsSend, 0x068);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_AudioFECOnCount, 0x06C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_AudioFECCountSamples, 0x070);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_AudioBRTotal, 0x074);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_AudioBRTotalSamples, 0x078);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendLossSamples, 0x07C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendLossNum1, 0x080);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendLossNum2, 0x084);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendLossNum3, 0x088);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendLossNum4, 0x08C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendJitterSamples, 0x090);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendJitterNum1, 0x094);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendJitterNum2, 0x098);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendJitterNum3, 0x09C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendJitterNum4, 0x0A0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendDelaySamples, 0x0A4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendDelayNum1, 0x0A8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendDelayNum2, 0x0AC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendDelayNum3, 0x0B0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulA_SendDelayNum4, 0x0B4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_StartTime, 0x0B8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_StartFlag, 0x0BC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_CPUUsageSamples, 0x0C0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_CPUUsageNum1, 0x0C4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_CPUUsageNum2, 0x0C8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_CPUUsageNum3, 0x0CC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_CPUUsageNum4, 0x0D0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_IFramePktsTotalSamples, 0x0D4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_IFramePktsTotalNum1, 0x0D8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_IFramePktsTotalNum2, 0x0DC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_IFramePktsTotalNum3, 0x0E0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_IFramePktsTotalNum4, 0x0E4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLevelSamples, 0x0E8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLevelNum1, 0x0EC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLevelNum2, 0x0F0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLevelNum3, 0x0F4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLevelNum4, 0x0F8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendFPSSamples, 0x0FC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendFPSNum1, 0x100);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendFPSNum2, 0x104);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendFPSNum3, 0x108);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendFPSNum4, 0x10C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideSendBitRateSamples, 0x110);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideSendBitRateNum1, 0x114);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideSendBitRateNum2, 0x118);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideSendBitRateNum3, 0x11C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideSendBitRateNum4, 0x120);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualSendBitRateSamples, 0x124);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualSendBitRateNum1, 0x128);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualSendBitRateNum2, 0x12C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualSendBitRateNum3, 0x130);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualSendBitRateNum4, 0x134);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvFPSSamples, 0x138);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvFPSNum1, 0x13C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvFPSNum2, 0x140);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvFPSNum3, 0x144);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvFPSNum4, 0x148);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideRecvBitRateSamples, 0x14C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideRecvBitRateNum1, 0x150);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideRecvBitRateNum2, 0x154);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideRecvBitRateNum3, 0x158);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_InsideRecvBitRateNum4, 0x15C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualRecvBitRateSamples, 0x160);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualRecvBitRateNum1, 0x164);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualRecvBitRateNum2, 0x168);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualRecvBitRateNum3, 0x16C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ActualRecvBitRateNum4, 0x170);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ReSendYes, 0x174);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ReSendNo, 0x178);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ToFarCapabilityBWSamples, 0x17C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ToFarCapabilityBW, 0x180);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_FromFarCapabilityBWSamples, 0x184);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_FromFarCapabilityBW, 0x188);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossSamples, 0x18C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossTotal, 0x190);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossNum1, 0x194);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossNum2, 0x198);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossNum3, 0x19C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvLossNum4, 0x1A0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossSamples, 0x1A4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossTotal, 0x1A8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossNum1, 0x1AC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossNum2, 0x1B0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossNum3, 0x1B4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendLossNum4, 0x1B8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvJitterSamples, 0x1BC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvJitterNum1, 0x1C0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvJitterNum2, 0x1C4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvJitterNum3, 0x1C8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_RecvJitterNum4, 0x1CC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendJitterSamples, 0x1D0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendJitterNum1, 0x1D4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendJitterNum2, 0x1D8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendJitterNum3, 0x1DC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_SendJitterNum4, 0x1E0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_TimeDelaySamples, 0x1E4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_TimeDelayNum1, 0x1E8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_TimeDelayNum2, 0x1EC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_TimeDelayNum3, 0x1F0);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_TimeDelayNum4, 0x1F4);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_PacketsRecv, 0x1F8);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_PacketsSend, 0x1FC);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ByteRecv, 0x200);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ByteSend, 0x204);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpCapIsDisable, 0x208);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_MaxGapTime, 0x20C);
+MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpPktOkFlag, 0x210);
+#undef MOXTRACE_ASSERT_OFFSET
 
 // The quality report of one call. The host creates one per call, feeds it
 // samples and packet counts, may read the two snapshots at any time, and

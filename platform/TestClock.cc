@@ -14,8 +14,6 @@ LocalTime CurrentLocalTime() {
   return g_testClock ? g_testClock->Now() : SystemLocalTime();
 }
 
-uint32_t TickCount() {
-  return g_testClock ? g_testClock->Ticks() : SystemTickCount();
-}
+uint32_t TickCount() { return g_testClock ? g_testClock->Ticks() : SystemTickCount(); }
 
 }  // namespace moxtrace::platform
