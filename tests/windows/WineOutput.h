@@ -1,4 +1,4 @@
-// How the Windows helper programs print bytes, so that nothing on the way
+// How the Windows programs of the interop test print bytes, so that nothing on the way
 // through Wine and the C runtime's text mode can change them: every value as
 // lower-case hex digits, one answer a line.
 #ifndef MOXTRACE_TESTS_WINDOWS_WINEOUTPUT_H_
@@ -10,9 +10,9 @@
 
 namespace moxtrace::test {
 
-// What each helper prints last when it has done all its work; the Wine
+// What each of them prints last when it has done all its work; the Wine
 // runner repeats a run that died after it only.
-inline constexpr const char* kHelperDone = "[  PASSED  ] done";
+inline constexpr const char* kProgramDone = "[  PASSED  ] done";
 
 inline std::string ToHex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%s\n", kHelperDone);
+  std::printf("%s\n", kProgramDone);
   return 0;
 }

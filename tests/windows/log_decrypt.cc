@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
     std::printf("damaged %zu\n", at);
     return 1;
   }
-  std::printf("%s\n", kHelperDone);
+  std::printf("%s\n", kProgramDone);
   return 0;
 }

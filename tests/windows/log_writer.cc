@@ -26,6 +26,6 @@ int main() {
   }
   MoxLogForFuncTrace(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, kInteropFunction);
   CloseMoxLogFile(VIDEO_CODER_MODULE);
-  std::printf("%s\n", kHelperDone);
+  std::printf("%s\n", kProgramDone);
   return 0;
 }

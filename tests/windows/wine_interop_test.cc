@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kHelpers = MOXTRACE_WINDOWS_HELPERS;
+const fs::path kWindowsPrograms = MOXTRACE_WINDOWS_PROGRAMS;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,19 +43,20 @@ std::string WindowsPath(const fs::path& path) {
   return windows;
 }
 
-struct HelperRun {
+struct ProgramRun {
   int status = -1;
   std::vector<std::string> lines;
 };
 
-// Runs a helper program under Wine with `args` (no quotes of their own).
-HelperRun RunHelper(const std::string& program, const std::vector<std::string>& args) {
+// Runs a Windows program of this build under Wine with `args` (no quotes of their own).
+ProgramRun RunWindowsProgram(const std::string& program,
+                             const std::vector<std::string>& args) {
   std::string command = std::string("'") + MOXTRACE_WINE_RUN + "' '" +
-                        (kHelpers / (program + ".exe")).string() + "'";
+                        (kWindowsPrograms / (program + ".exe")).string() + "'";
   for (const std::string& arg : args) {
     command += " '" + arg + "'";
   }
-  HelperRun run;
+  ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) {
     return run;
@@ -75,10 +76,10 @@ HelperRun RunHelper(const std::string& program, const std::vector<std::string>& 
   return run;
 }
 
-void ExpectCompleted(const HelperRun& run) {
+void ExpectCompleted(const ProgramRun& run) {
   EXPECT_EQ(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back(), kHelperDone);
+  EXPECT_EQ(run.lines.back(), kProgramDone);
 }
 
 std::vector<std::string> Split(const std::string& line, char at) {
@@ -107,7 +108,7 @@ TEST(IniCorpus, LinuxReaderAnswersLikeWin32) {
     byWindowsName[args.back()] = file;
   }
 
-  const HelperRun run = RunHelper("ini_probe", args);
+  const ProgramRun run = RunWindowsProgram("ini_probe", args);
   ExpectCompleted(run);
   std::size_t answers = 0;
   std::string bytes;
@@ -120,7 +121,7 @@ TEST(IniCorpus, LinuxReaderAnswersLikeWin32) {
       bytes = ReadFile(file);
       continue;
     }
-    if (line == kHelperDone) {
+    if (line == kProgramDone) {
       break;
     }
     const std::vector<std::string> f = Split(line, '\t');
@@ -185,11 +186,11 @@ class WineInterop : public testing::Test {
 };
 
 TEST_F(WineInterop, DllLogDeciphersOnLinux) {
-  const fs::path config = kHelpers / "MoxTraceCfg.ini";
+  const fs::path config = kWindowsPrograms / "MoxTraceCfg.ini";
   std::ofstream(config, std::ios::binary | std::ios::trunc)
       << "[GLOBALINFO]\r\nTraceFileRoot=" << WindowsPath(out_) << "\\\r\n"
       << "[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=dll.log\r\n";
-  ExpectCompleted(RunHelper("log_writer", {}));
+  ExpectCompleted(RunWindowsProgram("log_writer", {}));
   fs::remove(config);
 
   const std::string bytes = ReadFile(out_ / "dll.log");
@@ -246,7 +247,8 @@ TEST_F(WineInterop, LinuxLogDeciphersWithTheDll) {
   CloseMoxLogFile(VIDEO_CODER_MODULE);
   fs::remove(config);
 
-  const HelperRun run = RunHelper("log_decrypt", {WindowsPath(out_ / "linux.log")});
+  const ProgramRun run =
+      RunWindowsProgram("log_decrypt", {WindowsPath(out_ / "linux.log")});
   ExpectCompleted(run);
   std::vector<std::string> lines;
   for (const std::string& line : run.lines) {
