@@ -19,6 +19,7 @@
 #include "platform/posix/ProfileParser.h"
 #include "windows/IniQueries.h"
 #include "windows/InteropMessages.h"
+#include "windows/ReportScript.h"
 #include "windows/WineOutput.h"
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -257,6 +258,21 @@ TEST_F(WineInterop, LinuxLogDeciphersWithTheDll) {
     }
   }
   EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+}
+
+// The same samples on the same clock give the same records, byte for byte,
+// on both systems: one is built where unsigned long has 64 bits, the other
+// where it has 32.
+TEST_F(WineInterop, ReportRecordsAreTheSameOnBothSystems) {
+  const ProgramRun run = RunWindowsProgram("report_records", {});
+  ExpectCompleted(run);
+  std::string windows;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("record ", 0) == 0) {
+      windows += line.substr(7) + "\n";
+    }
+  }
+  EXPECT_EQ(windows, RunReportScript());
 }
 
 }  // namespace
