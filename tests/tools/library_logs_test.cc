@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MoxTrace.h"
 #include "tools/RunProgram.h"
@@ -66,14 +67,8 @@ TEST_F(LibraryLogs, OneFileWrittenByTwoStreamsReadsWhole) {
   ASSERT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
   constexpr int kRecords = 2000;
   // The test clock is only read by the writers, never moved.
-  const auto writer = [](TRACE_MODULE module, char tag) {
-    for (int i = 0; i < kRecords; ++i) {
-      const std::string padding(static_cast<std::size_t>(i % 200), tag);
-      MoxLog(module, TRACE_LEVEL_INFO, "%c %d %s", tag, i, padding.c_str());
-    }
-  };
-  std::thread audio(writer, AUDIO_ENGINE_MODULE, 'a');
-  std::thread video(writer, VIDEO_SENDER_MODULE, 'v');
+  std::thread audio(WriteTaggedRecords, AUDIO_ENGINE_MODULE, 'a', kRecords);
+  std::thread video(WriteTaggedRecords, VIDEO_SENDER_MODULE, 'v', kRecords);
   audio.join();
   video.join();
 
@@ -82,16 +77,11 @@ TEST_F(LibraryLogs, OneFileWrittenByTwoStreamsReadsWhole) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   std::istringstream out(result.out);
-  int next[2] = {0, 0};
+  std::vector<std::string> messages;
   for (std::string line; std::getline(out, line);) {
-    const std::string text = nlohmann::json::parse(line)["text"];
-    const int who = text[0] == 'a' ? 0 : 1;
-    EXPECT_EQ(text.substr(0, text.find(' ', 2)),
-              std::string(1, text[0]) + " " + std::to_string(next[who]));
-    ++next[who];
+    messages.push_back(nlohmann::json::parse(line)["text"]);
   }
-  EXPECT_EQ(next[0], kRecords);
-  EXPECT_EQ(next[1], kRecords);
+  ExpectTaggedRecordsInOrder(messages, kRecords);
 }
 
 }  // namespace

@@ -88,6 +88,32 @@ inline void SetEnvironment(const char* name, const char* value) {
 #endif
 }
 
+// Writes `count` records "<tag> <i> <padding>" to `module`. The lengths vary,
+// so that one split or interleaved record would throw every later one off.
+inline void WriteTaggedRecords(TRACE_MODULE module, char tag, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string padding(static_cast<std::size_t>(i % 250), tag);
+    MoxLog(module, TRACE_LEVEL_INFO, "%c %d %s", tag, i, padding.c_str());
+  }
+}
+
+// Checks the messages of a log that two writers of WriteTaggedRecords, tagged
+// 'a' and 'v', filled together: every record is there, each writer's in its
+// order.
+inline void ExpectTaggedRecordsInOrder(const std::vector<std::string>& messages,
+                                       int countEach) {
+  int next[2] = {0, 0};
+  for (const std::string& text : messages) {
+    ASSERT_TRUE(!text.empty() && (text[0] == 'a' || text[0] == 'v')) << text;
+    const int who = text[0] == 'a' ? 0 : 1;
+    EXPECT_EQ(text.substr(0, text.find(' ', 2)),
+              std::string(1, text[0]) + " " + std::to_string(next[who]));
+    ++next[who];
+  }
+  EXPECT_EQ(next[0], countEach);
+  EXPECT_EQ(next[1], countEach);
+}
+
 // A local time that moves only when the test sets it.
 class FakeClock final : public platform::Clock {
  public:
