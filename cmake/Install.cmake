@@ -19,6 +19,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
 
+# The pkg-config file finds the prefix from where it lies itself.
+file(RELATIVE_PATH MOXTRACE_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" MOXTRACE_PC_TO_PREFIX "${MOXTRACE_PC_TO_PREFIX}")
 configure_file(cmake/moxtrace.pc.in ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
