@@ -34,10 +34,11 @@ std::FILE* MakeLog(int records, std::size_t garbage) {
   return file;
 }
 
-// Reads the whole log; the count of records read, to be checked.
-int64_t Scan(std::FILE* file, bool resync) {
+// Reads the whole log, past any damage; the count of records read, to be
+// checked.
+int64_t Scan(std::FILE* file) {
   std::rewind(file);
-  moxtrace::tools::RecordScanner scanner(file, kKey, resync);
+  moxtrace::tools::RecordScanner scanner(file, kKey, /*strict=*/false);
   for (;;) {
     const moxtrace::tools::ScanEvent event = scanner.Next(true);
     if (event.kind == moxtrace::tools::ScanEvent::Kind::kEnd) {
@@ -53,7 +54,7 @@ void BM_ScanRecords(benchmark::State& state) {
   std::FILE* file = MakeLog(kRecords, 0);
   const long size = (std::fseek(file, 0, SEEK_END), std::ftell(file));
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    if (Scan(file, false) != kRecords) {
+    if (Scan(file) != kRecords) {
       state.SkipWithError("records lost");
     }
   }
@@ -69,7 +70,7 @@ void BM_ResyncThroughGarbage(benchmark::State& state) {
   constexpr std::size_t kGarbage = 1 << 20;
   std::FILE* file = MakeLog(10, kGarbage);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    if (Scan(file, true) != 10) {
+    if (Scan(file) != 10) {
       state.SkipWithError("records lost");
     }
   }

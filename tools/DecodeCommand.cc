@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "tools/Console.h"
+#include "tools/DamageReport.h"
+#include "tools/FileIdentity.h"
 #include "tools/ModuleNames.h"
 #include "tools/Progress.h"
 #include "tools/RecordPrinter.h"
@@ -50,7 +52,9 @@ class Diagnostics {
   Progress progress_;
 };
 
-// One input file and where its reading stands.
+// One input file and where its reading stands. The scanner walks the
+// framing; this class turns its events into output and messages, and
+// follows the file under its name.
 class FileDecoder {
  public:
   FileDecoder(std::string name, const DecodeOptions& options, RecordPrinter& printer,
@@ -61,11 +65,7 @@ class FileDecoder {
         diagnostics_(diagnostics),
         module_(ModuleForFileName(name_)) {}
 
-  ~FileDecoder() {
-    if (file_ != nullptr && file_ != stdin) {
-      (void)std::fclose(file_);
-    }
-  }
+  ~FileDecoder() { Close(); }
   FileDecoder(const FileDecoder&) = delete;
   FileDecoder& operator=(const FileDecoder&) = delete;
 
@@ -86,9 +86,8 @@ class FileDecoder {
         return Fail();
       }
     }
-    // Failing to enlarge the buffer only costs speed.
-    (void)std::setvbuf(file_, nullptr, _IOFBF, kInputBufferSize);
-    scanner_.emplace(file_, options_.key, options_.resync);
+    StartScanner();
+    followed_ = options_.follow && file_ != stdin;
     return true;
   }
 
@@ -114,10 +113,58 @@ class FileDecoder {
     }
   }
 
+  // For a followed file that has been read as far as it goes: notices that
+  // the file was truncated or that its path names another file now, as
+  // tail -F does. True when reading starts over.
+  bool Recheck() {
+    if (!followed_) {
+      return false;
+    }
+    const std::optional<FileIdentity> atPath = IdentifyPath(name_);
+    if (file_ == nullptr) {
+      // The file went away; its name is watched until it is back.
+      if (atPath && Reopen()) {
+        diagnostics_.Say(name_, "appeared again; following the new file");
+        return true;
+      }
+      return false;
+    }
+    const std::optional<FileIdentity> open = IdentifyOpenFile(file_);
+    if (open && (!atPath || !atPath->IsSameFileAs(*open))) {
+      // Replaced or removed: what the old file holds will not grow any more.
+      ReadToTheEnd();
+      Close();
+      if (atPath && Reopen()) {
+        diagnostics_.Say(name_, "replaced; following the new file");
+      } else {
+        diagnostics_.Say(name_, "removed; waiting for it to appear again");
+      }
+      return true;
+    }
+    if (open && open->size < scanner_->bytesRead()) {
+      EndDamage();
+      diagnostics_.Say(name_, "truncated; reading it again from the start");
+      if (std::fseek(file_, 0, SEEK_SET) != 0) {
+        diagnostics_.Say(name_, "cannot read from the start: %s", std::strerror(errno));
+        Raise(kExitFailure);
+        Close();
+        followed_ = false;
+        return false;
+      }
+      StartScanner();
+      return true;
+    }
+    return false;
+  }
+
+  // Reading ends: a damaged stretch still open is reported, a record still
+  // being written is not (it is not damage).
+  void Finish() { EndDamage(); }
+
   int status() const { return status_; }
 
-  // Whether the file is open and may still grow: a named file, not a pipe.
-  bool followed() const { return scanner_.has_value() && file_ != stdin; }
+  // Whether the file may still grow: a named file, followed.
+  bool followed() const { return followed_; }
 
  private:
   bool Fail() {
@@ -127,62 +174,67 @@ class FileDecoder {
 
   void Raise(int status) { status_ = std::max(status_, status); }
 
+  void StartScanner() {
+    // Failing to enlarge the buffer only costs speed.
+    (void)std::setvbuf(file_, nullptr, _IOFBF, kInputBufferSize);
+    scanner_.emplace(file_, options_.key, options_.strict);
+  }
+
+  bool Reopen() {
+    file_ = std::fopen(name_.c_str(), "rb");
+    if (file_ == nullptr) {
+      return false;
+    }
+    StartScanner();
+    return true;
+  }
+
+  void Close() {
+    scanner_.reset();
+    if (file_ != nullptr && file_ != stdin) {
+      (void)std::fclose(file_);
+    }
+    file_ = nullptr;
+  }
+
+  void ReadToTheEnd() {
+    if (!scanner_) {
+      return;
+    }
+    for (;;) {
+      const ScanEvent event = scanner_->Next(true);
+      if (event.kind == ScanEvent::Kind::kEnd) {
+        return;
+      }
+      Handle(event);
+    }
+  }
+
+  void EndDamage() {
+    while (scanner_ && scanner_->inDamage()) {
+      Handle(scanner_->Next(true));
+    }
+  }
+
   void Handle(const ScanEvent& event) {
-    const auto offset = static_cast<unsigned long long>(event.offset);
     switch (event.kind) {
       case ScanEvent::Kind::kRecord:
         Print(event);
         break;
-      case ScanEvent::Kind::kDamaged:
+      case ScanEvent::Kind::kDamage:
         Raise(kExitDamaged);
-        ReportDamage(event);
-        break;
-      case ScanEvent::Kind::kResynced:
-        diagnostics_.Say(name_, "offset %llu: next record found, %llu bytes skipped",
-                         offset, static_cast<unsigned long long>(event.skipped));
-        break;
-      case ScanEvent::Kind::kLost:
-        diagnostics_.Say(name_, "offset %llu: no further record found after the damage",
-                         offset);
-        break;
-      case ScanEvent::Kind::kTruncated:
-        Raise(kExitDamaged);
-        diagnostics_.Say(
-            name_, "offset %llu: truncated record: the file ends after %zu of its %zu %s",
-            offset, event.have, event.need,
-            event.need == kLengthFieldSize ? "length bytes" : "bytes");
+        diagnostics_.Say(name_, "%s",
+                         DescribeDamage(event, scanner_->recordsRead()).c_str());
         break;
       case ScanEvent::Kind::kReadError:
         Raise(kExitFailure);
-        diagnostics_.Say(name_, "cannot read at offset %llu: %s", offset,
+        diagnostics_.Say(name_, "cannot read at offset %llu: %s",
+                         static_cast<unsigned long long>(event.offset),
                          std::strerror(event.error));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
         break;
-    }
-  }
-
-  void ReportDamage(const ScanEvent& event) {
-    const auto offset = static_cast<unsigned long long>(event.offset);
-    const char* hint = options_.resync ? "" : " (--resync looks for later records)";
-    if (event.damage == ScanEvent::Damage::kBadLength) {
-      diagnostics_.Say(name_,
-                       "offset %llu: damaged record: length %u is not a multiple of 8 "
-                       "from %u to %u%s",
-                       offset, event.length,
-                       static_cast<unsigned>(trace::kMinRecordCipher),
-                       static_cast<unsigned>(trace::kMaxRecordCipher), hint);
-    } else if (event.offset == 0) {
-      // A key that is wrong fails on the very first record, where damage is
-      // rare; elsewhere it is damage.
-      diagnostics_.Say(name_,
-                       "offset 0: the first record does not decipher: the key is "
-                       "probably wrong");
-    } else {
-      diagnostics_.Say(name_,
-                       "offset %llu: damaged record of %u bytes: it does not decipher%s",
-                       offset, event.length, hint);
     }
   }
 
@@ -206,6 +258,7 @@ class FileDecoder {
   std::optional<std::string_view> module_;
   std::FILE* file_ = nullptr;
   std::optional<RecordScanner> scanner_;
+  bool followed_ = false;
   int status_ = kExitOk;
 };
 
@@ -222,6 +275,7 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       FileDecoder decoder(name, options, printer, diagnostics);
       if (decoder.Open()) {
         decoder.Drain();
+        decoder.Finish();
       }
       diagnostics.progress().Clear();
       status = std::max(status, decoder.status());
@@ -247,11 +301,19 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       if (!anyFollowed) {
         break;
       }
+      // Only a file read as far as it goes is checked for truncation or
+      // replacement: a busy file is never switched in the middle.
+      if (!progressed) {
+        for (auto& decoder : decoders) {
+          progressed |= decoder->Recheck();
+        }
+      }
       if (!progressed) {
         std::this_thread::sleep_for(options.pollInterval);
       }
     }
     for (auto& decoder : decoders) {
+      decoder->Finish();
       status = std::max(status, decoder->status());
     }
   }

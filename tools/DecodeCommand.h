@@ -25,11 +25,17 @@ struct DecodeOptions {
   LogKey key{};
   bool json = false;
   // Keep reading the named files as they grow, until *stop is set; a cut
-  // off record at the end is waited for rather than reported. Standard
-  // input is read to its end only.
+  // off record at the end is waited for rather than reported. As with
+  // tail -F, a file truncated under its name is read again from its start,
+  // and a file replaced at its path is read to its end, then the new one is
+  // followed. Standard input is read to its end only.
   bool follow = false;
-  // After a damaged record, search forward for the next one that deciphers.
-  bool resync = false;
+  // Stop reading a file at its first damage; otherwise reading goes on at
+  // the next record that deciphers.
+  bool strict = false;
+  // Threads for deciphering; 0 lets the reader choose. Records are read on
+  // one thread for now, whatever is asked.
+  unsigned threads = 0;
   RecordFilter filter;
   std::vector<std::string> files;  // "-" is standard input
   bool showProgress = false;       // only when standard error is a terminal

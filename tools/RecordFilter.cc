@@ -1,6 +1,8 @@
 // Filtering of trace lines.
 #include "tools/RecordFilter.h"
 
+#include <re2/re2.h>
+
 #include <utility>
 
 namespace moxtrace::tools {
@@ -10,16 +12,19 @@ int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.secon
 
 }  // namespace
 
-std::optional<std::regex> CompileGrep(const std::string& pattern, std::string* error) {
-  try {
-    return std::regex(pattern, std::regex::ECMAScript | std::regex::optimize);
-  } catch (const std::regex_error& e) {
-    *error = e.what();
-    return std::nullopt;
+GrepPattern CompileGrep(const std::string& pattern, std::string* error) {
+  RE2::Options options;
+  // The reason goes into `error`; RE2 is not to write it to stderr itself.
+  options.set_log_errors(false);
+  auto compiled = std::make_shared<const RE2>(pattern, options);
+  if (!compiled->ok()) {
+    *error = compiled->error();
+    return nullptr;
   }
+  return compiled;
 }
 
-RecordFilter::RecordFilter(std::optional<std::regex> grep, std::optional<TimeOfDay> since,
+RecordFilter::RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
                            std::optional<TimeOfDay> until)
     : grep_(std::move(grep)), since_(since), until_(until) {}
 
@@ -39,7 +44,7 @@ bool RecordFilter::Accepts(const TraceLine& line) const {
       return false;
     }
   }
-  if (grep_ && !std::regex_search(line.message.begin(), line.message.end(), *grep_)) {
+  if (grep_ && !RE2::PartialMatch(line.message, *grep_)) {
     return false;
   }
   return true;

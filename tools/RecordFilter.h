@@ -2,26 +2,34 @@
 #ifndef MOXTRACE_TOOLS_RECORDFILTER_H_
 #define MOXTRACE_TOOLS_RECORDFILTER_H_
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "tools/TraceLine.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace moxtrace::tools {
 
-// Compiles an ECMAScript pattern for --grep; nullopt, with the reason in
-// `error`, when it is not a valid expression.
-std::optional<std::regex> CompileGrep(const std::string& pattern, std::string* error);
+// A compiled --grep pattern, shared by the copies of a filter.
+using GrepPattern = std::shared_ptr<const re2::RE2>;
+
+// Compiles a pattern in RE2's syntax (the egrep family, without
+// backreferences), which matches in time linear in the message whatever
+// the pattern; nullptr, with the reason in `error`, when it is not valid.
+GrepPattern CompileGrep(const std::string& pattern, std::string* error);
 
 class RecordFilter {
  public:
   RecordFilter() = default;
-  // `grep` is searched for in the message. `since` and `until` bound the
+  // `grep`, unless null, is searched for in the message. `since` and `until` bound the
   // time of day of the prefix to the second, both ends included; when
   // `since` is later than `until` the range runs through midnight. A line
   // without a time prefix passes only when neither is given.
-  RecordFilter(std::optional<std::regex> grep, std::optional<TimeOfDay> since,
+  RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
                std::optional<TimeOfDay> until);
 
   bool Accepts(const TraceLine& line) const;
@@ -29,7 +37,7 @@ class RecordFilter {
  private:
   bool InTimeRange(const TimeOfDay& time) const;
 
-  std::optional<std::regex> grep_;
+  GrepPattern grep_;
   std::optional<TimeOfDay> since_;
   std::optional<TimeOfDay> until_;
 };

@@ -1,4 +1,4 @@
-// Framing, deciphering and resynchronisation of a log stream.
+// Framing, deciphering and the search past damage in a log stream.
 #include "tools/RecordScanner.h"
 
 #include "trace/Cipher.h"
@@ -16,8 +16,8 @@ ScanEvent Event(ScanEvent::Kind kind, uint64_t offset) {
 
 }  // namespace
 
-RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool resync)
-    : window_(file, kMaxRecordBytes), key_(key), resync_(resync), text_() {}
+RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool strict)
+    : window_(file, kMaxRecordBytes), key_(key), strict_(strict), text_() {}
 
 ScanEvent RecordScanner::Next(bool final) {
   switch (state_) {
@@ -54,13 +54,17 @@ ScanEvent RecordScanner::Stop(ScanEvent event) {
   return event;
 }
 
+ScanEvent RecordScanner::ReadError(std::size_t have) {
+  ScanEvent event = Event(ScanEvent::Kind::kReadError, window_.offset() + have);
+  event.error = window_.error();
+  return Stop(event);
+}
+
 ScanEvent RecordScanner::ReadRecord(bool final) {
   const uint64_t offset = window_.offset();
   std::size_t have = window_.Fill(kLengthFieldSize);
   if (window_.error() != 0) {
-    ScanEvent event = Event(ScanEvent::Kind::kReadError, window_.offset() + have);
-    event.error = window_.error();
-    return Stop(event);
+    return ReadError(have);
   }
   if (have == 0) {
     return Event(ScanEvent::Kind::kEnd, offset);
@@ -69,71 +73,66 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
     if (!final) {
       return Event(ScanEvent::Kind::kWaiting, offset);
     }
-    ScanEvent event = Event(ScanEvent::Kind::kTruncated, offset);
-    event.have = have;
-    event.need = kLengthFieldSize;
-    return Stop(event);
+    return BeginDamage(final, false, 0);
   }
   const uint32_t length = PeekLength();
   if (!trace::IsPlausibleCipherLength(length)) {
-    return Damaged(ScanEvent::Damage::kBadLength, length);
+    return BeginDamage(final, true, length);
   }
 
   const std::size_t size = kLengthFieldSize + length;
   have = window_.Fill(size);
   if (window_.error() != 0) {
-    ScanEvent event = Event(ScanEvent::Kind::kReadError, window_.offset() + have);
-    event.error = window_.error();
-    return Stop(event);
+    return ReadError(have);
   }
   if (have < size) {
     if (!final) {
       return Event(ScanEvent::Kind::kWaiting, offset);
     }
-    ScanEvent event = Event(ScanEvent::Kind::kTruncated, offset);
-    event.have = have;
-    event.need = size;
-    event.length = length;
-    return Stop(event);
+    return BeginDamage(final, true, length);
   }
   if (!Decipher(length)) {
-    return Damaged(ScanEvent::Damage::kDoesNotDecipher, length);
+    return BeginDamage(final, true, length);
   }
 
   window_.Consume(size);
   ++records_;
   ScanEvent event = Event(ScanEvent::Kind::kRecord, offset);
+  event.size = size;
   event.text = std::string_view(text_, textLength_);
   event.length = length;
   return event;
 }
 
-ScanEvent RecordScanner::Damaged(ScanEvent::Damage damage, uint32_t length) {
-  ScanEvent event = Event(ScanEvent::Kind::kDamaged, window_.offset());
-  event.damage = damage;
-  event.length = length;
-  if (!resync_) {
-    return Stop(event);
+ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t length) {
+  stretch_ = Stretch{window_.offset(), lengthKnown, length};
+  if (strict_) {
+    // The window holds what there is of the record; at the end of a final
+    // stream that is all there will ever be.
+    const bool cutByTheEnd =
+        final && (!lengthKnown || (trace::IsPlausibleCipherLength(length) &&
+                                   window_.available() < kLengthFieldSize + length));
+    return cutByTheEnd
+               ? EndDamage(window_.offset() + window_.available(),
+                           ScanEvent::Resume::kEndOfStream)
+               : EndDamage(window_.offset(), ScanEvent::Resume::kStopped);
   }
   state_ = State::kSearching;
-  searchStart_ = window_.offset();
   window_.Consume(1);
-  return event;
+  return Search(final);
 }
 
 ScanEvent RecordScanner::Search(bool final) {
   for (;; window_.Consume(1)) {
     const std::size_t have = window_.Fill(kLengthFieldSize);
     if (window_.error() != 0) {
-      ScanEvent event = Event(ScanEvent::Kind::kReadError, window_.offset() + have);
-      event.error = window_.error();
-      return Stop(event);
+      return ReadError(have);
     }
     if (have < kLengthFieldSize) {
       if (!final) {
-        return Event(ScanEvent::Kind::kWaiting, window_.offset());
+        return Event(ScanEvent::Kind::kWaiting, stretch_.start);
       }
-      return Stop(Event(ScanEvent::Kind::kLost, searchStart_));
+      return EndDamage(window_.offset() + have, ScanEvent::Resume::kEndOfStream);
     }
     const uint32_t length = PeekLength();
     if (!trace::IsPlausibleCipherLength(length)) {
@@ -145,7 +144,7 @@ ScanEvent RecordScanner::Search(bool final) {
         continue;  // reported by the next Fill
       }
       if (!final) {
-        return Event(ScanEvent::Kind::kWaiting, window_.offset());
+        return Event(ScanEvent::Kind::kWaiting, stretch_.start);
       }
       continue;  // a record cannot start here: too few bytes follow
     }
@@ -153,11 +152,32 @@ ScanEvent RecordScanner::Search(bool final) {
       continue;
     }
     // The record is handed out by the next call, as any other.
+    return EndDamage(window_.offset(), ScanEvent::Resume::kNextRecord);
+  }
+}
+
+ScanEvent RecordScanner::EndDamage(uint64_t end, ScanEvent::Resume resume) {
+  ScanEvent event = Event(ScanEvent::Kind::kDamage, stretch_.start);
+  event.size = end - stretch_.start;
+  event.length = stretch_.length;
+  event.resume = resume;
+  if (!stretch_.lengthKnown) {
+    event.problem = ScanEvent::Problem::kCutShort;
+    event.need = kLengthFieldSize;
+  } else if (!trace::IsPlausibleCipherLength(stretch_.length)) {
+    event.problem = ScanEvent::Problem::kBadLength;
+  } else if (resume != ScanEvent::Resume::kStopped &&
+             event.size < kLengthFieldSize + stretch_.length) {
+    event.problem = ScanEvent::Problem::kCutShort;
+    event.need = kLengthFieldSize + stretch_.length;
+  } else {
+    event.problem = ScanEvent::Problem::kDoesNotDecipher;
+  }
+  if (resume == ScanEvent::Resume::kNextRecord) {
     state_ = State::kReading;
-    ScanEvent event = Event(ScanEvent::Kind::kResynced, window_.offset());
-    event.skipped = window_.offset() - searchStart_;
     return event;
   }
+  return Stop(event);
 }
 
 }  // namespace moxtrace::tools

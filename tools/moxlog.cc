@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,11 @@ int Run(int argc, char** argv) {
 
   CLI::App* decode = app.add_subcommand(
       "decode",
-      "Write every record's trace line to standard output. An empty file holds no "
-      "records and reads cleanly. Exit status: 0 every record read, 1 some record "
-      "damaged or truncated, 2 bad usage, no key or a file that cannot be read.");
+      "Write every record's trace line to standard output. Damage is reported on "
+      "standard error, one line per damaged stretch, and reading goes on at the next "
+      "record that deciphers. An empty file holds no records and reads cleanly. Exit "
+      "status: 0 every record read, 1 some record damaged or truncated, 2 bad usage, "
+      "no key or a file that cannot be read.");
   std::optional<std::string> keyHex;
   std::optional<std::string> keyFile;
   std::optional<std::string> grep;
@@ -46,10 +47,14 @@ int Run(int argc, char** argv) {
   decode->add_flag("--json", options.json,
                    "one JSON object a line: file, module, offset, time, text");
   decode->add_flag("--follow", options.follow,
-                   "keep reading the files as they grow, until interrupted");
-  decode->add_flag("--resync", options.resync,
-                   "after a damaged record, look for the next record that deciphers");
-  decode->add_option("--grep", grep, "only messages that match this ECMAScript regex");
+                   "keep reading the files as they grow, until interrupted; a file "
+                   "truncated or replaced under its name is read again");
+  decode->add_flag("--strict", options.strict, "stop reading a file at its first damage");
+  // Reading past damage is what decode does; the flag stays for scripts.
+  decode->add_flag("--resync", "reading goes on past damage (always so)");
+  decode->add_option("--threads", options.threads, "threads for deciphering (0: choose)");
+  decode->add_option("--grep", grep,
+                     "only messages that match this regular expression (RE2 syntax)");
   decode->add_option("--since", since,
                      "only records from this time of day on (HH:MM:SS)");
   decode->add_option("--until", until, "only records up to this time of day (HH:MM:SS)");
@@ -63,7 +68,14 @@ int Run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version are successes; every other parse failure is bad usage.
-    return app.exit(e) == 0 ? 0 : kExitFailure;
+    if (e.get_exit_code() == 0) {
+      return app.exit(e);
+    }
+    // The parser's messages quote arguments, and one of them may be a key
+    // put where it does not belong.
+    const std::string message =
+        moxtrace::tools::HideKeys(e.what(), moxtrace::tools::KeyArguments(argc, argv));
+    return Usage(message + "\nRun with --help for more information.");
   }
 
   if (app.got_subcommand("keygen")) {
@@ -77,7 +89,7 @@ int Run(int argc, char** argv) {
   }
   options.key = *key.key;
 
-  std::optional<std::regex> pattern;
+  moxtrace::tools::GrepPattern pattern;
   if (grep) {
     std::string error;
     pattern = moxtrace::tools::CompileGrep(*grep, &error);

@@ -2,9 +2,9 @@
 // and the scanner on a file that is still being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -85,7 +85,7 @@ TEST(RecordFilter, BoundsTimeToTheSecondAndGrepsTheMessage) {
                       const char* message = "frame dropped") {
     return ParseTraceLine(lines.emplace_back(TraceLineAt(h, m, s, ms, message)));
   };
-  const RecordFilter window(std::nullopt, ParseClockTime("10:00:00"),
+  const RecordFilter window(nullptr, ParseClockTime("10:00:00"),
                             ParseClockTime("10:00:05"));
   EXPECT_FALSE(window.Accepts(at(9, 59, 59, 999)));
   EXPECT_TRUE(window.Accepts(at(10, 0, 0, 0)));
@@ -93,7 +93,7 @@ TEST(RecordFilter, BoundsTimeToTheSecondAndGrepsTheMessage) {
   EXPECT_FALSE(window.Accepts(at(10, 0, 6, 0)));
   EXPECT_FALSE(window.Accepts(ParseTraceLine("no time\n")));
 
-  const RecordFilter overMidnight(std::nullopt, ParseClockTime("23:00:00"),
+  const RecordFilter overMidnight(nullptr, ParseClockTime("23:00:00"),
                                   ParseClockTime("01:00:00"));
   EXPECT_TRUE(overMidnight.Accepts(at(23, 30, 0, 0)));
   EXPECT_TRUE(overMidnight.Accepts(at(0, 30, 0, 0)));
@@ -138,7 +138,7 @@ TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
   ASSERT_NE(file, nullptr);
   const std::string line = TraceLineAt(8, 0, 0, 1, "packet lost");
   const std::string record = FrameRecord(line);
-  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*resync=*/false);
+  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*strict=*/false);
 
   std::size_t written = 0;
   const auto writeUpTo = [&](std::size_t end) {
@@ -160,17 +160,23 @@ TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
 
   written = 0;
   writeUpTo(10);
+  EXPECT_EQ(scanner.Next(false).kind, ScanEvent::Kind::kWaiting);
   const ScanEvent cut = scanner.Next(true);
-  EXPECT_EQ(cut.kind, ScanEvent::Kind::kTruncated);
+  EXPECT_EQ(cut.kind, ScanEvent::Kind::kDamage);
+  EXPECT_EQ(cut.problem, ScanEvent::Problem::kCutShort);
+  EXPECT_EQ(cut.resume, ScanEvent::Resume::kEndOfStream);
   EXPECT_EQ(cut.offset, record.size());
-  EXPECT_EQ(cut.have, 10u);
+  EXPECT_EQ(cut.size, 10u);
   EXPECT_EQ(cut.need, record.size());
+  EXPECT_EQ(scanner.Next(true).kind, ScanEvent::Kind::kEnd);
   (void)std::fclose(file);
 }
 
-// Whatever is done to a log, the scanner ends, and every line it hands out
-// is one that was written: damage never turns into a trace line.
-TEST(RecordScanner, DamagedLogsGiveOnlyLinesThatWereWritten) {
+// Whatever is done to a log, the scanner ends, its events cover the bytes
+// in order without gaps, every line it hands out is one that was written,
+// and, reading past damage, every record that is still whole is found.
+TEST(RecordScanner, DamagedLogsGiveEveryWholeRecordAndNothingElse) {
+  std::vector<std::string> records;
   std::set<std::string> written;
   std::string log;
   for (int i = 0; i < 40; ++i) {
@@ -178,7 +184,8 @@ TEST(RecordScanner, DamagedLogsGiveOnlyLinesThatWereWritten) {
         7, 0, i, 0,
         "line " + std::to_string(i) + std::string(static_cast<size_t>(i * 11), '+'));
     written.insert(line);
-    log += FrameRecord(line);
+    records.push_back(FrameRecord(line));
+    log += records.back();
   }
   const LogKey key = *ParseLogKey(moxtrace::testing::kKeyHex);
   uint32_t seed = 1;
@@ -187,6 +194,7 @@ TEST(RecordScanner, DamagedLogsGiveOnlyLinesThatWereWritten) {
     return (seed >> 8) % range;
   };
   for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     std::string damaged = log;
     for (uint32_t edits = 1 + random(4); edits > 0; --edits) {
       const std::size_t at = random(static_cast<uint32_t>(damaged.size()));
@@ -203,22 +211,39 @@ TEST(RecordScanner, DamagedLogsGiveOnlyLinesThatWereWritten) {
           break;
       }
     }
+    const auto whole = static_cast<uint64_t>(
+        std::count_if(records.begin(), records.end(), [&](const std::string& record) {
+          return damaged.find(record) != std::string::npos;
+        }));
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     (void)std::fwrite(damaged.data(), 1, damaged.size(), file);
-    std::rewind(file);
-    for (const bool resync : {false, true}) {
+    for (const bool strict : {false, true}) {
       std::rewind(file);
-      RecordScanner scanner(file, key, resync);
+      RecordScanner scanner(file, key, strict);
+      uint64_t covered = 0;
+      bool stopped = false;
       for (int events = 0;; ++events) {
         ASSERT_LT(events, 1000) << "the scanner does not end";
         const ScanEvent event = scanner.Next(true);
         if (event.kind == ScanEvent::Kind::kEnd) {
           break;
         }
+        ASSERT_FALSE(stopped) << "an event after strict reading stopped";
+        ASSERT_TRUE(event.kind == ScanEvent::Kind::kRecord ||
+                    event.kind == ScanEvent::Kind::kDamage);
+        EXPECT_EQ(event.offset, covered);
+        covered += event.size;
         if (event.kind == ScanEvent::Kind::kRecord) {
-          EXPECT_EQ(written.count(std::string(event.text)), 1u) << "round " << round;
+          EXPECT_EQ(written.count(std::string(event.text)), 1u);
+        } else {
+          EXPECT_GT(event.size + (event.resume == ScanEvent::Resume::kStopped), 0u);
+          stopped = strict;
         }
+      }
+      if (!strict) {
+        EXPECT_EQ(covered, damaged.size());
+        EXPECT_EQ(scanner.recordsRead(), whole);
       }
     }
     (void)std::fclose(file);
