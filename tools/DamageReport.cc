@@ -13,7 +13,8 @@ using Resume = ScanEvent::Resume;
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-std::string Format(const char* format, ...) {
+std::string
+Format(const char* format, ...) {
   char text[160];
   va_list args;
   va_start(args, format);
@@ -27,23 +28,27 @@ unsigned long long Wide(uint64_t n) { return static_cast<unsigned long long>(n);
 std::string WhatWasWrong(const ScanEvent& damage, uint64_t recordsBefore) {
   switch (damage.problem) {
     case Problem::kBadLength:
-      return Format("damaged record: length %llu is not a multiple of 8 from %llu to %llu",
-                    Wide(damage.length), Wide(trace::kMinRecordCipher),
-                    Wide(trace::kMaxRecordCipher));
+      return Format(
+          "damaged record: length %llu is not a multiple of 8 from %llu to %llu",
+          Wide(damage.length), Wide(trace::kMinRecordCipher),
+          Wide(trace::kMaxRecordCipher));
     case Problem::kDoesNotDecipher:
-      if (damage.offset == 0 && recordsBefore == 0 && damage.resume != Resume::kNextRecord) {
+      if (damage.offset == 0 && recordsBefore == 0 &&
+          damage.resume != Resume::kNextRecord) {
         return "the first record does not decipher: the key is probably wrong";
       }
-      return Format("damaged record of %llu bytes: it does not decipher", Wide(damage.length));
+      return Format("damaged record of %llu bytes: it does not decipher",
+                    Wide(damage.length));
     case Problem::kCutShort:
       if (damage.resume == Resume::kNextRecord) {
         return Format("torn record: %llu of its %llu bytes, then a whole record",
                       Wide(damage.size), Wide(damage.need));
       }
-      return Format(damage.need == kLengthFieldSize
-                        ? "truncated record: the file ends after %llu of its %llu length bytes"
-                        : "truncated record: the file ends after %llu of its %llu bytes",
-                    Wide(damage.size), Wide(damage.need));
+      return Format(
+          damage.need == kLengthFieldSize
+              ? "truncated record: the file ends after %llu of its %llu length bytes"
+              : "truncated record: the file ends after %llu of its %llu bytes",
+          Wide(damage.size), Wide(damage.need));
   }
   return "damaged record";
 }
@@ -68,8 +73,8 @@ std::string WhereReadingGoesOn(const ScanEvent& damage) {
 }  // namespace
 
 std::string DescribeDamage(const ScanEvent& damage, uint64_t recordsBefore) {
-  return Format("offset %llu: ", Wide(damage.offset)) + WhatWasWrong(damage, recordsBefore) +
-         WhereReadingGoesOn(damage);
+  return Format("offset %llu: ", Wide(damage.offset)) +
+         WhatWasWrong(damage, recordsBefore) + WhereReadingGoesOn(damage);
 }
 
 }  // namespace moxtrace::tools

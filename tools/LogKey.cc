@@ -88,16 +88,17 @@ std::vector<std::string> KeyArguments(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (arg == kOption && i + 1 < argc) {
       keys.emplace_back(argv[i + 1]);
-    } else if (arg.size() > kOption.size() + 1 && arg.substr(0, kOption.size()) == kOption &&
-               arg[kOption.size()] == '=') {
+    } else if (arg.size() > kOption.size() + 1 &&
+               arg.substr(0, kOption.size()) == kOption && arg[kOption.size()] == '=') {
       keys.emplace_back(arg.substr(kOption.size() + 1));
     } else if (ParseLogKey(arg)) {
       keys.emplace_back(arg);
     }
   }
   // Longest first, so that a key holding another is hidden whole.
-  std::sort(keys.begin(), keys.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+    return a.size() > b.size();
+  });
   return keys;
 }
 

@@ -112,10 +112,9 @@ ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t leng
     const bool cutByTheEnd =
         final && (!lengthKnown || (trace::IsPlausibleCipherLength(length) &&
                                    window_.available() < kLengthFieldSize + length));
-    return cutByTheEnd
-               ? EndDamage(window_.offset() + window_.available(),
-                           ScanEvent::Resume::kEndOfStream)
-               : EndDamage(window_.offset(), ScanEvent::Resume::kStopped);
+    return cutByTheEnd ? EndDamage(window_.offset() + window_.available(),
+                                   ScanEvent::Resume::kEndOfStream)
+                       : EndDamage(window_.offset(), ScanEvent::Resume::kStopped);
   }
   state_ = State::kSearching;
   window_.Consume(1);

@@ -154,6 +154,55 @@ TEST_F(MoxlogTest, TakesTheKeyFromOptionFileOrEnvironment) {
   }
 }
 
+// Wherever a key is given, and whatever else is wrong with the command line,
+// no message shows it: not the parser's usage errors, which quote the
+// arguments they did not expect, nor moxlog's own.
+TEST_F(MoxlogTest, NoMessageShowsAKey) {
+  const std::string log = Log("k.log", {TraceLineAt(4, 5, 6, 7, "keyed")});
+  const std::string key = "0123456789ABCDEFfedcba9876543210";
+  const std::string notAKey = "my secret pass phrase";
+  WriteFile(dir_ / "key.txt", key + "\n");
+  const std::string keyFile = (dir_ / "key.txt").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string env;  // MOXTRACE_LOG_KEY
+  } cases[] = {
+      {{"--key", key, "decode", log}, ""},
+      {{"--key=" + key, "decode", log}, ""},
+      {{"keygen", "--key", key}, ""},
+      {{"keygen", "--key=" + key}, ""},
+      {{key, "decode", log}, ""},
+      {{"decode", "--key", key}, ""},
+      {{"decode", "--key", key, "--key", key, log}, ""},
+      {{"decode", "--key", key, "--key-file", keyFile, log}, ""},
+      {{"decode", "--key=" + key, "--bogus", log}, ""},
+      {{"decode", "--key", key, "--threads", key, log}, ""},
+      {{"decode", "--key", key + "0", log}, ""},
+      {{"decode", "--key", notAKey, "--bogus", log}, ""},
+      {{"--key", notAKey, "decode", log}, ""},
+      {{"decode", "--key", notAKey, log}, ""},
+      {{"decode", "--bogus", log}, key},
+      {{"decode", log}, key + "0"},
+      {{"decode", log}, notAKey},
+      {{"decode", "--key-file", keyFile, "--bogus", log}, ""},
+      {{"decode", "--key-file", keyFile, "--grep", "(", log}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) {
+      command += " " + arg;
+    }
+    SCOPED_TRACE(command);
+    const ProgramResult result = Moxlog(c.args, c.env);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err, "");
+    for (const std::string& secret : {key.substr(0, 16), key.substr(16), notAKey}) {
+      EXPECT_THAT(result.err, ::testing::Not(HasSubstr(secret)));
+      EXPECT_THAT(result.out, ::testing::Not(HasSubstr(secret)));
+    }
+  }
+}
+
 // Every kind of bad input gives one line on standard error naming the file
 // and offset, prints only records that decipher, and never crashes.
 TEST_F(MoxlogTest, ReportsBadInputWithFileAndOffset) {
@@ -261,19 +310,26 @@ TEST_F(MoxlogTest, UnreadableFileWithoutPermission) {
   EXPECT_EQ(result.out, "");
 }
 
-// After damage of any kind, --resync finds every later record.
-TEST_F(MoxlogTest, ResyncRecoversEveryRecordAfterTheDamage) {
+// The 4-byte little-endian length field at `at`, as the reader sees it.
+uint32_t LengthFieldAt(const std::string& bytes, std::size_t at) {
+  uint32_t n = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    n |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  }
+  return n;
+}
+
+// Reading goes on past damage of every kind, with one line per damaged
+// stretch that says where it starts, what was wrong and where reading goes
+// on; --strict stops at the first damage. Every whole record is shown.
+TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
   std::vector<std::string> lines;
-  lines.reserve(6);
+  std::vector<std::string> records;
   for (int i = 0; i < 6; ++i) {
     lines.push_back(TraceLineAt(
         11, 0, i, 0,
         "record " + std::to_string(i) + std::string(static_cast<size_t>(i) * 37, '.')));
-  }
-  std::vector<std::string> records;
-  records.reserve(lines.size());
-  for (const std::string& line : lines) {
-    records.push_back(FrameRecord(line));
+    records.push_back(FrameRecord(lines.back()));
   }
   const auto join = [&](std::size_t from, std::size_t to) {
     std::string bytes;
@@ -282,40 +338,144 @@ TEST_F(MoxlogTest, ResyncRecoversEveryRecordAfterTheDamage) {
     }
     return bytes;
   };
-  std::string badCipher = records[2];
-  badCipher[badCipher.size() - 3] ^= 0x40;
-  std::string badLength = records[2];
-  badLength[0] = 0x21;
-  std::string garbage(301, '\x11');
+  const auto shown = [&](std::initializer_list<std::size_t> which) {
+    std::string out;
+    for (std::size_t i : which) {
+      out += lines[i];
+    }
+    return out;
+  };
+  const auto n = [](std::size_t value) { return std::to_string(value); };
+  const std::string before = join(0, 2);
+  const std::string at = n(before.size());
+  const std::string other =
+      FrameRecord(TraceLineAt(11, 0, 9, 0, "under another key"),
+                  reinterpret_cast<const unsigned char*>("abcdefghijklmnop"));
+  const std::string otherLength = n(other.size() - 4);
+  const std::string garbage(301, '\x11');
+  const std::string torn = records[2].substr(0, 30);
+  const std::string tornLength = records[2].substr(0, 2);
+  const std::string tornLengthLog = before + tornLength + join(3, 6);
+  const std::string stops = "; reading of this file stops here (--strict)";
+  const std::string badLength = " is not a multiple of 8 from 16 to 1040";
 
   const struct {
     const char* name;
     std::string bytes;
+    std::string out;               // read past damage
+    std::vector<std::string> err;  // one line each, after "moxlog: FILE: "
+    std::string strictOut;
+    std::string strictErr;
   } cases[] = {
-      {"ciphertext altered", join(0, 2) + badCipher + join(3, 6)},
-      {"length altered", join(0, 2) + badLength + join(3, 6)},
-      {"record cut short", join(0, 2) + records[2].substr(0, 30) + join(3, 6)},
-      {"bytes between records", join(0, 2) + garbage + join(3, 6)},
+      {"length field cut at the end",
+       before + records[2].substr(0, 3),
+       shown({0, 1}),
+       {"offset " + at +
+        ": truncated record: the file ends after 3 of its 4 length bytes"},
+       shown({0, 1}),
+       "offset " + at +
+           ": truncated record: the file ends after 3 of its 4 length bytes"},
+      {"body cut at the end",
+       before + torn,
+       shown({0, 1}),
+       {"offset " + at + ": truncated record: the file ends after 30 of its " +
+        n(records[2].size()) + " bytes"},
+       shown({0, 1}),
+       "offset " + at + ": truncated record: the file ends after 30 of its " +
+           n(records[2].size()) + " bytes"},
+      {"body cut, whole records after it",
+       before + torn + join(3, 6),
+       shown({0, 1, 3, 4, 5}),
+       {"offset " + at + ": torn record: 30 of its " + n(records[2].size()) +
+        " bytes, then a whole record; 30 bytes skipped, reading goes on at offset " +
+        n(before.size() + 30)},
+       shown({0, 1}),
+       "offset " + at + ": damaged record of " + n(records[2].size() - 4) +
+           " bytes: it does not decipher" + stops},
+      {"length field cut, whole records after it",
+       tornLengthLog,
+       shown({0, 1, 3, 4, 5}),
+       {"offset " + at + ": damaged record: length " +
+        n(LengthFieldAt(tornLengthLog, before.size())) + badLength +
+        "; 2 bytes skipped, reading goes on at offset " + n(before.size() + 2)},
+       shown({0, 1}),
+       "offset " + at + ": damaged record: length " +
+           n(LengthFieldAt(tornLengthLog, before.size())) + badLength + stops},
+      {"garbage between records",
+       before + garbage + join(2, 6),
+       shown({0, 1, 2, 3, 4, 5}),
+       {"offset " + at + ": damaged record: length 286331153" + badLength +
+        "; 301 bytes skipped, reading goes on at offset " + n(before.size() + 301)},
+       shown({0, 1}),
+       "offset " + at + ": damaged record: length 286331153" + badLength + stops},
+      {"a record under another key in the middle",
+       before + other + join(2, 6),
+       shown({0, 1, 2, 3, 4, 5}),
+       {"offset " + at + ": damaged record of " + otherLength +
+        " bytes: it does not decipher; " + n(other.size()) +
+        " bytes skipped, reading goes on at offset " + n(before.size() + other.size())},
+       shown({0, 1}),
+       "offset " + at + ": damaged record of " + otherLength +
+           " bytes: it does not decipher" + stops},
+      {"damage at the start",
+       other + join(0, 6),
+       shown({0, 1, 2, 3, 4, 5}),
+       {"offset 0: damaged record of " + otherLength + " bytes: it does not decipher; " +
+        n(other.size()) + " bytes skipped, reading goes on at offset " + n(other.size())},
+       "",
+       "offset 0: the first record does not decipher: the key is probably wrong" + stops},
+      {"damage at the end",
+       join(0, 6) + garbage,
+       shown({0, 1, 2, 3, 4, 5}),
+       {"offset " + n(join(0, 6).size()) + ": damaged record: length 286331153" +
+        badLength + "; no record in the 301 bytes to the end of the file"},
+       shown({0, 1, 2, 3, 4, 5}),
+       "offset " + n(join(0, 6).size()) + ": damaged record: length 286331153" +
+           badLength + stops},
+      {"two stretches",
+       records[0] + garbage + records[1] + torn + join(3, 6),
+       shown({0, 1, 3, 4, 5}),
+       {"offset " + n(records[0].size()) + ": damaged record: length 286331153" +
+            badLength + "; 301 bytes skipped, reading goes on at offset " +
+            n(records[0].size() + 301),
+        "offset " + n(records[0].size() + 301 + records[1].size()) +
+            ": torn record: 30 of its " + n(records[2].size()) +
+            " bytes, then a whole record; 30 bytes skipped, "
+            "reading goes on at offset " +
+            n(records[0].size() + 301 + records[1].size() + 30)},
+       shown({0}),
+       "offset " + n(records[0].size()) + ": damaged record: length 286331153" +
+           badLength + stops},
+      {"no record under this key",
+       other + other,
+       "",
+       {"offset 0: the first record does not decipher: the key is probably wrong; no "
+        "record in the " +
+        n(2 * other.size()) + " bytes to the end of the file"},
+       "",
+       "offset 0: the first record does not decipher: the key is probably wrong" + stops},
   };
-  const std::string expected = Joined({lines[0], lines[1], lines[3], lines[4], lines[5]});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir_ / "damaged.log", c.bytes);
-    const ProgramResult result =
-        Moxlog({"decode", "--resync", (dir_ / "damaged.log").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, expected);
-    EXPECT_THAT(result.err, HasSubstr(": offset " + std::to_string(join(0, 2).size()) +
-                                      ": damaged record"));
-    EXPECT_THAT(result.err, HasSubstr("next record found"));
+    const std::string path = (dir_ / "damaged.log").string();
+    std::string err;
+    for (const std::string& line : c.err) {
+      err += "moxlog: " + path + ": " + line + "\n";
+    }
+    // --resync is what reading does anyway; scripts may still pass it.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decode", path}, {"decode", "--resync", path}}) {
+      const ProgramResult result = Moxlog(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, err);
+    }
+    const ProgramResult strict = Moxlog({"decode", "--strict", path});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, c.strictOut);
+    EXPECT_EQ(strict.err, "moxlog: " + path + ": " + c.strictErr + "\n");
   }
-
-  // Damage in the last record: nothing more to find, and that is said.
-  WriteFile(dir_ / "tail.log", join(0, 2) + badCipher);
-  const ProgramResult tail = Moxlog({"decode", "--resync", (dir_ / "tail.log").string()});
-  EXPECT_EQ(tail.status, 1);
-  EXPECT_EQ(tail.out, Joined({lines[0], lines[1]}));
-  EXPECT_THAT(tail.err, HasSubstr("no further record found"));
 }
 
 TEST_F(MoxlogTest, FiltersByMessageAndTimeOfDay) {
@@ -351,6 +511,20 @@ TEST_F(MoxlogTest, FiltersByMessageAndTimeOfDay) {
   }
 }
 
+// --grep matches in linear time: a pattern that makes a backtracking
+// engine take exponential time gives the right answer here at once.
+TEST_F(MoxlogTest, GrepNeedsNoBacktracking) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20; ++i) {
+    lines.push_back(
+        TraceLineAt(8, 0, i, 0, std::string(40, 'x') + (i % 7 == 3 ? "y" : "")));
+  }
+  const ProgramResult result =
+      Moxlog({"decode", "--grep", "(x|x)*y", Log("x.log", lines)});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, lines[3] + lines[10] + lines[17]);
+}
+
 TEST_F(MoxlogTest, RejectsBadUsage) {
   const std::string log = Log("u.log", {TraceLineAt(1, 1, 1, 1, "x")});
   const struct {
@@ -362,6 +536,9 @@ TEST_F(MoxlogTest, RejectsBadUsage) {
       {{"decode", "--bogus", log}, "bogus"},
       {{"unknown"}, "A subcommand is required"},
       {{"decode", "--grep", "(", log}, "--grep: not a valid regular expression"},
+      // A backreference needs backtracking, which RE2 does not do.
+      {{"decode", "--grep", "(a)\\1", log}, "--grep: not a valid regular expression"},
+      {{"decode", "--threads", "-1", log}, "--threads"},
       {{"decode", "--since", "10:00", log},
        "--since: expected a time of day as HH:MM:SS"},
       {{"decode", "--until", "25:00:00", log}, "--until: expected a time of day"},
@@ -432,6 +609,62 @@ TEST_F(MoxlogTest, FollowShowsRecordsAsAnotherProcessAppendsThem) {
   const ProgramResult result = FinishProgram(run);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
+}
+
+// As tail -F does: a file truncated under its name is read again from its
+// start; a file replaced at its path is read to its end (a record cut off
+// there is reported), then the new file is followed.
+TEST_F(MoxlogTest, FollowRereadsATruncatedFileAndMovesToAReplacedOne) {
+  const auto log = dir_ / "rotated.log";
+  std::vector<std::string> lines = {TraceLineAt(14, 0, 0, 0, "before truncation")};
+  WriteFile(log, FrameRecords(lines));
+  const ProgramRun run =
+      StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
+  // Waits until `path` holds `expected` (or `expected` appears in it).
+  const auto waitFor = [](const std::filesystem::path& path, const std::string& expected,
+                          bool whole = true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const std::string text = ReadFile(path);
+      const bool found =
+          whole ? text == expected : text.find(expected) != std::string::npos;
+      if (found || std::chrono::steady_clock::now() > deadline) {
+        return text;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  EXPECT_EQ(waitFor(run.outPath, Joined(lines)), Joined(lines));
+
+  WriteFile(log, "");
+  const std::string truncated =
+      "moxlog: " + log.string() + ": truncated; reading it again from the start\n";
+  EXPECT_EQ(waitFor(run.errPath, truncated), truncated);
+  lines.push_back(TraceLineAt(14, 0, 1, 0, "after truncation"));
+  WriteFile(log, FrameRecord(lines.back()), /*append=*/true);
+  EXPECT_EQ(waitFor(run.outPath, Joined(lines)), Joined(lines));
+
+  lines.push_back(TraceLineAt(14, 0, 2, 0, "last whole record of the old file"));
+  const std::string cut = FrameRecord(TraceLineAt(14, 0, 3, 0, "cut by the rotation"));
+  const std::size_t cutAt = FrameRecord(lines[1]).size() + FrameRecord(lines[2]).size();
+  WriteFile(log, FrameRecord(lines.back()) + cut.substr(0, 9), /*append=*/true);
+  lines.push_back(TraceLineAt(14, 0, 4, 0, "first record of the new file"));
+  WriteFile(dir_ / "new.log", FrameRecord(lines.back()));
+  std::filesystem::rename(dir_ / "new.log", log);
+  EXPECT_EQ(waitFor(run.outPath, Joined(lines)), Joined(lines));
+  lines.push_back(TraceLineAt(14, 0, 5, 0, "appended to the new file"));
+  WriteFile(log, FrameRecord(lines.back()), /*append=*/true);
+  EXPECT_EQ(waitFor(run.outPath, Joined(lines)), Joined(lines));
+
+  ::kill(run.pid, SIGINT);
+  const ProgramResult result = FinishProgram(run);
+  EXPECT_EQ(result.status, 1);  // the cut record
+  EXPECT_EQ(result.out, Joined(lines));
+  EXPECT_EQ(result.err,
+            truncated + "moxlog: " + log.string() + ": offset " + std::to_string(cutAt) +
+                ": truncated record: the file ends after 9 of its " +
+                std::to_string(cut.size()) + " bytes\n" + "moxlog: " + log.string() +
+                ": replaced; following the new file\n");
 }
 
 // With nothing that can grow, --follow reads what there is and ends.
