@@ -31,16 +31,16 @@ ScanEvent RecordScanner::Next(bool final) {
   return Event(ScanEvent::Kind::kEnd, window_.offset());
 }
 
-uint32_t RecordScanner::PeekLength() const {
-  const uint8_t* p = window_.data();
+uint32_t RecordScanner::PeekLength(std::size_t at) const {
+  const uint8_t* p = window_.data() + at;
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool RecordScanner::Decipher(uint32_t length) {
+bool RecordScanner::Decipher(uint32_t length, std::size_t at) {
   std::size_t textLength = sizeof text_;
   const trace::DecryptResult result =
-      trace::DecryptRecord(window_.data() + kLengthFieldSize, length, key_.data(),
+      trace::DecryptRecord(window_.data() + at + kLengthFieldSize, length, key_.data(),
                            reinterpret_cast<uint8_t*>(text_), &textLength);
   if (result != trace::DecryptResult::kOk) {
     return false;
@@ -86,7 +86,9 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
     return ReadError(have);
   }
   if (have < size) {
-    if (!final) {
+    // A record still being written holds no whole record inside it; one
+    // that does was torn, and what follows it need not wait for more.
+    if (!final && !HoldsWholeRecord(have)) {
       return Event(ScanEvent::Kind::kWaiting, offset);
     }
     return BeginDamage(final, true, length);
@@ -102,6 +104,17 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
   event.text = std::string_view(text_, textLength_);
   event.length = length;
   return event;
+}
+
+bool RecordScanner::HoldsWholeRecord(std::size_t have) {
+  for (std::size_t at = 1; at + kLengthFieldSize <= have; ++at) {
+    const uint32_t length = PeekLength(at);
+    if (trace::IsPlausibleCipherLength(length) &&
+        at + kLengthFieldSize + length <= have && Decipher(length, at)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t length) {

@@ -18,6 +18,9 @@
 //   so a whole record inside the bytes that a torn record claims is never
 //   stepped over. When only one record is damaged and the framing still
 //   holds, the first hit is the next record by the framing.
+// - On a stream that may still grow, a record cut off at the end is waited
+//   for, unless a whole record already starts inside it: then it was torn,
+//   and the records after it are not held back.
 // - With `strict`, the first damage ends the walk: kDamage with kStopped
 //   (or kEndOfStream for a record cut off by the end), then only kEnd.
 // - kRecord's `text` points into the scanner and is valid until the next
@@ -115,9 +118,13 @@ class RecordScanner {
   ScanEvent EndDamage(uint64_t end, ScanEvent::Resume resume);
   ScanEvent ReadError(std::size_t have);
   ScanEvent Stop(ScanEvent event);
-  uint32_t PeekLength() const;
-  // Deciphers the record at the current position into text_.
-  bool Decipher(uint32_t length);
+  // The length field `at` bytes after the current position.
+  uint32_t PeekLength(std::size_t at = 0) const;
+  // Deciphers the record `at` bytes after the current position into text_.
+  bool Decipher(uint32_t length, std::size_t at = 0);
+  // Whether a whole record that deciphers starts inside the first `have`
+  // bytes of the window, after the current position.
+  bool HoldsWholeRecord(std::size_t have);
 
   ByteWindow window_;
   LogKey key_;

@@ -461,7 +461,7 @@ TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
     const std::string path = (dir_ / "damaged.log").string();
     std::string err;
     for (const std::string& line : c.err) {
-      err += "moxlog: " + path + ": " + line + "\n";
+      err.append("moxlog: ").append(path).append(": ").append(line).append("\n");
     }
     // --resync is what reading does anyway; scripts may still pass it.
     for (const std::vector<std::string>& args :
@@ -515,6 +515,7 @@ TEST_F(MoxlogTest, FiltersByMessageAndTimeOfDay) {
 // engine take exponential time gives the right answer here at once.
 TEST_F(MoxlogTest, GrepNeedsNoBacktracking) {
   std::vector<std::string> lines;
+  lines.reserve(20);
   for (int i = 0; i < 20; ++i) {
     lines.push_back(
         TraceLineAt(8, 0, i, 0, std::string(40, 'x') + (i % 7 == 3 ? "y" : "")));
@@ -625,7 +626,7 @@ TEST_F(MoxlogTest, FollowRereadsATruncatedFileAndMovesToAReplacedOne) {
                           bool whole = true) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      const std::string text = ReadFile(path);
+      std::string text = ReadFile(path);
       const bool found =
           whole ? text == expected : text.find(expected) != std::string::npos;
       if (found || std::chrono::steady_clock::now() > deadline) {

@@ -172,6 +172,32 @@ TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
   (void)std::fclose(file);
 }
 
+// A record torn by a crash, with the next run's records after it, is not
+// waited for on a growing file: the whole record inside it shows that it
+// will never be completed.
+TEST(RecordScanner, ATornRecordDoesNotHoldBackTheRecordsAfterIt) {
+  const std::string tornLine = TraceLineAt(8, 0, 0, 0, std::string(400, 't'));
+  const std::string nextLine = TraceLineAt(8, 0, 0, 1, "after the restart");
+  const std::string torn = FrameRecord(tornLine).substr(0, 20);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string bytes = torn + FrameRecord(nextLine);
+  (void)std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*strict=*/false);
+
+  const ScanEvent damage = scanner.Next(false);
+  ASSERT_EQ(damage.kind, ScanEvent::Kind::kDamage);
+  EXPECT_EQ(damage.problem, ScanEvent::Problem::kCutShort);
+  EXPECT_EQ(damage.resume, ScanEvent::Resume::kNextRecord);
+  EXPECT_EQ(damage.size, torn.size());
+  const ScanEvent next = scanner.Next(false);
+  ASSERT_EQ(next.kind, ScanEvent::Kind::kRecord);
+  EXPECT_EQ(next.text, nextLine);
+  EXPECT_EQ(scanner.Next(false).kind, ScanEvent::Kind::kEnd);
+  (void)std::fclose(file);
+}
+
 // Whatever is done to a log, the scanner ends, its events cover the bytes
 // in order without gaps, every line it hands out is one that was written,
 // and, reading past damage, every record that is still whole is found.
