@@ -134,10 +134,13 @@ class FileDecoder {
       // Replaced or removed: what the old file holds will not grow any more.
       ReadToTheEnd();
       Close();
-      if (atPath && Reopen()) {
+      if (!atPath) {
+        diagnostics_.Say(name_, "removed; waiting for it to appear again");
+      } else if (Reopen()) {
         diagnostics_.Say(name_, "replaced; following the new file");
       } else {
-        diagnostics_.Say(name_, "removed; waiting for it to appear again");
+        diagnostics_.Say(name_, "replaced, but the new file cannot be opened: %s",
+                         std::strerror(errno));
       }
       return true;
     }
