@@ -1,14 +1,16 @@
 // MoxTrace: trace logging and call-quality reports for the audio and video
 // modules of a video-call client. This is the library's whole public surface.
 //
-// Free functions and records are the stable, C-compatible part of the ABI.
-// CMoxReport is a C++ class: a host must be built with the same compiler
-// family as the library it links.
+// C99 and C++ both include it, with nothing but the compiler's own
+// freestanding headers: the free functions and records are plain C, and
+// CMoxReport is declared for C++ only. On 32-bit Windows the DLL exports the
+// class under both the GCC (MinGW) and the Microsoft C++ ABI, so a host built
+// by either compiler family links it.
 #ifndef MOXTRACE_H_
 #define MOXTRACE_H_
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 // One export macro for every public name. Build the library with
 // MOXTRACE_BUILDING; link it statically with MOXTRACE_STATIC; a host using
@@ -28,13 +30,30 @@
 #define MOXTRACE_API __attribute__((visibility("default")))
 #endif
 
+// Compile-time checks in C++, C11 and C99 alike (C99 has no static_assert:
+// an array type of negative size stops the compilation instead).
+#if defined(__cplusplus)
+#define MOXTRACE_STATIC_ASSERT(condition, name) static_assert(condition, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define MOXTRACE_STATIC_ASSERT(condition, name) _Static_assert(condition, #name)
+#else
+#define MOXTRACE_STATIC_ASSERT(condition, name) \
+  typedef char moxtrace_static_assert_##name[(condition) ? 1 : -1]
+#endif
+
 // ---------------------------------------------------------------------------
 // Trace log
 // ---------------------------------------------------------------------------
 
 // The modules of the host. A module's name is also its section in
 // MoxTraceCfg.ini. 0 to 25 can be opened; NULLINFO closes the list.
+// C++ fixes the underlying type (every int is a valid value); C has no syntax
+// for it, and its enumerations are int-sized wherever the library runs.
+#if defined(__cplusplus)
 enum TRACE_MODULE : int {
+#else
+enum TRACE_MODULE {
+#endif
   AUDIO_MAIN_MODULE = 0,
   AUDIO_ENGINE_MODULE = 1,
   AUDIO_QOS_MODULE = 2,
@@ -63,10 +82,17 @@ enum TRACE_MODULE : int {
   GLOBALINFO = 25,
   NULLINFO = 26
 };
+#if !defined(__cplusplus)
+typedef enum TRACE_MODULE TRACE_MODULE;
+#endif
 
 // A message is written when its level is at least the module's "tracelevel"
 // (4 when the configuration does not set it). Any int is a valid level.
+#if defined(__cplusplus)
 enum TRACE_LEVEL : int {
+#else
+enum TRACE_LEVEL {
+#endif
   TRACE_LEVEL_DETAIL = 1,  // the report dump writes at this level
   TRACE_LEVEL_DEBUG = 2,
   TRACE_LEVEL_VERBOSE = 3,
@@ -74,8 +100,13 @@ enum TRACE_LEVEL : int {
   TRACE_LEVEL_WARNING = 5,
   TRACE_LEVEL_ERROR = 6
 };
+#if !defined(__cplusplus)
+typedef enum TRACE_LEVEL TRACE_LEVEL;
+#endif
 
+#if defined(__cplusplus)
 extern "C" {
+#endif
 
 // Reads MoxTraceCfg.ini beside the host's executable and opens the module's
 // log for appending. 0 when the module is open (now or already), else -1.
@@ -88,7 +119,7 @@ MOXTRACE_API int CloseMoxLogFile(TRACE_MODULE module);
 // module's log. 1 when the module is open, the level passes its threshold and
 // the format is not null; 0 otherwise.
 MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
@@ -127,7 +158,9 @@ MOXTRACE_API void TeaEncryptBlock(const unsigned char in[8], const unsigned char
 MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8], const unsigned char key[16],
                                   unsigned char out[8]);
 
+#if defined(__cplusplus)
 }  // extern "C"
+#endif
 
 // ---------------------------------------------------------------------------
 // Call-quality report
@@ -136,7 +169,11 @@ MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8], const unsigned char
 typedef int32_t MOXINT;
 
 // The sample types of WriteGrossReport(_ReportSoloType, unsigned long).
+#if defined(__cplusplus)
 enum _ReportSoloType : int32_t {
+#else
+enum _ReportSoloType {
+#endif
   REPORT_SOLO_COMMON_START = 0,
   REPORT_SOLO_HARDWARE_ABILITY = 1,
   REPORT_SOLO_AUDIO_ITEM1 = 2,
@@ -191,19 +228,40 @@ enum _ReportSoloType : int32_t {
   REPORT_SOLO_VIDEO_ITEM8 = 51,
   REPORT_SOLO_RESERVED_52 = 52,
 };
+#if !defined(__cplusplus)
+typedef enum _ReportSoloType _ReportSoloType;
+#endif
 
 // The packet-counter types of WriteGrossReport(unsigned long, unsigned long).
 // Bit n is set for each of the eight audio packet counters a type raises.
+#if defined(__cplusplus)
 constexpr unsigned long REPORT_PKT_RTCP_RECV = 0x03;
 constexpr unsigned long REPORT_PKT_RTP_RECV = 0x05;
 constexpr unsigned long REPORT_PKT_RTCP_RECV_EFFECT = 0x0B;
 constexpr unsigned long REPORT_PKT_RTP_RECV_EFFECT = 0x15;
 constexpr unsigned long REPORT_PKT_RTCP_SEND = 0x60;
 constexpr unsigned long REPORT_PKT_RTP_SEND = 0xA0;
+#else
+#define REPORT_PKT_RTCP_RECV 0x03UL
+#define REPORT_PKT_RTP_RECV 0x05UL
+#define REPORT_PKT_RTCP_RECV_EFFECT 0x0BUL
+#define REPORT_PKT_RTP_RECV_EFFECT 0x15UL
+#define REPORT_PKT_RTCP_SEND 0x60UL
+#define REPORT_PKT_RTP_SEND 0xA0UL
+#endif
 
 // Every named field of a record lies at a fixed offset.
+#define MOXTRACE_ASSERT_SIZE(record, size) \
+  MOXTRACE_STATIC_ASSERT(sizeof(record) == (size), record##_size)
 #define MOXTRACE_ASSERT_OFFSET(record, field, offset) \
-  static_assert(offsetof(record, field) == (offset), #record "." #field " offset")
+  MOXTRACE_STATIC_ASSERT(offsetof(record, field) == (offset), record##_##field##_offset)
+
+#if !defined(__cplusplus)
+typedef struct _NewGrossReportStruct _NewGrossReportStruct;
+typedef struct _tag_MOXAudioQuality_ _tag_MOXAudioQuality_;
+typedef struct _tag_MOXVideoQuality_ _tag_MOXVideoQuality_;
+typedef struct _NeedTempDataStruct _NeedTempDataStruct;
+#endif
 
 // Records that cross the boundary byte for byte: little-endian fixed-width
 // fields at fixed offsets; reserved bytes are always 0.
@@ -273,7 +331,7 @@ struct _NewGrossReportStruct {
   uint32_t ulVideoBytesRecv;
   uint32_t ulVideoBytesSend;
 };
-static_assert(sizeof(_NewGrossReportStruct) == 212, "_NewGrossReportStruct size");
+MOXTRACE_ASSERT_SIZE(_NewGrossReportStruct, 212);
 MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucHardwareAbility, 0x000);
 MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucProcessCPUUsage, 0x001);
 MOXTRACE_ASSERT_OFFSET(_NewGrossReportStruct, ucCPUFreq, 0x002);
@@ -346,7 +404,7 @@ struct _tag_MOXAudioQuality_ {
   uint32_t ulCurAudioItem6;
   uint32_t ulCurAudioFEC;
 };
-static_assert(sizeof(_tag_MOXAudioQuality_) == 32, "_tag_MOXAudioQuality_ size");
+MOXTRACE_ASSERT_SIZE(_tag_MOXAudioQuality_, 32);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioSendLoss, 0x000);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioItem1, 0x004);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXAudioQuality_, ulCurAudioSendDelay, 0x008);
@@ -367,7 +425,7 @@ struct _tag_MOXVideoQuality_ {
   uint32_t ulCurVideoSendLevel;
   uint32_t ulCurVideoItem8;
 };
-static_assert(sizeof(_tag_MOXVideoQuality_) == 36, "_tag_MOXVideoQuality_ size");
+MOXTRACE_ASSERT_SIZE(_tag_MOXVideoQuality_, 36);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoSendLoss, 0x000);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoRecvLoss, 0x004);
 MOXTRACE_ASSERT_OFFSET(_tag_MOXVideoQuality_, ulCurVideoTimeDelay, 0x008);
@@ -515,7 +573,7 @@ struct _NeedTempDataStruct {
   uint8_t ucV_OpPktOkFlag;
   uint8_t ucReserved211[3];
 };
-static_assert(sizeof(_NeedTempDataStruct) == 532, "_NeedTempDataStruct size");
+MOXTRACE_ASSERT_SIZE(_NeedTempDataStruct, 532);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_StartTime, 0x000);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_StartFlag, 0x004);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulC_PacketsRecv, 0x008);
@@ -649,13 +707,22 @@ MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_ByteSend, 0x204);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpCapIsDisable, 0x208);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ulV_MaxGapTime, 0x20C);
 MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpPktOkFlag, 0x210);
-#undef MOXTRACE_ASSERT_OFFSET
+
+#if defined(__cplusplus)
 
 // The quality report of one call. The host creates one per call, feeds it
 // samples and packet counts, may read the two snapshots at any time, and
 // retrieves the gross report once at the end. A report owns nothing but its
 // own members, so copies are independent; it takes no lock, and the host calls
 // one report from one thread at a time. Nothing throws.
+//
+// The class is exactly its declared members after the vtable pointer: 844
+// bytes on 32-bit Windows, so that a host may create reports at that size on
+// the stack, with new, in arrays, as members or as a base. A report deleted
+// through its virtual destructor is freed inside the library (with msvcrt.dll's
+// free on Windows), which matches a host whose operator new is msvcrt.dll's; a
+// host on another heap creates reports on the stack, as members, or in its own
+// storage with placement new and an explicit destructor call.
 class MOXTRACE_API CMoxReport {
  public:
   // Reporting on, every flag, snapshot and record cleared, start times stamped.
@@ -667,8 +734,7 @@ class MOXTRACE_API CMoxReport {
   // Clears m_oGrossReportStruct; nothing else changes.
   void InitGrossReport();
   // Clears m_oNeedTempData (re-arming its one-shot samples) and stamps its
-  // five start times with one tick count. Also forgets
-  // m_ulTimeOverAudioDuration, which is measured from ulA_StartTime.
+  // five start times with one tick count.
   void InitNeedTempData();
   // The intake accepts samples only while the value stored here is exactly 1.
   void SetReport(int n);
@@ -682,8 +748,8 @@ class MOXTRACE_API CMoxReport {
   int WriteGrossReport(_ReportSoloType type, unsigned long value);
   // Adds `count` to the audio packet counters of a REPORT_PKT_... type. 1 when
   // counted or while reporting is off or over (tested first); 0, with a message
-  // on standard output, for any other type. Both arguments keep their low 32
-  // bits where unsigned long is wider.
+  // on standard output, for any other type value (compared in full where
+  // unsigned long is 64 bits wide). The count keeps its low 32 bits.
   int WriteGrossReport(unsigned long type, unsigned long count);
 
   // Computes the gross report, copies it to `report`, marks the report
@@ -691,12 +757,17 @@ class MOXTRACE_API CMoxReport {
   // call only refreshes the byte totals and error words of
   // m_oGrossReportStruct and returns 0 with `report` untouched. A null
   // `report` returns 0 and changes nothing, so the report can still be
-  // handed out.
+  // handed out. The audio computation gets the audio duration, from
+  // ulA_StartTime until this call.
   int GetGrossReport(_NewGrossReportStruct* report);
   // The audio part of the computation. `durationMs` is the time over which
-  // the byte totals were gathered. While m_bReportTimeOver is set the byte
-  // rates are taken over m_ulTimeOverAudioDuration instead, when the intake
-  // has recorded one.
+  // the byte totals were gathered, used in full; the byte rates are taken over
+  // it whether or not m_bReportTimeOver is set. For a report whose time is
+  // over that is a deliberate choice: the rates are then averaged over the
+  // whole audio time until the hand-over, lower than the true rate when the
+  // time ran out long before. ulA_StartTime, which holds a tick count and not
+  // a duration, is no divisor, and keeping the moment at which the time ran
+  // out would need a member beyond the declared ones.
   void CalculateFinalReportAudio(unsigned long durationMs);
   // The video part of the computation.
   void CalculateFinalReportVideo();
@@ -717,11 +788,39 @@ class MOXTRACE_API CMoxReport {
   uint32_t m_ulAudioErrFlags;
   uint32_t m_ulVideoErrFlags;
   uint32_t m_bMediaErrorSet;
-  // The audio duration, in ms from ulA_StartTime, at the moment the reporting
-  // time ran out: recorded by the first intake call (of either overload) that
-  // finds m_bReportTimeOver set, since the byte totals stop growing then. 0
-  // while none is recorded.
-  uint32_t m_ulTimeOverAudioDuration;
 };
+
+// The members follow the vtable pointer in their declared order, at these
+// offsets on 32-bit Windows (4 bytes more wherever a pointer has 8), in both
+// C++ ABIs. offsetof on a class with a vtable is conditionally supported; the
+// compilers that build and use the library support it.
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
+#define MOXTRACE_ASSERT_MEMBER(member, i686Offset)                              \
+  static_assert(offsetof(CMoxReport, member) == sizeof(void*) + (i686Offset)-4, \
+                "CMoxReport." #member " offset")
+MOXTRACE_ASSERT_MEMBER(m_bReportWritten, 0x004);
+MOXTRACE_ASSERT_MEMBER(m_oAudioQuality, 0x008);
+MOXTRACE_ASSERT_MEMBER(m_oVideoQuality, 0x028);
+MOXTRACE_ASSERT_MEMBER(m_bUseReport, 0x04C);
+MOXTRACE_ASSERT_MEMBER(m_bFinishReport, 0x050);
+MOXTRACE_ASSERT_MEMBER(m_bReportTimeOver, 0x054);
+MOXTRACE_ASSERT_MEMBER(m_oGrossReportStruct, 0x058);
+MOXTRACE_ASSERT_MEMBER(m_oNeedTempData, 0x12C);
+MOXTRACE_ASSERT_MEMBER(m_ulAudioErrFlags, 0x340);
+MOXTRACE_ASSERT_MEMBER(m_ulVideoErrFlags, 0x344);
+MOXTRACE_ASSERT_MEMBER(m_bMediaErrorSet, 0x348);
+#undef MOXTRACE_ASSERT_MEMBER
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+static_assert(sizeof(CMoxReport) == sizeof(void*) + 840, "CMoxReport size");
+
+#endif  // defined(__cplusplus)
+
+#undef MOXTRACE_ASSERT_OFFSET
+#undef MOXTRACE_ASSERT_SIZE
 
 #endif  // MOXTRACE_H_

@@ -34,12 +34,10 @@ void CMoxReport::CalculateFinalReportAudio(unsigned long durationMs) {
   const _NeedTempDataStruct& temp = m_oNeedTempData;
   _NewGrossReportStruct& gross = m_oGrossReportStruct;
 
-  // Once the reporting time is over the byte totals stop growing, so the
-  // rates are taken over the time until then, where the intake measured it.
-  uint32_t divisor = static_cast<uint32_t>(durationMs);
-  if (m_bReportTimeOver != 0 && m_ulTimeOverAudioDuration != 0) {
-    divisor = m_ulTimeOverAudioDuration;
-  }
+  // The rates are taken over the duration given, in full where unsigned long
+  // has 64 bits, also once the reporting time is over: the class keeps no
+  // record of when the time ran out (see the header).
+  const uint64_t divisor = durationMs;
   if (divisor != 0) {
     gross.ulAudioByteRateAvgRecv =
         static_cast<uint32_t>(uint64_t{temp.ulA_ByteRecv} * 1000 / divisor);

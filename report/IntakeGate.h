@@ -6,21 +6,11 @@
 
 namespace moxtrace::report {
 
-// Records in m_ulTimeOverAudioDuration, unless one is recorded already, the
-// audio duration from ulA_StartTime until now.
-void RecordTimeOverDuration(CMoxReport& report);
-
 // True when the report turns samples away: reporting is not switched on
-// (m_bUseReport other than exactly 1) or its time is over. The first call
-// that finds the time over records the audio duration up to that moment,
-// for the byte rates of the final computation. Inline: every sample passes
-// here.
-inline bool IntakeClosed(CMoxReport& report) {
-  if (report.m_bReportTimeOver != 0) {
-    RecordTimeOverDuration(report);
-    return true;
-  }
-  return report.m_bUseReport != 1;
+// (m_bUseReport other than exactly 1) or its time is over. Inline: every
+// sample passes here.
+inline bool IntakeClosed(const CMoxReport& report) {
+  return report.m_bUseReport != 1 || report.m_bReportTimeOver != 0;
 }
 
 }  // namespace moxtrace::report

@@ -12,7 +12,7 @@ namespace {
 using moxtrace::report::TempRecord;
 
 struct PacketKind {
-  uint32_t type;
+  unsigned long type;
   // The two or three counters that a count of this kind raises.
   uint32_t TempRecord::*counters[3];
 };
@@ -45,9 +45,10 @@ int CMoxReport::WriteGrossReport(unsigned long type, unsigned long count) {
   if (moxtrace::report::IntakeClosed(*this)) {
     return 1;
   }
-  const auto kind = static_cast<uint32_t>(type);
+  // The type is compared in full: where unsigned long has 64 bits, a value
+  // whose low 32 bits name a kind is still no such kind.
   for (const PacketKind& packetKind : kPacketKinds) {
-    if (packetKind.type != kind) {
+    if (packetKind.type != type) {
       continue;
     }
     for (uint32_t TempRecord::*counter : packetKind.counters) {

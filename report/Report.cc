@@ -21,8 +21,7 @@ CMoxReport::CMoxReport()
       m_oNeedTempData(),
       m_ulAudioErrFlags(0),
       m_ulVideoErrFlags(0),
-      m_bMediaErrorSet(0),
-      m_ulTimeOverAudioDuration(0) {
+      m_bMediaErrorSet(0) {
   InitGrossReport();
   InitNeedTempData();
 }
@@ -45,7 +44,6 @@ void CMoxReport::InitNeedTempData() {
   m_oNeedTempData.ulA_LastByteRateTimeRecv = now;
   m_oNeedTempData.ulA_LastByteRateTimeSend = now;
   m_oNeedTempData.ulV_StartTime = now;
-  m_ulTimeOverAudioDuration = 0;
 }
 
 void CMoxReport::SetReport(int n) { m_bUseReport = n; }

@@ -71,7 +71,6 @@ inline std::vector<uint8_t> StateBytes(const CMoxReport& r) {
   append(r.m_ulAudioErrFlags);
   append(r.m_ulVideoErrFlags);
   append(r.m_bMediaErrorSet);
-  append(r.m_ulTimeOverAudioDuration);
   return bytes;
 }
 

@@ -205,37 +205,30 @@ TEST_F(FinalComputation, LossMeansArePlainMeans) {
   EXPECT_EQ(gross_.ulVideoPacketsSend, 22u);
 }
 
-TEST_F(FinalComputation, TimeOverTakesTheDurationMeasuredWhenTheTimeRanOut) {
+// Deliberately: once the time is over the rates are still taken over the
+// argument, not over ulA_StartTime, which holds a tick count.
+TEST_F(FinalComputation, TimeOverRatesUseTheDurationArgument) {
   clock_.SetTicks(10000);
   r_.InitNeedTempData();
-  r_.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 80000);
-  r_.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_SEND, 40000);
-  r_.m_bReportTimeOver = 1;
-  clock_.Advance(4000);  // the first refused sample, 4 s after the audio start
-  r_.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 999);
-  clock_.Advance(6000);  // later refusals change nothing
-  r_.WriteGrossReport(REPORT_PKT_RTP_RECV, 1ul);
-  EXPECT_EQ(r_.m_ulTimeOverAudioDuration, 4000u);
-
-  r_.CalculateFinalReportAudio(10000);  // the argument is not used
-  EXPECT_EQ(gross_.ulAudioByteRateAvgRecv, 20000u);
-  EXPECT_EQ(gross_.ulAudioByteRateAvgSend, 10000u);
-}
-
-TEST_F(FinalComputation, TimeOverWithoutAMeasuredDurationUsesTheArgument) {
   temp_.ulA_ByteRecv = 80000;
+  temp_.ulA_ByteSend = 40000;
   r_.m_bReportTimeOver = 1;
   r_.CalculateFinalReportAudio(8000);
   EXPECT_EQ(gross_.ulAudioByteRateAvgRecv, 10000u);
+  EXPECT_EQ(gross_.ulAudioByteRateAvgSend, 5000u);
+  r_.CalculateFinalReportAudio(0);  // no divisor: the rates stay
+  EXPECT_EQ(gross_.ulAudioByteRateAvgRecv, 10000u);
 }
 
-TEST_F(FinalComputation, InitNeedTempDataForgetsTheMeasuredDuration) {
-  r_.m_bReportTimeOver = 1;
-  clock_.Advance(500);
-  r_.WriteGrossReport(REPORT_SOLO_VIDEO_WIDTH, 1);
-  ASSERT_EQ(r_.m_ulTimeOverAudioDuration, 500u);
-  r_.InitNeedTempData();
-  EXPECT_EQ(r_.m_ulTimeOverAudioDuration, 0u);
+TEST_F(FinalComputation, WideDurationIsUsedInFull) {
+  if (sizeof(unsigned long) < 8) {
+    GTEST_SKIP() << "unsigned long is 32 bits wide here";
+  }
+  temp_.ulA_ByteRecv = 4000000000u;
+  const uint64_t duration = (uint64_t{1} << 32) + 1000;  // not 1000 ms
+  r_.CalculateFinalReportAudio(static_cast<unsigned long>(duration));
+  EXPECT_EQ(gross_.ulAudioByteRateAvgRecv, uint64_t{4000000000u} * 1000 / duration);
+  EXPECT_EQ(gross_.ulAudioByteRateAvgRecv, 931u);  // 1000 ms would give 4000000000
 }
 
 }  // namespace

@@ -210,17 +210,21 @@ TEST(Handover, CopiesOfAFinishedReportAreFinished) {
   EXPECT_EQ(record.ulHeight, 20u);
 }
 
-TEST(Handover, TimeOverRatesCoverTheTimeUntilTheIntakeStopped) {
+// Deliberately: the class keeps no record of when the time ran out, so the
+// rates of a report whose time is over cover the whole audio time until the
+// hand-over, as while collecting.
+TEST(Handover, TimeOverRatesCoverTheAudioTimeUntilTheHandover) {
   FakeClock clock(5000);
   CMoxReport r;
   r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 30000);
   clock.SetTicks(8000);
   r.m_bReportTimeOver = 1;
-  r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 1);  // refused; 3 s measured
+  r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 1);  // refused
   clock.SetTicks(65000);
   _NewGrossReportStruct record{};
   ASSERT_EQ(r.GetGrossReport(&record), 1);
-  EXPECT_EQ(record.ulAudioByteRateAvgRecv, 10000u);  // not 30000 over 60 s
+  EXPECT_EQ(record.ulAudioBytesRecv, 30000u);
+  EXPECT_EQ(record.ulAudioByteRateAvgRecv, 500u);  // 30000 bytes over 60 s
 }
 
 }  // namespace

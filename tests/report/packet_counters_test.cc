@@ -120,13 +120,12 @@ TEST(PacketCounters, ReportingOffIsCheckedBeforeTheType) {
       const int result = r.WriteGrossReport(type, 4ul);
       EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
       EXPECT_EQ(result, 1);
-      expected.m_ulTimeOverAudioDuration = r.m_ulTimeOverAudioDuration;
       EXPECT_EQ(StateBytes(r), StateBytes(expected));
     }
   }
 }
 
-TEST(PacketCounters, WideArgumentsKeepTheirLow32Bits) {
+TEST(PacketCounters, WideCountsKeepTheirLow32BitsAndWideTypesAreRefused) {
   if (sizeof(unsigned long) < 8) {
     GTEST_SKIP() << "unsigned long is 32 bits wide here";
   }
@@ -135,10 +134,24 @@ TEST(PacketCounters, WideArgumentsKeepTheirLow32Bits) {
   const auto high =
       static_cast<unsigned long>(uint64_t{1} << 32);  // 0 where 32 bits wide
   EXPECT_EQ(r.WriteGrossReport(REPORT_PKT_RTP_SEND, high | 5), 1);
-  // The type too: 2^32 + 0xA0 is REPORT_PKT_RTP_SEND where unsigned long
-  // is 32 bits wide.
-  EXPECT_EQ(r.WriteGrossReport(high | REPORT_PKT_RTP_SEND, 1ul), 1);
-  EXPECT_EQ(Read(r), (Counters{0, 0, 0, 0, 0, 6, 0, 6}));
+  EXPECT_EQ(Read(r), (Counters{0, 0, 0, 0, 0, 5, 0, 5}));
+  // The type is compared in full: 2^32 + 3 is no REPORT_PKT_RTCP_RECV.
+  for (const unsigned long type :
+       {high | REPORT_PKT_RTCP_RECV, high | REPORT_PKT_RTP_SEND}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    CMoxReport expected(r);
+    ::testing::internal::CaptureStdout();
+    const int result = r.WriteGrossReport(type, 1ul);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "We do not support this type in WriteGrossReport!\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(StateBytes(r), StateBytes(expected));
+  }
+  // While reporting is off, such a type is taken silently, like any other.
+  r.SetReport(0);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(r.WriteGrossReport(high | REPORT_PKT_RTCP_RECV, 1ul), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

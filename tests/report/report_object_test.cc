@@ -84,7 +84,6 @@ TEST(ReportObject, CopiesCarryTheWholeStateAndGoTheirOwnWay) {
   Feed(original);
   original.m_bReportTimeOver = 5;
   original.m_bFinishReport = 1;
-  original.m_ulTimeOverAudioDuration = 77;
 
   CMoxReport copy(original);
   EXPECT_EQ(StateBytes(copy), StateBytes(original));

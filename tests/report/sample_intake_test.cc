@@ -463,8 +463,6 @@ TEST(SampleIntake, ReportingOffTakesNothingSilently) {
       const int result = r.WriteGrossReport(Type(type), 77);
       EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
       EXPECT_EQ(result, 1);
-      // Apart from the time-over duration the first refused sample records.
-      expected.m_ulTimeOverAudioDuration = r.m_ulTimeOverAudioDuration;
       EXPECT_EQ(StateBytes(r), StateBytes(expected));
     }
   }

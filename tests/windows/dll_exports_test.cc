@@ -1,10 +1,13 @@
 // MoxTrace.dll exports exactly its public surface: the free functions under
-// their plain names, the members of CMoxReport, and the class's vtable and
-// type information, which a host deriving from or casting CMoxReport needs.
+// their plain names, and CMoxReport under both C++ ABIs: its members, and the
+// vtable and type information that a host deriving from or casting the class
+// needs, with GCC's names and with Microsoft's.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -67,8 +70,77 @@ TEST(DllExports, ExactlyThePublicSurface) {
       "_ZN10CMoxReport12OutputMemberEv",
       "_ZTV10CMoxReport",  // vtable
       "_ZTI10CMoxReport",  // type information
+      // Microsoft's: constructors, destructor, assignment, members, vftable.
+      "??0CMoxReport@@QAE@XZ",
+      "??0CMoxReport@@QAE@ABV0@@Z",
+      "??1CMoxReport@@UAE@XZ",
+      "??4CMoxReport@@QAEAAV0@ABV0@@Z",
+      "?InitGrossReport@CMoxReport@@QAEXXZ",
+      "?InitNeedTempData@CMoxReport@@QAEXXZ",
+      "?SetReport@CMoxReport@@QAEXH@Z",
+      "?GetAudioQualityInfo@CMoxReport@@QAEKPAU_tag_MOXAudioQuality_@@@Z",
+      "?GetVideoQualityInfo@CMoxReport@@QAEKPAU_tag_MOXVideoQuality_@@@Z",
+      "?WriteGrossReport@CMoxReport@@QAEHW4_ReportSoloType@@K@Z",
+      "?WriteGrossReport@CMoxReport@@QAEHKK@Z",
+      "?GetGrossReport@CMoxReport@@QAEHPAU_NewGrossReportStruct@@@Z",
+      "?CalculateFinalReportAudio@CMoxReport@@QAEXK@Z",
+      "?CalculateFinalReportVideo@CMoxReport@@QAEXXZ",
+      "?OutputMember@CMoxReport@@QAEHXZ",
+      "??_7CMoxReport@@6B@",
   };
   EXPECT_EQ(ExportedNames(dll), expected);
+}
+
+// Members whose GCC convention is Microsoft's are the same code under both
+// names.
+TEST(DllExports, MicrosoftNamesOfPlainMembersAreAliases) {
+  HMODULE dll = GetModuleHandleA("MoxTrace.dll");
+  ASSERT_NE(dll, nullptr);
+  const struct {
+    const char* microsoft;
+    const char* gcc;
+  } aliases[] = {
+      {"??4CMoxReport@@QAEAAV0@ABV0@@Z", "_ZN10CMoxReportaSERKS_"},
+      {"?WriteGrossReport@CMoxReport@@QAEHKK@Z", "_ZN10CMoxReport16WriteGrossReportEmm"},
+      {"?GetGrossReport@CMoxReport@@QAEHPAU_NewGrossReportStruct@@@Z",
+       "_ZN10CMoxReport14GetGrossReportEP21_NewGrossReportStruct"},
+  };
+  for (const auto& alias : aliases) {
+    SCOPED_TRACE(alias.microsoft);
+    EXPECT_NE(GetProcAddress(dll, alias.microsoft), nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, alias.microsoft)),
+              reinterpret_cast<void*>(GetProcAddress(dll, alias.gcc)));
+  }
+}
+
+// The Microsoft vftable: slot -1 points at a complete object locator in the
+// x86 layout, whose type descriptor names the class and whose hierarchy holds
+// the class alone; slot 0 is code of the DLL.
+TEST(DllExports, MicrosoftVftableCarriesTheTypeInformation) {
+  HMODULE dll = GetModuleHandleA("MoxTrace.dll");
+  ASSERT_NE(dll, nullptr);
+  const auto* vftable =
+      reinterpret_cast<const uint32_t*>(GetProcAddress(dll, "??_7CMoxReport@@6B@"));
+  ASSERT_NE(vftable, nullptr);
+  const auto* locator = reinterpret_cast<const uint32_t*>(vftable[-1]);
+  ASSERT_NE(locator, nullptr);
+  EXPECT_EQ(locator[0], 0u);  // signature
+  EXPECT_EQ(locator[1], 0u);  // offset in the complete object
+  const auto* type = reinterpret_cast<const char*>(locator[3]);
+  EXPECT_STREQ(type + 8, ".?AVCMoxReport@@");
+  const auto* hierarchy = reinterpret_cast<const uint32_t*>(locator[4]);
+  EXPECT_EQ(hierarchy[2], 1u);  // base classes, the class itself included
+  const auto* bases = reinterpret_cast<const uint32_t*>(hierarchy[3]);
+  const auto* self = reinterpret_cast<const uint32_t*>(bases[0]);
+  EXPECT_EQ(self[0], locator[3]);   // the same type descriptor
+  EXPECT_EQ(self[3], 0xFFFFFFFFu);  // not a virtual base
+  EXPECT_EQ(self[6], locator[4]);   // its hierarchy
+  EXPECT_EQ(bases[1], 0u);
+
+  MEMORY_BASIC_INFORMATION code{};
+  ASSERT_NE(VirtualQuery(reinterpret_cast<const void*>(vftable[0]), &code, sizeof code),
+            0u);
+  EXPECT_EQ(code.AllocationBase, reinterpret_cast<void*>(dll));
 }
 
 // The import library resolves every free function to the DLL's code.

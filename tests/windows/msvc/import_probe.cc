@@ -1,0 +1,27 @@
+// Uses every member of CMoxReport, so that the object that clang makes of it
+// in Microsoft mode imports each of them: `llvm-nm -u` on it lists the
+// decorated names that a Microsoft-built host needs from MoxTrace.dll
+// (scripts/msvc-import-names prints them).
+#include "MoxTrace.h"
+
+void UseEveryMember(CMoxReport* report, const CMoxReport& other, void* storage) {
+  CMoxReport* made = new (storage) CMoxReport();
+  CMoxReport* copy =
+      new (static_cast<char*>(storage) + sizeof(CMoxReport)) CMoxReport(other);
+  *made = *copy;
+  report->InitGrossReport();
+  report->InitNeedTempData();
+  report->SetReport(1);
+  _tag_MOXAudioQuality_ audio;
+  _tag_MOXVideoQuality_ video;
+  _NewGrossReportStruct gross;
+  report->GetAudioQualityInfo(&audio);
+  report->GetVideoQualityInfo(&video);
+  report->WriteGrossReport(REPORT_SOLO_CPU_USAGE, 5);
+  report->WriteGrossReport(REPORT_PKT_RTP_SEND, 5);
+  report->GetGrossReport(&gross);
+  report->CalculateFinalReportAudio(1000);
+  report->CalculateFinalReportVideo();
+  report->OutputMember();
+  copy->CMoxReport::~CMoxReport();  // the destructor, called non-virtually
+}
