@@ -186,48 +186,89 @@ class WineInterop : public testing::Test {
   fs::path out_;
 };
 
-TEST_F(WineInterop, DllLogDeciphersOnLinux) {
-  const fs::path config = kWindowsPrograms / "MoxTraceCfg.ini";
-  std::ofstream(config, std::ios::binary | std::ios::trunc)
-      << "[GLOBALINFO]\r\nTraceFileRoot=" << WindowsPath(out_) << "\\\r\n"
-      << "[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=dll.log\r\n";
-  ExpectCompleted(RunWindowsProgram("log_writer", {}));
-  fs::remove(config);
+// MoxTraceCfg.ini beside the Windows programs, for as long as it lives.
+class WindowsConfig {
+ public:
+  explicit WindowsConfig(const std::string& text) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+  }
+  ~WindowsConfig() { fs::remove(path_); }
+  WindowsConfig(const WindowsConfig&) = delete;
+  WindowsConfig& operator=(const WindowsConfig&) = delete;
 
-  const std::string bytes = ReadFile(out_ / "dll.log");
+ private:
+  const fs::path path_ = kWindowsPrograms / "MoxTraceCfg.ini";
+};
+
+// The configuration that sends `module`'s log, at `level` and above, to
+// `file` in `directory`.
+std::string LogConfig(const fs::path& directory, const char* module, const char* file,
+                      int level = 4) {
+  return "[GLOBALINFO]\r\nTraceFileRoot=" + WindowsPath(directory) + "\\\r\n[" + module +
+         "]\r\ntracemode=open\r\ntracefilename=" + file +
+         "\r\ntracelevel=" + std::to_string(level) + "\r\n";
+}
+
+// The trace lines of a log written with the interop key, record by record.
+std::vector<std::string> DecipherLog(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
   std::vector<std::string> lines;
-  std::string whole;  // every trace line, as a reader of the log prints them
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     const uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-    ASSERT_LE(n, bytes.size() - at - 4) << "at " << at;
+    if (n > bytes.size() - at - 4) {
+      ADD_FAILURE() << path << ": record at " << at << " runs past the end";
+      return lines;
+    }
     unsigned char line[1040];
     int length = sizeof line;
-    ASSERT_EQ(DecryptLogRecord(p + 4, static_cast<int>(n), Key(), line, &length), 1)
-        << "at " << at;
-    const std::string text(reinterpret_cast<char*>(line),
-                           static_cast<std::size_t>(length));
-    whole += text;
-    lines.push_back(AfterPrefix(text));
+    if (DecryptLogRecord(p + 4, static_cast<int>(n), Key(), line, &length) != 1) {
+      ADD_FAILURE() << path << ": record at " << at << " does not decipher";
+      return lines;
+    }
+    lines.emplace_back(reinterpret_cast<char*>(line), static_cast<std::size_t>(length));
     at += 4 + n;
   }
-  EXPECT_EQ(at, bytes.size());
-  EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+  EXPECT_EQ(at, bytes.size()) << path;
+  return lines;
+}
 
 #ifdef MOXTRACE_MOXLOG
-  // moxlog prints the same bytes.
+// What moxlog prints of a log written with the interop key.
+std::string MoxlogDecode(const fs::path& path) {
   const std::string command = std::string("'") + MOXTRACE_MOXLOG + "' decode --key " +
-                              kInteropKeyHex + " '" + (out_ / "dll.log").string() + "'";
+                              kInteropKeyHex + " '" + path.string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  EXPECT_NE(pipe, nullptr);
+  if (pipe == nullptr) {
+    return {};
+  }
   std::string printed;
   char chunk[4096];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
     printed.append(chunk, n);
   }
   EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(printed, whole);
+  return printed;
+}
+#endif
+
+TEST_F(WineInterop, DllLogDeciphersOnLinux) {
+  {
+    const WindowsConfig config(LogConfig(out_, "VIDEO_CODER_MODULE", "dll.log"));
+    ExpectCompleted(RunWindowsProgram("log_writer", {}));
+  }
+  const std::vector<std::string> records = DecipherLog(out_ / "dll.log");
+  std::vector<std::string> lines;
+  std::string whole;  // every trace line, as a reader of the log prints them
+  for (const std::string& record : records) {
+    whole += record;
+    lines.push_back(AfterPrefix(record));
+  }
+  EXPECT_EQ(lines, ExpectedLinesAfterPrefix());
+#ifdef MOXTRACE_MOXLOG
+  EXPECT_EQ(MoxlogDecode(out_ / "dll.log"), whole);  // moxlog prints the same bytes
 #endif
 }
 
@@ -273,6 +314,81 @@ TEST_F(WineInterop, ReportRecordsAreTheSameOnBothSystems) {
     }
   }
   EXPECT_EQ(windows, RunReportScript());
+}
+
+// A host written in C logs through the DLL, built by MinGW gcc and by clang
+// in Microsoft mode alike; moxlog reads both logs.
+TEST_F(WineInterop, CHostLogsDecipherOnLinux) {
+  const std::vector<std::string> expected = {
+      "C host message 0 of 3: text\n",
+      "C host message 1 of 3: text\n",
+      "C host message 2 of 3: text\n",
+      "++++++++++ Entering [CHostFunction] ++++++++++\n",
+      "---------- Exiting  [CHostFunction] ----------\n\n\n",
+  };
+  for (const std::string host : {"c_host", "msvc_c_host"}) {
+    SCOPED_TRACE(host);
+    const std::string file = host + ".log";
+    {
+      const WindowsConfig config(LogConfig(out_, "VIDEO_CODER_MODULE", file.c_str()));
+      ExpectCompleted(RunWindowsProgram(host, {}));
+    }
+    std::vector<std::string> lines;
+    std::string whole;
+    for (const std::string& record : DecipherLog(out_ / file)) {
+      whole += record;
+      lines.push_back(AfterPrefix(record));
+    }
+    EXPECT_EQ(lines, expected);
+#ifdef MOXTRACE_MOXLOG
+    EXPECT_EQ(MoxlogDecode(out_ / file), whole);
+#endif
+  }
+}
+
+// The dump's lines without their time prefix, tick counts left out: they
+// follow each program's clock.
+std::vector<std::string> DumpLinesWithoutTicks(const std::vector<std::string>& records) {
+  std::vector<std::string> lines;
+  for (const std::string& record : records) {
+    std::string line = AfterPrefix(record);
+    if (line.find("StartTime") != std::string::npos ||
+        line.find("LastByteRateTime") != std::string::npos) {
+      line.erase(line.find('='));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The report host gives the same results under both C++ ABIs, the DLL's
+// messages and its dumps included; only the Microsoft build checks the
+// vftable's slot 0, its constructors' result and the type descriptor.
+TEST_F(WineInterop, ReportHostsAgreeAcrossBothAbis) {
+  std::map<std::string, std::vector<std::string>> results;
+  std::map<std::string, std::vector<std::string>> dumps;
+  for (const std::string host : {"report_host", "msvc_report_host"}) {
+    SCOPED_TRACE(host);
+    const std::string file = host + ".log";
+    ProgramRun run;
+    {
+      const WindowsConfig config(LogConfig(out_, "MOX_REPORT_MODULE", file.c_str(), 1));
+      run = RunWindowsProgram(host, {});
+    }
+    ExpectCompleted(run);
+    std::vector<std::string> microsoftOnly;
+    for (const std::string& line : run.lines) {
+      EXPECT_EQ(line.rfind("FAILED", 0), std::string::npos) << line;
+      (line.rfind("msvc ", 0) == 0 ? microsoftOnly : results[host]).push_back(line);
+    }
+    EXPECT_EQ(microsoftOnly.size(), host == "report_host" ? 0u : 7u);
+    dumps[host] = DumpLinesWithoutTicks(DecipherLog(out_ / file));
+    // Three reports handed out their gross report or were dumped: 204
+    // messages each.
+    EXPECT_EQ(dumps[host].size(), 3u * 204u);
+  }
+  EXPECT_EQ(results["msvc_report_host"], results["report_host"]);
+  EXPECT_EQ(dumps["msvc_report_host"], dumps["report_host"]);
 }
 
 }  // namespace
