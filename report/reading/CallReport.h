@@ -1,0 +1,99 @@
+// One call's report as a reader has it, from a dump in the report module's
+// log or from a 212-byte gross report: the records with the fields that the
+// source held, and the seventeen histograms unpacked.
+#ifndef MOXTRACE_REPORT_READING_CALLREPORT_H_
+#define MOXTRACE_REPORT_READING_CALLREPORT_H_
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MoxTrace.h"
+#include "report/Histograms.h"
+#include "report/reading/ReportFields.h"
+
+namespace moxtrace::reading {
+
+inline constexpr std::size_t kGrossRecordSize = sizeof(_NewGrossReportStruct);
+
+enum class Origin : uint8_t { kDump, kRecord };
+
+struct CallReport {
+  Origin origin = Origin::kRecord;
+  std::string file;     // as named by the reader's caller; may be empty
+  uint64_t offset = 0;  // of the dump's first record, or of the 212 bytes
+  std::string time;     // "HH:MM:SS.mmm" of the dump's first row; empty if unknown
+
+  // Values, valid where the matching bit is set; everything else is zero.
+  _NewGrossReportStruct gross{};
+  _NeedTempDataStruct temp{};
+  int32_t flags[kFlagCount] = {};
+  std::bitset<kGrossFieldCount> hasGross;
+  std::bitset<kTempFieldCount> hasTemp;
+  std::bitset<kFlagCount> hasFlag;
+
+  // Dump rows (1 to 204) that were not there, or did not parse.
+  std::vector<int> missingRows;
+  std::vector<int> unreadableRows;
+
+  std::optional<uint32_t> Gross(std::size_t field) const;
+  std::optional<uint32_t> Temp(std::size_t field) const;
+  std::optional<int32_t> Flag(std::size_t flag) const;
+};
+
+// The report of a raw gross report, `kGrossRecordSize` little-endian bytes:
+// every gross-report field and nothing else.
+CallReport ReadGrossRecord(const unsigned char* bytes);
+CallReport ReadGrossRecord(const _NewGrossReportStruct& record);
+
+struct Bucket {
+  uint32_t min = 0;
+  std::optional<uint32_t> max;  // nullopt for the open top bucket
+  std::string label;            // "0-3", "3", ">=31"
+  std::optional<uint32_t> percent;
+  std::optional<uint32_t> count;  // from the working record, when known
+};
+
+struct HistogramView {
+  report::HistogramId id{};
+  const char* name = "";   // the gross-report word's field name
+  const char* title = "";  // for people: "Video receive loss"
+  const char* unit = "";   // of the sample values: "%", "ms", "fps", ...
+  std::optional<uint32_t> word;
+  // The number of samples, where the source holds it: the working record of
+  // a dump, or the gross report's copy of the count. A raw record's copy for
+  // the inside send bit rate holds the longest video gap instead when one
+  // was reported, so that one count is unknown from a record.
+  std::optional<uint32_t> samples;
+  Bucket buckets[4];
+};
+
+HistogramView ViewHistogram(const CallReport& report, report::HistogramId id);
+
+// The named bits of an error word, most significant first, as the dump
+// labels them; bits outside these stay in the word and are not named.
+struct NamedBit {
+  std::string_view name;
+  uint32_t mask;
+  bool set;
+};
+std::vector<NamedBit> AudioErrorBits(uint32_t word);
+std::vector<NamedBit> VideoErrorBits(uint32_t word);
+
+// The verdict of a call and the rule that gives it. A call is judged by the
+// share of samples in the lowest bucket of two loss histograms.
+enum class Rating : uint8_t { kGood, kFair, kPoor };
+struct Verdict {
+  std::optional<Rating> rating;  // nullopt: not enough to judge
+  const char* text = "";         // "good", "fair", "poor", "not judged"
+};
+Verdict JudgeCall(const CallReport& report);
+const char* VerdictRule();
+
+}  // namespace moxtrace::reading
+
+#endif  // MOXTRACE_REPORT_READING_CALLREPORT_H_
