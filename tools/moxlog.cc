@@ -11,6 +11,7 @@
 #include "tools/LogKey.h"
 #include "tools/RecordFilter.h"
 #include "tools/TraceLine.h"
+#include "tools/report/ReportCli.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ int Run(int argc, char** argv) {
       ->required();
   decode->footer("\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY.");
 
+  moxtrace::tools::ReportArguments reportArgs;
+  const CLI::App* report = moxtrace::tools::AddReportCommand(app, reportArgs);
+
   app.add_subcommand("keygen", "Print a fresh random log key as 32 hex digits.");
 
   try {
@@ -78,6 +82,9 @@ int Run(int argc, char** argv) {
     return Usage(message + "\nRun with --help for more information.");
   }
 
+  if (report->parsed()) {
+    return moxtrace::tools::RunReportCommand(reportArgs);
+  }
   if (app.got_subcommand("keygen")) {
     std::printf("%s\n", moxtrace::tools::GenerateLogKeyHex().c_str());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;

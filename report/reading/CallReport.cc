@@ -212,6 +212,7 @@ Verdict JudgeCall(const CallReport& report) {
       worst = *share.percent;
     }
   }
+  verdict.share = worst;
   if (worst >= 95) {
     verdict.rating = Rating::kGood;
     verdict.text = "good";

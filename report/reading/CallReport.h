@@ -90,8 +90,11 @@ enum class Rating : uint8_t { kGood, kFair, kPoor };
 struct Verdict {
   std::optional<Rating> rating;  // nullopt: not enough to judge
   const char* text = "";         // "good", "fair", "poor", "not judged"
+  // The share that decided it: the lower of the two lowest-bucket shares.
+  std::optional<uint32_t> share;
 };
 Verdict JudgeCall(const CallReport& report);
+// The rule in full, for pages that state it beside the verdict.
 const char* VerdictRule();
 
 }  // namespace moxtrace::reading

@@ -50,12 +50,13 @@ std::optional<uint32_t> ParseSigned(std::string_view text) {
   return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 
+// Eight hex digits, as "%08x" prints a 32-bit value (the label holds "0x").
 std::optional<uint32_t> ParseHex(std::string_view text) {
-  if (text.size() < 10 || text.substr(0, 2) != "0x") {
+  if (text.size() < 8) {
     return std::nullopt;
   }
   uint32_t value = 0;
-  for (std::size_t i = 2; i < 10; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     const char c = text[i];
     uint32_t digit = 0;
     if (c >= '0' && c <= '9') {

@@ -105,7 +105,14 @@ void WriteTextSummary(const CallReport& r, std::FILE* out) {
   PrintErrorWord(", video", videoErr, VideoErrorBits(videoErr.value_or(0)), out);
   (void)std::fprintf(out, "; media error code %s\n", V(r, "ulMediaErrorCode", a));
   const Verdict verdict = JudgeCall(r);
-  (void)std::fprintf(out, "  verdict: %s (%s)\n", verdict.text, VerdictRule());
+  if (verdict.share) {
+    (void)std::fprintf(out,
+                       "  verdict: %s (%u%% of the loss samples in the lowest bucket, "
+                       "0-3 %%; good from 95%%, fair from 70%%)\n",
+                       verdict.text, static_cast<unsigned>(*verdict.share));
+  } else {
+    (void)std::fprintf(out, "  verdict: %s (the loss histograms are missing or hold no samples)\n", verdict.text);
+  }
 }
 
 }  // namespace moxtrace::reading

@@ -1,0 +1,69 @@
+// Options of `moxlog report`, and the key rules of `moxlog decode`.
+#include "tools/report/ReportCli.h"
+
+#include <cstdio>
+
+#include "tools/Console.h"
+#include "tools/DecodeCommand.h"
+
+namespace moxtrace::tools {
+
+CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
+  CLI::App* report = app.add_subcommand(
+      "report",
+      "Read the call-quality reports in report dumps (the report module's log) or, with "
+      "--record, in files of 212-byte gross reports, and write one call each: a text "
+      "summary, JSON lines, CSV or an HTML page. Exit status: 0 every call read whole, 1 "
+      "a dump cut short or damaged or a record truncated, 2 bad usage, no key or a file "
+      "that cannot be read.");
+  CLI::Option* key = report->add_option(
+      "--key", args.keyHex,
+      "the log key, 32 hex digits (visible to other users; prefer --key-file)");
+  report->add_option("--key-file", args.keyFile, "a file holding the log key as 32 hex digits")
+      ->excludes(key);
+  report->add_flag("--record", args.options.record,
+                   "the files hold raw 212-byte gross reports, back to back; no key needed");
+  CLI::Option* json =
+      report->add_flag("--json", args.json, "one JSON object a line, one line a call");
+  CLI::Option* csv = report->add_flag(
+      "--csv", args.csv, "a header line, then one row a call, for spreadsheets and databases");
+  CLI::Option* html = report->add_option(
+      "--html", args.html, "write one self-contained HTML page with charts to OUT (- for "
+                           "standard output)");
+  json->excludes(csv)->excludes(html);
+  csv->excludes(html);
+  report->add_option("--threads", args.options.threads,
+                     "how many files to read at once (default: one per processor)")
+      ->check(CLI::Range(1u, 1024u));
+  report->add_option("FILE", args.options.files, "logs or record files; - for standard input")
+      ->required();
+  report->footer(
+      "\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY. Values that "
+      "a source does not hold (a record has no working record, no time and most sample "
+      "counts) are null in JSON and empty in CSV.");
+  return report;
+}
+
+int RunReportCommand(ReportArguments& args) {
+  ReportOptions& options = args.options;
+  if (args.json) {
+    options.format = ReportFormat::kJson;
+  } else if (args.csv) {
+    options.format = ReportFormat::kCsv;
+  } else if (args.html) {
+    options.format = ReportFormat::kHtml;
+    options.htmlPath = *args.html;
+  }
+  // Raw records are not enciphered: they need a key only when one is named.
+  if (!options.record || args.keyHex || args.keyFile) {
+    const KeyResult key = LoadLogKey(args.keyHex, args.keyFile);
+    if (!key.key) {
+      (void)std::fprintf(stderr, "moxlog: %s\n", key.error.c_str());
+      return kExitFailure;
+    }
+    options.key = key.key;
+  }
+  return RunReport(options, stdout, stderr);
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,99 @@
+// The report command: files read on several threads, results written in the
+// order of the files, so that the output does not depend on the timing.
+#include "tools/report/ReportCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "report/reading/TextSummary.h"
+#include "tools/DecodeCommand.h"
+#include "tools/report/OrderedWork.h"
+#include "tools/report/ReportCsv.h"
+#include "tools/report/ReportHtml.h"
+#include "tools/report/ReportInput.h"
+#include "tools/report/ReportJson.h"
+
+namespace moxtrace::tools {
+namespace {
+
+unsigned ThreadCount(const ReportOptions& options) {
+  if (options.threads != 0) {
+    return options.threads;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+bool Write(std::FILE* out, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+}  // namespace
+
+int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+  int status = kExitOk;
+  std::vector<reading::CallReport> pageCalls;  // only for the HTML page
+  bool first = true;
+  if (options.format == ReportFormat::kCsv) {
+    Write(out, CsvHeader());
+  }
+
+  const auto work = [&options](std::size_t i) {
+    return options.record ? ReadRecordCalls(options.files[i])
+                          : ReadLogCalls(options.files[i], *options.key);
+  };
+  const auto deliver = [&](std::size_t, FileCalls result) {
+    (void)std::fputs(result.messages.c_str(), err);
+    status = std::max(status, result.status);
+    for (reading::CallReport& call : result.calls) {
+      switch (options.format) {
+        case ReportFormat::kText:
+          if (!first) {
+            (void)std::fputc('\n', out);
+          }
+          reading::WriteTextSummary(call, out);
+          break;
+        case ReportFormat::kJson:
+          Write(out, CallJson(call) + "\n");
+          break;
+        case ReportFormat::kCsv:
+          Write(out, CsvRow(call));
+          break;
+        case ReportFormat::kHtml:
+          pageCalls.push_back(std::move(call));
+          break;
+      }
+      first = false;
+    }
+  };
+  RunInOrder<FileCalls>(options.files.size(), ThreadCount(options), work, deliver);
+
+  if (options.format == ReportFormat::kHtml) {
+    const std::string page = HtmlPage(pageCalls);
+    if (options.htmlPath == "-") {
+      Write(out, page);
+    } else {
+      std::FILE* file = std::fopen(options.htmlPath.c_str(), "wb");
+      if (file == nullptr) {
+        (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n", options.htmlPath.c_str(),
+                           std::strerror(errno));
+        return kExitFailure;
+      }
+      const bool written = Write(file, page);
+      if (std::fclose(file) != 0 || !written) {
+        (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n", options.htmlPath.c_str(),
+                           std::strerror(errno));
+        return kExitFailure;
+      }
+    }
+  }
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n", std::strerror(errno));
+    status = kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace moxtrace::tools
