@@ -1,0 +1,380 @@
+// `moxlog report` on dumps that the library wrote and on records it handed
+// out: exact JSON and CSV for a call of known values, damaged and cut-off
+// dumps, several calls in one log, and many files read at once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/reading/CallReport.h"
+#include "report/reading/DumpLayout.h"
+#include "report/reading/DumpParser.h"
+#include "tools/ReportCalls.h"
+#include "tools/TestLogs.h"
+#include "tools/report/ReportCommand.h"
+#include "trace/TraceTestSupport.h"
+
+namespace moxtrace::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Drain(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, n);
+  }
+  (void)std::fclose(file);
+  return text;
+}
+
+Outcome Report(tools::ReportOptions options) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Outcome outcome;
+  outcome.status = tools::RunReport(options, out, err);
+  outcome.out = Drain(out);
+  outcome.err = Drain(err);
+  return outcome;
+}
+
+tools::ReportOptions Options(tools::ReportFormat format, std::vector<std::string> files) {
+  tools::ReportOptions options;
+  options.key = kTestKey;
+  options.format = format;
+  options.files = std::move(files);
+  return options;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
+       at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Compares with an expected file of data/; MOXTRACE_UPDATE_EXPECTED=1 writes
+// the file instead, for a change of format that is meant (review the diff).
+void ExpectFile(const std::string& actual, const std::string& name) {
+  const std::string path = std::string(MOXTRACE_TOOLS_TEST_DATA) + "/" + name;
+  const char* update = std::getenv("MOXTRACE_UPDATE_EXPECTED");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteFile(path, actual);
+  }
+  EXPECT_EQ(actual, ReadFile(path)) << name;
+}
+
+// The framed records of a log, each with its length field.
+std::vector<std::string> SplitRecords(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + 4 <= bytes.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+    records.push_back(bytes.substr(at, 4 + n));
+    at += 4 + n;
+  }
+  return records;
+}
+
+std::string Join(const std::vector<std::string>& parts, std::size_t from = 0,
+                 std::size_t to = std::string::npos) {
+  std::string joined;
+  for (std::size_t i = from; i < parts.size() && i < to; ++i) {
+    joined += parts[i];
+  }
+  return joined;
+}
+
+// Each case writes the call of known values through the library: its dump
+// into report.log, its 212-byte record into call.rec.
+class ReportCommand : public TraceLogTest {
+ protected:
+  void SetUp() override {
+    TraceLogTest::SetUp();
+    WriteModuleConfig(MOX_REPORT_MODULE, "report.log", 1);
+    clock_.ticks = 1000;
+    CMoxReport report;
+    FeedKnownCall(report);
+    clock_.ticks = 601000;  // ten minutes after the audio start
+    ASSERT_EQ(report.GetGrossReport(&gross_), 1);
+    WriteFile(RecordPath(), std::string(reinterpret_cast<const char*>(&gross_), sizeof gross_));
+  }
+
+  std::string LogPath() const { return (Dir() / "report.log").string(); }
+  std::string RecordPath() const { return (Dir() / "call.rec").string(); }
+  std::string Log() const { return ReadFile(LogPath()); }
+
+  _NewGrossReportStruct gross_{};
+};
+
+TEST_F(ReportCommand, JsonAndCsvOfAKnownCallAreExact) {
+  const Outcome json = Report(Options(tools::ReportFormat::kJson, {LogPath()}));
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  ExpectFile(Replace(json.out, LogPath(), "$FILE"), "known_call.json");
+
+  const Outcome csv = Report(Options(tools::ReportFormat::kCsv, {LogPath()}));
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  ExpectFile(Replace(csv.out, LogPath(), "$FILE"), "known_call.csv");
+
+  // What the expected files hold, checked against the samples fed.
+  const Json call = Json::parse(json.out);
+  const Json& loss = call["histograms"]["ulAudioPacketLossRateSend"];
+  EXPECT_EQ(loss["samples"], 4);
+  for (const Json& bucket : loss["buckets"]) {
+    EXPECT_EQ(bucket["percent"], 25);
+    EXPECT_EQ(bucket["count"], 1);
+  }
+  const Json& cpu = call["histograms"]["ulCPUUsageDetail"];
+  EXPECT_EQ(cpu["buckets"][3]["label"], ">=50");
+  EXPECT_EQ(cpu["buckets"][3]["percent"], 33);
+  EXPECT_EQ(call["histograms"]["ulInsideVideoSendBRDetail"]["samples"], 3);
+  EXPECT_EQ(call["gross"]["ulInsideVideoSendBRSamples"], 900);  // the gap time
+  EXPECT_EQ(call["gross"]["ulAudioByteRateAvgRecv"], 8333);
+  EXPECT_EQ(call["gross"]["ulDisplayType"], 44);
+  EXPECT_EQ(call["errors"]["ulAudioErr"]["bits"]["NoNew"], true);
+  EXPECT_EQ(call["errors"]["ulAudioErr"]["bits"]["Play"], false);
+  EXPECT_EQ(call["errors"]["ulVideoErr"]["bits"]["No1st"], true);
+  EXPECT_EQ(call["time"], "12:34:56.789");
+  EXPECT_EQ(call["verdict"]["rating"], "poor");  // 25 % in the lowest audio bucket
+}
+
+TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHolds) {
+  tools::ReportOptions options = Options(tools::ReportFormat::kJson, {RecordPath()});
+  options.record = true;
+  options.key.reset();  // a record needs no key
+  const Outcome record = Report(options);
+  EXPECT_EQ(record.status, 0) << record.err;
+  ExpectFile(Replace(record.out, RecordPath(), "$FILE"), "known_record.json");
+
+  const Json fromRecord = Json::parse(record.out);
+  const Json fromDump =
+      Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()})).out);
+  EXPECT_EQ(fromRecord["gross"], fromDump["gross"]);
+  EXPECT_EQ(fromRecord["time"], nullptr);
+  EXPECT_EQ(fromRecord["working"], nullptr);
+  EXPECT_EQ(fromRecord["flags"], nullptr);
+  // The count copied into the gross report is known; one without a copy is
+  // not, nor the inside send bit rate's, whose copy holds the gap time.
+  EXPECT_EQ(fromRecord["histograms"]["ulVideoSendFrameRateDetail"]["samples"], 4);
+  EXPECT_EQ(fromRecord["histograms"]["ulAudioPacketLossRateSend"]["samples"], nullptr);
+  EXPECT_EQ(fromRecord["histograms"]["ulInsideVideoSendBRDetail"]["samples"], nullptr);
+  EXPECT_EQ(fromRecord["histograms"]["ulInsideVideoSendBRDetail"]["buckets"],
+            Json::parse(R"([{"min":0,"max":60,"label":"0-60","percent":0,"count":null},
+              {"min":61,"max":120,"label":"61-120","percent":66,"count":null},
+              {"min":121,"max":200,"label":"121-200","percent":0,"count":null},
+              {"min":201,"max":null,"label":">=201","percent":33,"count":null}])"));
+
+  options.format = tools::ReportFormat::kCsv;
+  const Outcome csv = Report(options);
+  ExpectFile(Replace(csv.out, RecordPath(), "$FILE"), "known_record.csv");
+}
+
+TEST_F(ReportCommand, EveryFieldTheDumpShowsReadsBack) {
+  // Every byte of both records patterned: each value the dump prints must
+  // come back, also those that print as negative numbers.
+  CMoxReport patterned;
+  uint32_t x = 0x2545F491;
+  for (auto* record : {static_cast<void*>(&patterned.m_oGrossReportStruct),
+                       static_cast<void*>(&patterned.m_oNeedTempData)}) {
+    const std::size_t size = record == &patterned.m_oGrossReportStruct
+                                 ? sizeof patterned.m_oGrossReportStruct
+                                 : sizeof patterned.m_oNeedTempData;
+    for (std::size_t i = 0; i < size; ++i) {
+      x = x * 1664525u + 1013904223u;
+      static_cast<unsigned char*>(record)[i] = static_cast<unsigned char>(x >> 24);
+    }
+  }
+  patterned.m_bUseReport = -7;
+  patterned.m_bFinishReport = 1;
+  patterned.m_bReportTimeOver = 123456;
+  reading::DumpParser parser("pattern");
+  for (const std::string& line : DumpLines(patterned, 1, 2, 3)) {
+    parser.Add(0, line);
+  }
+  parser.Finish();
+  const std::vector<reading::CallReport> calls = parser.Take();
+  ASSERT_EQ(calls.size(), 1u);
+  const reading::CallReport& call = calls[0];
+  EXPECT_THAT(call.missingRows, ::testing::IsEmpty());
+  EXPECT_THAT(call.unreadableRows, ::testing::IsEmpty());
+  for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
+    const reading::FieldInfo& field = reading::kGrossFields[i];
+    uint32_t expected = reading::ReadField(&patterned.m_oGrossReportStruct, field);
+    if (std::string(field.name) == "ulDisplayType") {
+      expected &= 0xFF;  // the dump shows the one byte the intake stores
+    }
+    EXPECT_EQ(call.Gross(i), expected) << field.name;
+  }
+  for (std::size_t i = 0; i < reading::kTempFieldCount; ++i) {
+    EXPECT_EQ(call.Temp(i), reading::ReadField(&patterned.m_oNeedTempData,
+                                               reading::kTempFields[i]))
+        << reading::kTempFields[i].name;
+  }
+  EXPECT_EQ(call.Flag(0), -7);
+  EXPECT_EQ(call.Flag(2), 123456);
+}
+
+TEST(DumpLayout, EachRowHasALabelOfItsOwnAndEachFieldOneRow) {
+  std::set<std::string_view> labels;
+  std::multiset<std::size_t> gross;
+  std::multiset<std::size_t> temp;
+  for (std::size_t row = 0; row < report::kDumpRowCount; ++row) {
+    const reading::RowLayout& layout = reading::DumpRowLayout(row);
+    for (const std::string_view other : labels) {
+      EXPECT_NE(layout.label.substr(0, other.size()), other) << "row " << row + 1;
+    }
+    labels.insert(layout.label);
+    if (layout.target == reading::RowTarget::kGross) {
+      gross.insert(layout.field);
+    } else if (layout.target == reading::RowTarget::kTemp) {
+      temp.insert(layout.field);
+    }
+  }
+  for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
+    EXPECT_EQ(gross.count(i), 1u) << reading::kGrossFields[i].name;
+  }
+  for (std::size_t i = 0; i < reading::kTempFieldCount; ++i) {
+    EXPECT_EQ(temp.count(i), 1u) << reading::kTempFields[i].name;
+  }
+  const auto bits = reading::VideoErrorBits(0xC1);
+  ASSERT_EQ(bits.size(), 8u);
+  EXPECT_EQ(bits[0].name, "NoNew");
+  EXPECT_TRUE(bits[0].set && bits[1].set && bits[7].set && !bits[2].set);
+  EXPECT_EQ(reading::AudioErrorBits(0).front().mask, 0x20u);
+}
+
+TEST_F(ReportCommand, ACutOffDumpGivesWhatItHoldsAndNamesTheRowsMissing) {
+  const std::vector<std::string> records = SplitRecords(Log());
+  ASSERT_EQ(records.size(), 204u);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;  // one line of standard error
+  } cases[] = {
+      {"the last records gone", Join(records, 0, 150),
+       "offset 0: the dump at 12:34:56.789 is cut short or damaged: rows 151 to 204 "
+       "(ulV_RecvFPSSamples to ulV_MaxGapTime) are missing"},
+      {"cut inside a record", Join(records, 0, 150) + records[150].substr(0, 9),
+       "truncated record: the file ends after 9 of its"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Dir() / "cut.log", c.bytes);
+    const Outcome json = Report(Options(tools::ReportFormat::kJson, {(Dir() / "cut.log").string()}));
+    EXPECT_EQ(json.status, 1) << c.what;
+    EXPECT_THAT(json.err, HasSubstr(c.message)) << c.what;
+    const Json call = Json::parse(json.out);
+    EXPECT_EQ(call["complete"], false);
+    EXPECT_EQ(call["missing_rows"].size(), 54u);
+    EXPECT_EQ(call["gross"]["ulAudioConnectTime"], Json::parse(Report(Options(
+        tools::ReportFormat::kJson, {LogPath()})).out)["gross"]["ulAudioConnectTime"]);
+    EXPECT_EQ(call["working"]["ulV_MaxGapTime"], nullptr);
+    EXPECT_EQ(call["histograms"]["ulVideoTimeDelay"]["buckets"][0]["count"], nullptr);
+    EXPECT_EQ(call["histograms"]["ulVideoTimeDelay"]["buckets"][0]["percent"], 50);
+  }
+}
+
+TEST_F(ReportCommand, ADamagedRowIsLeftOutAndNeverGuessed) {
+  std::vector<std::string> records = SplitRecords(Log());
+  // Row 39: the bytes in parentheses no longer match the word; row 12: a
+  // value that is no number; row 100: a record that does not decipher.
+  records[38] = FrameRecord(TraceLineAt(
+      12, 34, 56, 789,
+      "m_oGrossReportStruct.ulIFramePktsTotalDetail      = 0x0a141432(10,20,20,51)"
+      "[0-3][3-4][5-6][>=7] "));
+  records[11] = FrameRecord(TraceLineAt(
+      12, 34, 56, 789, "m_oGrossReportStruct.ulAudioConnectTime         = 85x "));
+  records[99][20] = static_cast<char>(records[99][20] ^ 0x40);
+  WriteFile(Dir() / "damaged.log", Join(records));
+
+  const Outcome json =
+      Report(Options(tools::ReportFormat::kJson, {(Dir() / "damaged.log").string()}));
+  EXPECT_EQ(json.status, 1);
+  EXPECT_THAT(json.err, HasSubstr("does not decipher"));
+  EXPECT_THAT(json.err, HasSubstr("row 100 (ulA_AudioFECCountSamples) is missing"));
+  EXPECT_THAT(json.err, HasSubstr("rows 12 (ulAudioConnectTime), 39 "
+                                  "(ulIFramePktsTotalDetail) do not read as the dump "
+                                  "writes them; left out"));
+  const Json call = Json::parse(json.out);
+  EXPECT_EQ(call["unreadable_rows"], Json::parse("[12, 39]"));
+  EXPECT_EQ(call["missing_rows"], Json::parse("[100]"));
+  EXPECT_EQ(call["gross"]["ulAudioConnectTime"], nullptr);
+  EXPECT_EQ(call["gross"]["ulIFramePktsTotalDetail"], nullptr);
+  EXPECT_EQ(call["histograms"]["ulIFramePktsTotalDetail"]["buckets"][0]["percent"], nullptr);
+  EXPECT_EQ(call["working"]["ulA_AudioFECCountSamples"], nullptr);
+  EXPECT_EQ(call["gross"]["ulWidth"], 640);
+}
+
+TEST_F(ReportCommand, SeveralCallsInOneLogAmongOtherRecords) {
+  const std::vector<std::string> dump = SplitRecords(Log());
+  const std::string foreign = FrameRecord(TraceLineAt(12, 0, 0, 0, "audio engine: started"));
+  const std::string lost =
+      FrameRecord(TraceLineAt(12, 0, 0, 1, "MoxTrace: 5 records lost: the disk was full"));
+  std::string log = foreign + Join(dump, 0, 100) + lost + foreign + Join(dump, 100) +
+                    foreign;
+  log += Join(dump) + Join(dump, 0, 10);  // a second call, then the start of a third
+  WriteFile(Dir() / "three.log", log);
+
+  const Outcome json =
+      Report(Options(tools::ReportFormat::kJson, {(Dir() / "three.log").string()}));
+  EXPECT_EQ(json.status, 1);  // the third is cut short
+  std::istringstream lines(json.out);
+  std::vector<Json> calls;
+  for (std::string line; std::getline(lines, line);) {
+    calls.push_back(Json::parse(line));
+  }
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0]["complete"], true);
+  EXPECT_EQ(calls[1]["complete"], true);
+  EXPECT_EQ(calls[0]["gross"], calls[1]["gross"]);
+  EXPECT_EQ(calls[0]["offset"], foreign.size());
+  EXPECT_EQ(calls[2]["missing_rows"].size(), 194u);
+  EXPECT_THAT(json.err, HasSubstr("rows 11 to 204"));
+  EXPECT_EQ(std::count(json.err.begin(), json.err.end(), '\n'), 1);
+}
+
+TEST_F(ReportCommand, ManyFilesComeOutInTheirOrderOnAnyNumberOfThreads) {
+  // Files of one, two or no calls, a missing one among them.
+  std::vector<std::string> files;
+  const std::string log = Log();
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = (Dir() / ("call" + std::to_string(i) + ".log")).string();
+    WriteFile(name, i % 7 == 0 ? std::string() : i % 5 == 0 ? log + log : log);
+    files.push_back(name);
+  }
+  files.insert(files.begin() + 60, (Dir() / "absent.log").string());
+  tools::ReportOptions options = Options(tools::ReportFormat::kCsv, files);
+  options.threads = 1;
+  const Outcome one = Report(options);
+  options.threads = 8;
+  const Outcome eight = Report(options);
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(eight.status, 2);
+  EXPECT_EQ(eight.out, one.out);
+  EXPECT_EQ(eight.err, one.err);
+  EXPECT_THAT(one.err, HasSubstr("absent.log: cannot open:"));
+  // 120 files: 18 empty, 20 with two calls, the rest with one.
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1 + 82 + 2 * 20);
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
