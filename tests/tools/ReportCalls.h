@@ -46,7 +46,8 @@ inline void FeedKnownCall(CMoxReport& r) {
   r.WriteGrossReport(REPORT_PKT_RTP_SEND, 12);
 }
 
-// A varied call: `seed` picks its samples.
+// A varied call: `seed` picks its samples. Odd seeds have little audio
+// trouble; every third call loses much video.
 inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
   uint32_t x = seed * 2654435761u + 1;
   const auto next = [&x](uint32_t below) {
@@ -58,14 +59,14 @@ inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
   r.WriteGrossReport(REPORT_SOLO_VIDEO_HEIGHT, 240 + 120 * (seed % 3));
   for (int second = 0; second < 60; ++second) {
     for (int type = REPORT_SOLO_AUDIO_SEND_LOSS; type <= REPORT_SOLO_AUDIO_SEND_DELAY; ++type) {
-      r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 2 ? 40 : 700));
+      r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 2 ? 4 : 700));
     }
     for (int type = REPORT_SOLO_IFRAME_PKTS_TOTAL; type <= REPORT_SOLO_ACTUAL_VIDEO_RECV_BR;
          ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(260));
     }
     for (int type = REPORT_SOLO_VIDEO_RECV_LOSS; type <= REPORT_SOLO_VIDEO_TIME_DELAY; ++type) {
-      r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(10 + seed * 7));
+      r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 3 ? 4 : 40));
     }
     r.WriteGrossReport(REPORT_SOLO_CPU_USAGE, next(70));
     r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 4000 + next(100));

@@ -1,0 +1,116 @@
+// `moxlog report` run as a user runs it: the key rules, standard input,
+// usage errors and exit status, in its own process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MoxTrace.h"
+#include "tools/ReportCalls.h"
+#include "tools/RunProgram.h"
+#include "tools/TestLogs.h"
+
+namespace moxtrace::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class MoxlogReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMoxReport report;
+    FeedKnownCall(report);
+    _NewGrossReportStruct gross;
+    ASSERT_EQ(report.GetGrossReport(&gross), 1);  // no configuration: no dump written
+    WriteFile(dir_ / "report.log", FrameRecords(DumpLines(report, 8, 30, 0)));
+    WriteFile(dir_ / "calls.rec", std::string(reinterpret_cast<const char*>(&gross),
+                                              sizeof gross));
+    WriteFile(dir_ / "key", std::string(kKeyHex) + "\n");
+  }
+
+  ProgramResult Moxlog(const std::vector<std::string>& args, std::string logKey = kKeyHex,
+                       std::string input = "/dev/null") {
+    ProgramSetup setup;
+    setup.workDir = dir_.path();
+    setup.logKey = std::move(logKey);
+    setup.input = std::move(input);
+    return RunProgram(MOXLOG_PATH, args, setup);
+  }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  TempDir dir_;
+};
+
+TEST_F(MoxlogReport, TakesTheKeyAsDecodeDoes) {
+  const std::string log = Path("report.log");
+  const std::string json = Moxlog({"report", "--json", log}).out;
+  EXPECT_THAT(json, HasSubstr("\"time\":\"08:30:00.000\""));
+  EXPECT_EQ(Moxlog({"report", "--json", "--key", kKeyHex, log}, "").out, json);
+  EXPECT_EQ(Moxlog({"report", "--json", "--key-file", Path("key"), log}, "").out, json);
+
+  const ProgramResult none = Moxlog({"report", log}, "");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_THAT(none.err, StartsWith("moxlog: no log key"));
+  const ProgramResult wrong = Moxlog({"report", log}, kOtherKeyHex);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.err, HasSubstr("offset 0: the first record does not decipher: the key "
+                                   "is probably wrong"));
+  // Raw records are not enciphered.
+  const ProgramResult record = Moxlog({"report", "--record", Path("calls.rec")}, "");
+  EXPECT_EQ(record.status, 0) << record.err;
+  EXPECT_THAT(record.out, HasSubstr("Call quality summary: " + Path("calls.rec") +
+                                    ", offset 0\n"));
+}
+
+TEST_F(MoxlogReport, ReadsStandardInput) {
+  const ProgramResult file = Moxlog({"report", "--csv", Path("report.log")});
+  const ProgramResult in = Moxlog({"report", "--csv", "-"}, kKeyHex, Path("report.log"));
+  EXPECT_EQ(in.status, 0) << in.err;
+  std::string expected = file.out;  // the same row, with "-" for the file
+  expected.replace(expected.find(Path("report.log")), Path("report.log").size(), "-");
+  EXPECT_EQ(in.out, expected);
+  const ProgramResult page =
+      Moxlog({"report", "--record", "--html", "-", "-"}, "", Path("calls.rec"));
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_THAT(page.out, StartsWith("<!DOCTYPE html>"));
+  EXPECT_THAT(page.out, HasSubstr("<section class=\"call\" id=\"call-1\">"));
+}
+
+TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"report", "--json", "--csv", Path("report.log")}, "excludes"},
+      {{"report", "--threads", "0", Path("report.log")}, "--threads"},
+      {{"report"}, "FILE is required"},
+      {{"report", dir_.path().string()}, "cannot read: it is a directory"},
+      {{"report", Path("absent.log")}, "absent.log: cannot open:"},
+      {{"report", "--html", Path("no/such/dir/page.html"), Path("report.log")},
+       "cannot create"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Moxlog(c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+  }
+}
+
+TEST_F(MoxlogReport, ATruncatedRecordFileGivesItsWholeRecords) {
+  const std::string one = ReadFile(Path("calls.rec"));
+  WriteFile(dir_ / "cut.rec", one + one + one.substr(0, 100));
+  const ProgramResult result = Moxlog({"report", "--record", "--json", Path("cut.rec")}, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
+  EXPECT_THAT(result.out, HasSubstr("\"offset\":212,"));
+  EXPECT_EQ(result.err, "moxlog: " + Path("cut.rec") +
+                            ": offset 424: truncated gross report: the file ends after 100 "
+                            "of its 212 bytes\n");
+}
+
+}  // namespace
+}  // namespace moxtrace::testing

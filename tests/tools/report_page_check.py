@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The HTML page of `moxlog report` in a real browser.
+
+Writes a log of several calls, has moxlog turn it into JSON lines and into
+one HTML page, and opens the page in Debian's chromium, headless, through
+chromedriver: the page must load offline with no console message of error
+level and fetch nothing, hold 17 charts per call whose bucket labels and
+percentages are those of the JSON, and have an overview whose links reach
+each call. A screenshot of the page is kept in the artifacts directory.
+
+Without chromium, chromedriver or selenium the check is skipped (exit 77),
+unless CI=true is in the environment: there a missing browser fails.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+KEY = "0123456789abcdeffedcba9876543210"  # the key of the test logs
+
+
+def browser_missing(reason):
+    if os.environ.get("CI", "").lower() in ("true", "1", "yes"):
+        print(f"FAIL: {reason}, and CI needs the browser check to run", file=sys.stderr)
+        sys.exit(1)
+    print(f"SKIP: {reason}; the HTML page was not checked in a browser")
+    sys.exit(SKIP)
+
+
+def find_browser():
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which("chromedriver")
+    if not chromium or not driver:
+        browser_missing("chromium or chromedriver is not installed "
+                        "(apt-get install chromium chromium-driver)")
+    try:
+        from selenium import webdriver  # noqa: F401
+    except ImportError:
+        browser_missing("python3-selenium is not installed")
+    return chromium, driver
+
+
+def start_browser(chromium, driver_path, profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for argument in ("--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--disable-extensions",
+                     f"--user-data-dir={profile}", "--window-size=1280,1600"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's sandbox refuses root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"FAIL: {' '.join(command)} exited {result.returncode}: {result.stderr}")
+    return result.stdout
+
+
+def check_page(browser, page, calls, screenshot):
+    from selenium.webdriver.common.by import By
+
+    failures = []
+    browser.get("file://" + os.path.abspath(page))
+    errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+    if errors:
+        failures.append(f"console errors: {errors}")
+    fetched = browser.execute_script(
+        "return performance.getEntriesByType('resource').map(e => e.name)")
+    if fetched:
+        failures.append(f"the page fetched {fetched}")
+
+    sections = browser.find_elements(By.CSS_SELECTOR, "section.call")
+    if len(sections) != len(calls):
+        failures.append(f"{len(sections)} call sections for {len(calls)} calls")
+    for number, (section, call) in enumerate(zip(sections, calls), 1):
+        charts = section.find_elements(By.CSS_SELECTOR, "figure.chart")
+        names = [chart.get_attribute("data-histogram") for chart in charts]
+        if names != list(call["histograms"]):
+            failures.append(f"call {number}: charts {names}")
+            continue
+        for chart, (name, histogram) in zip(charts, call["histograms"].items()):
+            texts = lambda css: [element.get_attribute("textContent")
+                                 for element in chart.find_elements(By.CSS_SELECTOR, css)]
+            labels = [f"{b['label']} {histogram['unit']}" for b in histogram["buckets"]]
+            shares = ["n/a" if b["percent"] is None else f"{b['percent']}%"
+                      for b in histogram["buckets"]]
+            if texts("text.bucket-label") != labels:
+                failures.append(f"call {number} {name}: labels {texts('text.bucket-label')}")
+            if texts("text.bucket-percent") != shares:
+                failures.append(f"call {number} {name}: shares {texts('text.bucket-percent')}")
+
+    links = browser.find_elements(By.CSS_SELECTOR, "table.overview a")
+    if len(calls) > 1 and len(links) != len(calls):
+        failures.append(f"{len(links)} overview links for {len(calls)} calls")
+    for number, link in enumerate(links, 1):
+        target = f"#call-{number}"
+        if link.get_attribute("href").split("/")[-1].split("#")[-1] != target[1:]:
+            failures.append(f"overview link {number} goes to {link.get_attribute('href')}")
+            continue
+        link.click()
+        reached = browser.execute_script(
+            "const t = document.querySelector(arguments[0]);"
+            "if (!t) return 'no such element';"
+            "const top = t.getBoundingClientRect().top;"
+            "const bottom = window.scrollY + window.innerHeight >="
+            "  document.documentElement.scrollHeight - 2;"
+            "return location.hash === arguments[0] && (Math.abs(top) < 3 || bottom);",
+            target)
+        if reached is not True:
+            failures.append(f"overview link {number} does not reach {target}: {reached}")
+        browser.execute_script("window.scrollTo(0, 0)")
+
+    height = browser.execute_script("return document.documentElement.scrollHeight")
+    browser.set_window_size(1280, min(int(height), 12000))
+    browser.save_screenshot(screenshot)
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--moxlog", required=True)
+    parser.add_argument("--writer", help="write_report_logs, to make the calls")
+    parser.add_argument("--calls", type=int, default=3)
+    parser.add_argument("--log", help="check the page of this log instead")
+    parser.add_argument("--key", default=KEY)
+    parser.add_argument("--work", required=True, help="a directory for the files made")
+    parser.add_argument("--screenshot", required=True, help="where the PNG goes")
+    args = parser.parse_args()
+
+    chromium, driver = find_browser()
+    os.makedirs(args.work, exist_ok=True)
+    os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
+    log = args.log
+    if not log:
+        run([args.writer, args.work, str(args.calls)])
+        log = os.path.join(args.work, "calls.log")
+    page = os.path.join(args.work, "calls.html")
+    lines = run([args.moxlog, "report", "--key", args.key, "--json", log])
+    calls = [json.loads(line) for line in lines.splitlines()]
+    run([args.moxlog, "report", "--key", args.key, "--html", page, log])
+
+    with tempfile.TemporaryDirectory() as profile:
+        browser = start_browser(chromium, driver, profile)
+        try:
+            failures = check_page(browser, page, calls, args.screenshot)
+        finally:
+            browser.quit()
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    if failures:
+        return 1
+    print(f"{len(calls)} calls, {17 * len(calls)} charts checked; screenshot {args.screenshot}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
