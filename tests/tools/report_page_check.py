@@ -122,8 +122,12 @@ def check_page(browser, page, calls, screenshot):
             failures.append(f"overview link {number} does not reach {target}: {reached}")
         browser.execute_script("window.scrollTo(0, 0)")
 
-    height = browser.execute_script("return document.documentElement.scrollHeight")
-    browser.set_window_size(1280, min(int(height), 12000))
+    # The whole page in one picture: the window grown until it holds it.
+    for _ in range(3):
+        height, chrome = browser.execute_script(
+            "return [document.documentElement.scrollHeight,"
+            " window.outerHeight - window.innerHeight]")
+        browser.set_window_size(1280, min(int(height) + int(chrome), 12000))
     browser.save_screenshot(screenshot)
     return failures
 
