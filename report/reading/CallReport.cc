@@ -37,8 +37,9 @@ constexpr struct {
 template <typename Record, typename Field>
 std::size_t OffsetOf(Field Record::*member) {
   static const Record probe{};
-  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(probe.*member)) -
-                                  reinterpret_cast<const unsigned char*>(&probe));
+  return static_cast<std::size_t>(
+      reinterpret_cast<const unsigned char*>(&(probe.*member)) -
+      reinterpret_cast<const unsigned char*>(&probe));
 }
 
 // The index of a gross-report member in the field table; every member that
@@ -71,7 +72,8 @@ std::string RangeLabel(uint32_t min, std::optional<uint32_t> max) {
 }
 
 std::vector<NamedBit> NameBits(const char* field, uint32_t word) {
-  const std::size_t index = FindGrossField(field, std::char_traits<char>::length(field)).value();
+  const std::size_t index =
+      FindGrossField(field, std::char_traits<char>::length(field)).value();
   const std::vector<std::string_view> names = ErrorBitNames(index);
   std::vector<NamedBit> bits;
   uint32_t mask = names.empty() ? 0 : uint32_t{1} << (names.size() - 1);
@@ -186,9 +188,13 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
   return view;
 }
 
-std::vector<NamedBit> AudioErrorBits(uint32_t word) { return NameBits("ulAudioErr", word); }
+std::vector<NamedBit> AudioErrorBits(uint32_t word) {
+  return NameBits("ulAudioErr", word);
+}
 
-std::vector<NamedBit> VideoErrorBits(uint32_t word) { return NameBits("ulVideoErr", word); }
+std::vector<NamedBit> VideoErrorBits(uint32_t word) {
+  return NameBits("ulVideoErr", word);
+}
 
 const char* VerdictRule() {
   return "Judged by the share of samples in the lowest loss bucket (0-3 % of packets "

@@ -109,7 +109,8 @@ std::vector<std::string_view> ErrorBitNames(std::size_t grossField) {
     while (!list.empty()) {
       const std::size_t colon = list.find(':');
       names.push_back(list.substr(0, colon));
-      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+      list =
+          colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
     }
     break;
   }

@@ -71,9 +71,9 @@ std::optional<uint32_t> ParseHex(std::string_view text) {
   return value;
 }
 
-MOXINT CMoxReport::*const kFlagMembers[kFlagCount] = {
-    &CMoxReport::m_bUseReport, &CMoxReport::m_bFinishReport,
-    &CMoxReport::m_bReportTimeOver};
+MOXINT CMoxReport::*const kFlagMembers[kFlagCount] = {&CMoxReport::m_bUseReport,
+                                                      &CMoxReport::m_bFinishReport,
+                                                      &CMoxReport::m_bReportTimeOver};
 
 }  // namespace
 

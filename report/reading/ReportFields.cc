@@ -6,7 +6,7 @@
 namespace moxtrace::reading {
 
 #define MOX_FIELD(record, field) \
-  {#field, static_cast<uint16_t>(offsetof(record, field)), sizeof(record::field)}
+  { #field, static_cast < uint16_t>(offsetof(record, field)), sizeof(record::field) }
 
 // clang-format off
 const FieldInfo kGrossFields[kGrossFieldCount] = {

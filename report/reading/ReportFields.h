@@ -13,9 +13,9 @@
 namespace moxtrace::reading {
 
 struct FieldInfo {
-  const char* name;    // as in the public header
-  uint16_t offset;     // of the field in its record
-  uint8_t width;       // 1 or 4 bytes
+  const char* name;  // as in the public header
+  uint16_t offset;   // of the field in its record
+  uint8_t width;     // 1 or 4 bytes
 };
 
 inline constexpr std::size_t kGrossFieldCount = 61;

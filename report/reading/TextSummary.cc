@@ -111,7 +111,9 @@ void WriteTextSummary(const CallReport& r, std::FILE* out) {
                        "0-3 %%; good from 95%%, fair from 70%%)\n",
                        verdict.text, static_cast<unsigned>(*verdict.share));
   } else {
-    (void)std::fprintf(out, "  verdict: %s (the loss histograms are missing or hold no samples)\n", verdict.text);
+    (void)std::fprintf(
+        out, "  verdict: %s (the loss histograms are missing or hold no samples)\n",
+        verdict.text);
   }
 }
 

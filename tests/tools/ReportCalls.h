@@ -17,7 +17,8 @@ namespace moxtrace::testing {
 // A call with known values: each histogram's samples are chosen so that
 // its percentages are plain to see.
 inline void FeedKnownCall(CMoxReport& r) {
-  const auto feed = [&r](_ReportSoloType type, std::initializer_list<unsigned long> values) {
+  const auto feed = [&r](_ReportSoloType type,
+                         std::initializer_list<unsigned long> values) {
     for (const unsigned long v : values) {
       r.WriteGrossReport(type, v);
     }
@@ -28,14 +29,15 @@ inline void FeedKnownCall(CMoxReport& r) {
   feed(REPORT_SOLO_DISPLAY_TYPE, {300});  // keeps its low byte, 44
   feed(REPORT_SOLO_VIDEO_WIDTH, {640});
   feed(REPORT_SOLO_VIDEO_HEIGHT, {480});
-  feed(REPORT_SOLO_AUDIO_SEND_LOSS, {1, 5, 12, 40});         // 25 % each
-  feed(REPORT_SOLO_VIDEO_RECV_LOSS, {0, 2, 3, 15, 25});      // 60, 0, 20, 20
-  feed(REPORT_SOLO_VIDEO_TIME_DELAY, {100, 200});            // 50, 50, 0, 0
-  feed(REPORT_SOLO_CPU_USAGE, {14, 15, 50});                 // 33, 33, 0, 33
-  feed(REPORT_SOLO_IFRAME_PKTS_TOTAL, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11});  // 10, 20, 20, 50
-  feed(REPORT_SOLO_INSIDE_VIDEO_SEND_BR, {100, 100, 300});   // 0, 66, 0, 33
-  feed(REPORT_SOLO_VIDEO_MAX_GAP_TIME, {900});  // takes the place of that count
-  feed(REPORT_SOLO_VIDEO_SEND_FPS, {0, 15, 15, 30});         // 25, 50, 25, 0
+  feed(REPORT_SOLO_AUDIO_SEND_LOSS, {1, 5, 12, 40});     // 25 % each
+  feed(REPORT_SOLO_VIDEO_RECV_LOSS, {0, 2, 3, 15, 25});  // 60, 0, 20, 20
+  feed(REPORT_SOLO_VIDEO_TIME_DELAY, {100, 200});        // 50, 50, 0, 0
+  feed(REPORT_SOLO_CPU_USAGE, {14, 15, 50});             // 33, 33, 0, 33
+  feed(REPORT_SOLO_IFRAME_PKTS_TOTAL,
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11});                   // 10, 20, 20, 50
+  feed(REPORT_SOLO_INSIDE_VIDEO_SEND_BR, {100, 100, 300});  // 0, 66, 0, 33
+  feed(REPORT_SOLO_VIDEO_MAX_GAP_TIME, {900});        // takes the place of that count
+  feed(REPORT_SOLO_VIDEO_SEND_FPS, {0, 15, 15, 30});  // 25, 50, 25, 0
   feed(REPORT_SOLO_AUDIO_ERROR, {0x25});
   feed(REPORT_SOLO_VIDEO_ERROR, {0x41});
   feed(REPORT_SOLO_MEDIA_ERROR_CODE, {7});
@@ -58,14 +60,16 @@ inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
   r.WriteGrossReport(REPORT_SOLO_VIDEO_WIDTH, 320 + 160 * (seed % 3));
   r.WriteGrossReport(REPORT_SOLO_VIDEO_HEIGHT, 240 + 120 * (seed % 3));
   for (int second = 0; second < 60; ++second) {
-    for (int type = REPORT_SOLO_AUDIO_SEND_LOSS; type <= REPORT_SOLO_AUDIO_SEND_DELAY; ++type) {
+    for (int type = REPORT_SOLO_AUDIO_SEND_LOSS; type <= REPORT_SOLO_AUDIO_SEND_DELAY;
+         ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 2 ? 4 : 700));
     }
-    for (int type = REPORT_SOLO_IFRAME_PKTS_TOTAL; type <= REPORT_SOLO_ACTUAL_VIDEO_RECV_BR;
-         ++type) {
+    for (int type = REPORT_SOLO_IFRAME_PKTS_TOTAL;
+         type <= REPORT_SOLO_ACTUAL_VIDEO_RECV_BR; ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(260));
     }
-    for (int type = REPORT_SOLO_VIDEO_RECV_LOSS; type <= REPORT_SOLO_VIDEO_TIME_DELAY; ++type) {
+    for (int type = REPORT_SOLO_VIDEO_RECV_LOSS; type <= REPORT_SOLO_VIDEO_TIME_DELAY;
+         ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 3 ? 4 : 40));
     }
     r.WriteGrossReport(REPORT_SOLO_CPU_USAGE, next(70));

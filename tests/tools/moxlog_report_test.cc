@@ -26,8 +26,8 @@ class MoxlogReport : public ::testing::Test {
     _NewGrossReportStruct gross;
     ASSERT_EQ(report.GetGrossReport(&gross), 1);  // no configuration: no dump written
     WriteFile(dir_ / "report.log", FrameRecords(DumpLines(report, 8, 30, 0)));
-    WriteFile(dir_ / "calls.rec", std::string(reinterpret_cast<const char*>(&gross),
-                                              sizeof gross));
+    WriteFile(dir_ / "calls.rec",
+              std::string(reinterpret_cast<const char*>(&gross), sizeof gross));
     WriteFile(dir_ / "key", std::string(kKeyHex) + "\n");
   }
 
@@ -57,13 +57,14 @@ TEST_F(MoxlogReport, TakesTheKeyAsDecodeDoes) {
   EXPECT_THAT(none.err, StartsWith("moxlog: no log key"));
   const ProgramResult wrong = Moxlog({"report", log}, kOtherKeyHex);
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_THAT(wrong.err, HasSubstr("offset 0: the first record does not decipher: the key "
-                                   "is probably wrong"));
+  EXPECT_THAT(wrong.err,
+              HasSubstr("offset 0: the first record does not decipher: the key "
+                        "is probably wrong"));
   // Raw records are not enciphered.
   const ProgramResult record = Moxlog({"report", "--record", Path("calls.rec")}, "");
   EXPECT_EQ(record.status, 0) << record.err;
-  EXPECT_THAT(record.out, HasSubstr("Call quality summary: " + Path("calls.rec") +
-                                    ", offset 0\n"));
+  EXPECT_THAT(record.out,
+              HasSubstr("Call quality summary: " + Path("calls.rec") + ", offset 0\n"));
 }
 
 TEST_F(MoxlogReport, ReadsStandardInput) {
@@ -103,13 +104,15 @@ TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {
 TEST_F(MoxlogReport, ATruncatedRecordFileGivesItsWholeRecords) {
   const std::string one = ReadFile(Path("calls.rec"));
   WriteFile(dir_ / "cut.rec", one + one + one.substr(0, 100));
-  const ProgramResult result = Moxlog({"report", "--record", "--json", Path("cut.rec")}, "");
+  const ProgramResult result =
+      Moxlog({"report", "--record", "--json", Path("cut.rec")}, "");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
   EXPECT_THAT(result.out, HasSubstr("\"offset\":212,"));
-  EXPECT_EQ(result.err, "moxlog: " + Path("cut.rec") +
-                            ": offset 424: truncated gross report: the file ends after 100 "
-                            "of its 212 bytes\n");
+  EXPECT_EQ(result.err,
+            "moxlog: " + Path("cut.rec") +
+                ": offset 424: truncated gross report: the file ends after 100 "
+                "of its 212 bytes\n");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::string Drain(std::FILE* file) {
   return text;
 }
 
-Outcome Report(tools::ReportOptions options) {
+Outcome Report(const tools::ReportOptions& options) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   Outcome outcome;
@@ -116,7 +116,8 @@ class ReportCommand : public TraceLogTest {
     FeedKnownCall(report);
     clock_.ticks = 601000;  // ten minutes after the audio start
     ASSERT_EQ(report.GetGrossReport(&gross_), 1);
-    WriteFile(RecordPath(), std::string(reinterpret_cast<const char*>(&gross_), sizeof gross_));
+    WriteFile(RecordPath(),
+              std::string(reinterpret_cast<const char*>(&gross_), sizeof gross_));
   }
 
   std::string LogPath() const { return (Dir() / "report.log").string(); }
@@ -226,8 +227,8 @@ TEST_F(ReportCommand, EveryFieldTheDumpShowsReadsBack) {
     EXPECT_EQ(call.Gross(i), expected) << field.name;
   }
   for (std::size_t i = 0; i < reading::kTempFieldCount; ++i) {
-    EXPECT_EQ(call.Temp(i), reading::ReadField(&patterned.m_oNeedTempData,
-                                               reading::kTempFields[i]))
+    EXPECT_EQ(call.Temp(i),
+              reading::ReadField(&patterned.m_oNeedTempData, reading::kTempFields[i]))
         << reading::kTempFields[i].name;
   }
   EXPECT_EQ(call.Flag(0), -7);
@@ -279,14 +280,16 @@ TEST_F(ReportCommand, ACutOffDumpGivesWhatItHoldsAndNamesTheRowsMissing) {
   };
   for (const auto& c : cases) {
     WriteFile(Dir() / "cut.log", c.bytes);
-    const Outcome json = Report(Options(tools::ReportFormat::kJson, {(Dir() / "cut.log").string()}));
+    const Outcome json =
+        Report(Options(tools::ReportFormat::kJson, {(Dir() / "cut.log").string()}));
     EXPECT_EQ(json.status, 1) << c.what;
     EXPECT_THAT(json.err, HasSubstr(c.message)) << c.what;
     const Json call = Json::parse(json.out);
     EXPECT_EQ(call["complete"], false);
     EXPECT_EQ(call["missing_rows"].size(), 54u);
-    EXPECT_EQ(call["gross"]["ulAudioConnectTime"], Json::parse(Report(Options(
-        tools::ReportFormat::kJson, {LogPath()})).out)["gross"]["ulAudioConnectTime"]);
+    EXPECT_EQ(call["gross"]["ulAudioConnectTime"],
+              Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()}))
+                              .out)["gross"]["ulAudioConnectTime"]);
     EXPECT_EQ(call["working"]["ulV_MaxGapTime"], nullptr);
     EXPECT_EQ(call["histograms"]["ulVideoTimeDelay"]["buckets"][0]["count"], nullptr);
     EXPECT_EQ(call["histograms"]["ulVideoTimeDelay"]["buckets"][0]["percent"], 50);
@@ -319,18 +322,20 @@ TEST_F(ReportCommand, ADamagedRowIsLeftOutAndNeverGuessed) {
   EXPECT_EQ(call["missing_rows"], Json::parse("[100]"));
   EXPECT_EQ(call["gross"]["ulAudioConnectTime"], nullptr);
   EXPECT_EQ(call["gross"]["ulIFramePktsTotalDetail"], nullptr);
-  EXPECT_EQ(call["histograms"]["ulIFramePktsTotalDetail"]["buckets"][0]["percent"], nullptr);
+  EXPECT_EQ(call["histograms"]["ulIFramePktsTotalDetail"]["buckets"][0]["percent"],
+            nullptr);
   EXPECT_EQ(call["working"]["ulA_AudioFECCountSamples"], nullptr);
   EXPECT_EQ(call["gross"]["ulWidth"], 640);
 }
 
 TEST_F(ReportCommand, SeveralCallsInOneLogAmongOtherRecords) {
   const std::vector<std::string> dump = SplitRecords(Log());
-  const std::string foreign = FrameRecord(TraceLineAt(12, 0, 0, 0, "audio engine: started"));
-  const std::string lost =
-      FrameRecord(TraceLineAt(12, 0, 0, 1, "MoxTrace: 5 records lost: the disk was full"));
-  std::string log = foreign + Join(dump, 0, 100) + lost + foreign + Join(dump, 100) +
-                    foreign;
+  const std::string foreign =
+      FrameRecord(TraceLineAt(12, 0, 0, 0, "audio engine: started"));
+  const std::string lost = FrameRecord(
+      TraceLineAt(12, 0, 0, 1, "MoxTrace: 5 records lost: the disk was full"));
+  std::string log =
+      foreign + Join(dump, 0, 100) + lost + foreign + Join(dump, 100) + foreign;
   log += Join(dump) + Join(dump, 0, 10);  // a second call, then the start of a third
   WriteFile(Dir() / "three.log", log);
 

@@ -19,23 +19,31 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
   CLI::Option* key = report->add_option(
       "--key", args.keyHex,
       "the log key, 32 hex digits (visible to other users; prefer --key-file)");
-  report->add_option("--key-file", args.keyFile, "a file holding the log key as 32 hex digits")
+  report
+      ->add_option("--key-file", args.keyFile,
+                   "a file holding the log key as 32 hex digits")
       ->excludes(key);
-  report->add_flag("--record", args.options.record,
-                   "the files hold raw 212-byte gross reports, back to back; no key needed");
+  report->add_flag(
+      "--record", args.options.record,
+      "the files hold raw 212-byte gross reports, back to back; no key needed");
   CLI::Option* json =
       report->add_flag("--json", args.json, "one JSON object a line, one line a call");
   CLI::Option* csv = report->add_flag(
-      "--csv", args.csv, "a header line, then one row a call, for spreadsheets and databases");
-  CLI::Option* html = report->add_option(
-      "--html", args.html, "write one self-contained HTML page with charts to OUT (- for "
-                           "standard output)");
+      "--csv", args.csv,
+      "a header line, then one row a call, for spreadsheets and databases");
+  CLI::Option* html =
+      report->add_option("--html", args.html,
+                         "write one self-contained HTML page with charts to OUT (- for "
+                         "standard output)");
   json->excludes(csv)->excludes(html);
   csv->excludes(html);
-  report->add_option("--threads", args.options.threads,
-                     "how many files to read at once (default: one per processor)")
+  report
+      ->add_option("--threads", args.options.threads,
+                   "how many files to read at once (default: one per processor)")
       ->check(CLI::Range(1u, 1024u));
-  report->add_option("FILE", args.options.files, "logs or record files; - for standard input")
+  report
+      ->add_option("FILE", args.options.files,
+                   "logs or record files; - for standard input")
       ->required();
   report->footer(
       "\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY. Values that "

@@ -77,20 +77,21 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     } else {
       std::FILE* file = std::fopen(options.htmlPath.c_str(), "wb");
       if (file == nullptr) {
-        (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n", options.htmlPath.c_str(),
-                           std::strerror(errno));
+        (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n",
+                           options.htmlPath.c_str(), std::strerror(errno));
         return kExitFailure;
       }
       const bool written = Write(file, page);
       if (std::fclose(file) != 0 || !written) {
-        (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n", options.htmlPath.c_str(),
-                           std::strerror(errno));
+        (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n",
+                           options.htmlPath.c_str(), std::strerror(errno));
         return kExitFailure;
       }
     }
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n", std::strerror(errno));
+    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n",
+                       std::strerror(errno));
     status = kExitFailure;
   }
   return status;

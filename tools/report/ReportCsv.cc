@@ -50,11 +50,11 @@ std::string CsvHeader() {
 
 std::string CsvRow(const reading::CallReport& call) {
   const reading::Verdict verdict = reading::JudgeCall(call);
-  std::string line = Quoted(call.file) + "," + std::to_string(call.offset) + "," +
-                     (call.origin == reading::Origin::kDump ? "dump" : "record") + "," +
-                     call.time + "," +
-                     (call.missingRows.empty() && call.unreadableRows.empty() ? "1" : "0") +
-                     "," + (verdict.rating ? verdict.text : "");
+  std::string line =
+      Quoted(call.file) + "," + std::to_string(call.offset) + "," +
+      (call.origin == reading::Origin::kDump ? "dump" : "record") + "," + call.time +
+      "," + (call.missingRows.empty() && call.unreadableRows.empty() ? "1" : "0") + "," +
+      (verdict.rating ? verdict.text : "");
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
     line += "," + Cell(call.Gross(i));
   }

@@ -136,7 +136,8 @@ std::string ErrorText(const std::optional<uint32_t>& word,
       set += (set.empty() ? "" : ", ") + std::string(bit.name);
     }
   }
-  return std::string(hex) + ": " + (set.empty() ? "no named bit set" : "set: " + Escape(set));
+  return std::string(hex) + ": " +
+         (set.empty() ? "no named bit set" : "set: " + Escape(set));
 }
 
 std::string Source(const reading::CallReport& call) {
@@ -165,36 +166,39 @@ std::string Summary(const reading::CallReport& c) {
                     " dump rows missing, " + std::to_string(c.unreadableRows.size()) +
                     " unreadable; their values are shown as not known</span>");
   }
-  html += Row("Ready after", "audio " + Number(Field(c, "ulAudioConnectTime"), " ms") +
-                                 "; own video " + Number(Field(c, "ulOwnVideoOkTime"), " ms") +
-                                 "; far video " + Number(Field(c, "ulOpVideoOkTime"), " ms") +
-                                 "; first far video packets " +
-                                 Number(Field(c, "ulOpPktOkTime"), " ms"));
-  html += Row("Picture", Number(Field(c, "ulWidth")) + " &times; " +
-                             Number(Field(c, "ulHeight")));
-  html += Row("Audio rates", Number(Field(c, "ulAudioByteRateAvgSend"), " B/s") +
-                                 " sent, " +
-                                 Number(Field(c, "ulAudioByteRateAvgRecv"), " B/s") +
-                                 " received; mean bit rate " +
-                                 Number(Field(c, "ucAudioBRAvg"), " kbit/s") + "; FEC on " +
-                                 Number(Field(c, "ucFECStatus"), " %") + " of the time");
-  html += Row("Audio packets", Number(Field(c, "ulAudioPacketsSend")) + " sent, " +
-                                   Number(Field(c, "ulAudioPacketsRecv")) + " received; " +
-                                   Number(Field(c, "ulAudioBytesSend")) + " bytes sent, " +
-                                   Number(Field(c, "ulAudioBytesRecv")) + " received");
-  html += Row("Video packets", Number(Field(c, "ulVideoPacketsSend")) + " sent, " +
-                                   Number(Field(c, "ulVideoPacketsRecv")) + " received; " +
-                                   Number(Field(c, "ulVideoBytesSend")) + " bytes sent, " +
-                                   Number(Field(c, "ulVideoBytesRecv")) + " received");
-  html += Row("Video loss (mean)", Number(Field(c, "ucVideoPktLossRateSendAvg"), " %") +
-                                       " sent, " +
-                                       Number(Field(c, "ucVideoPktLossRateRecvAvg"), " %") +
-                                       " received; resent in " +
-                                       Number(Field(c, "ucResendUsage"), " %") +
-                                       " of the samples");
-  html += Row("Capability bandwidth",
-              Number(Field(c, "ucToFarCapabilityBW")) + " &times; 10 kbit/s to the far end, " +
-                  Number(Field(c, "ucFromFarCapabilityBW")) + " &times; 10 kbit/s from it");
+  html +=
+      Row("Ready after",
+          "audio " + Number(Field(c, "ulAudioConnectTime"), " ms") + "; own video " +
+              Number(Field(c, "ulOwnVideoOkTime"), " ms") + "; far video " +
+              Number(Field(c, "ulOpVideoOkTime"), " ms") + "; first far video packets " +
+              Number(Field(c, "ulOpPktOkTime"), " ms"));
+  html += Row("Picture",
+              Number(Field(c, "ulWidth")) + " &times; " + Number(Field(c, "ulHeight")));
+  html +=
+      Row("Audio rates", Number(Field(c, "ulAudioByteRateAvgSend"), " B/s") + " sent, " +
+                             Number(Field(c, "ulAudioByteRateAvgRecv"), " B/s") +
+                             " received; mean bit rate " +
+                             Number(Field(c, "ucAudioBRAvg"), " kbit/s") + "; FEC on " +
+                             Number(Field(c, "ucFECStatus"), " %") + " of the time");
+  html +=
+      Row("Audio packets", Number(Field(c, "ulAudioPacketsSend")) + " sent, " +
+                               Number(Field(c, "ulAudioPacketsRecv")) + " received; " +
+                               Number(Field(c, "ulAudioBytesSend")) + " bytes sent, " +
+                               Number(Field(c, "ulAudioBytesRecv")) + " received");
+  html +=
+      Row("Video packets", Number(Field(c, "ulVideoPacketsSend")) + " sent, " +
+                               Number(Field(c, "ulVideoPacketsRecv")) + " received; " +
+                               Number(Field(c, "ulVideoBytesSend")) + " bytes sent, " +
+                               Number(Field(c, "ulVideoBytesRecv")) + " received");
+  html += Row("Video loss (mean)",
+              Number(Field(c, "ucVideoPktLossRateSendAvg"), " %") + " sent, " +
+                  Number(Field(c, "ucVideoPktLossRateRecvAvg"), " %") +
+                  " received; resent in " + Number(Field(c, "ucResendUsage"), " %") +
+                  " of the samples");
+  html += Row("Capability bandwidth", Number(Field(c, "ucToFarCapabilityBW")) +
+                                          " &times; 10 kbit/s to the far end, " +
+                                          Number(Field(c, "ucFromFarCapabilityBW")) +
+                                          " &times; 10 kbit/s from it");
   const auto audioErr = Field(c, "ulAudioErr");
   const auto videoErr = Field(c, "ulVideoErr");
   html += Row("Audio error word",
@@ -203,7 +207,8 @@ std::string Summary(const reading::CallReport& c) {
               ErrorText(videoErr, reading::VideoErrorBits(videoErr.value_or(0))));
   char hex[16];
   const auto media = Field(c, "ulMediaErrorCode");
-  (void)std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(media.value_or(0)));
+  (void)std::snprintf(hex, sizeof hex, "0x%08X",
+                      static_cast<unsigned>(media.value_or(0)));
   html += Row("Media error code", media ? std::string(hex) : "not known");
   html += Row("Verdict", "<span class=\"verdict\">" + VerdictText(reading::JudgeCall(c)) +
                              "</span>");
@@ -249,7 +254,8 @@ std::string HtmlPage(const std::vector<reading::CallReport>& calls) {
   html += "<p class=\"rule\"><strong>How a call is judged.</strong> " +
           Escape(reading::VerdictRule()) + "</p>\n";
   html +=
-      "<p class=\"rule\">Each chart shows the share of a histogram's samples in each of its "
+      "<p class=\"rule\">Each chart shows the share of a histogram's samples in each of "
+      "its "
       "four buckets, as whole percentages cut down on their own, so that the four need "
       "not add up to 100.</p>\n";
   if (calls.size() > 1) {

@@ -21,20 +21,27 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = 1 << 16;
 
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string Format(const char* format, ...) {
+  char text[768];
+  va_list args;
+  va_start(args, format);
+  (void)std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// Collects the messages of one file, each raising its status.
 class Messages {
  public:
   Messages(const std::string& file, FileCalls& result) : file_(file), result_(result) {}
 
-  void Say(int status, const char* format, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 3, 4)))
-#endif
-  {
-    char text[768];
-    va_list args;
-    va_start(args, format);
-    (void)std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+  void Say(int status, const std::string& text) {
     result_.messages += "moxlog: " + file_ + ": " + text + "\n";
     result_.status = std::max(result_.status, status);
   }
@@ -55,12 +62,12 @@ class Input {
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored)) {
-      messages.Say(kExitFailure, "cannot read: it is a directory");
+      messages.Say(kExitFailure, Format("cannot read: it is a directory"));
       return;
     }
     file_ = std::fopen(name.c_str(), "rb");
     if (file_ == nullptr) {
-      messages.Say(kExitFailure, "cannot open: %s", std::strerror(errno));
+      messages.Say(kExitFailure, Format("cannot open: %s", std::strerror(errno)));
       return;
     }
     // Failing to enlarge the buffer only costs speed.
@@ -109,16 +116,18 @@ std::string NameRows(const std::vector<int>& rows) {
 void ReportGaps(const reading::CallReport& call, Messages& messages) {
   const auto offset = static_cast<unsigned long long>(call.offset);
   if (!call.missingRows.empty()) {
-    messages.Say(kExitDamaged, "offset %llu: the dump at %s is cut short or damaged: %s %s",
-                 offset, call.time.c_str(), NameRows(call.missingRows).c_str(),
-                 call.missingRows.size() == 1 ? "is missing" : "are missing");
+    messages.Say(kExitDamaged,
+                 Format("offset %llu: the dump at %s is cut short or damaged: %s %s",
+                        offset, call.time.c_str(), NameRows(call.missingRows).c_str(),
+                        call.missingRows.size() == 1 ? "is missing" : "are missing"));
   }
   if (!call.unreadableRows.empty()) {
-    messages.Say(kExitDamaged,
-                 "offset %llu: the dump at %s: %s %s as the dump writes %s; left out",
-                 offset, call.time.c_str(), NameRows(call.unreadableRows).c_str(),
-                 call.unreadableRows.size() == 1 ? "does not read" : "do not read",
-                 call.unreadableRows.size() == 1 ? "it" : "them");
+    messages.Say(
+        kExitDamaged,
+        Format("offset %llu: the dump at %s: %s %s as the dump writes %s; left out",
+               offset, call.time.c_str(), NameRows(call.unreadableRows).c_str(),
+               call.unreadableRows.size() == 1 ? "does not read" : "do not read",
+               call.unreadableRows.size() == 1 ? "it" : "them"));
   }
 }
 
@@ -127,38 +136,43 @@ void ReportScanProblem(const ScanEvent& event, Messages& messages) {
   switch (event.kind) {
     case ScanEvent::Kind::kDamaged:
       if (event.damage == ScanEvent::Damage::kBadLength) {
-        messages.Say(kExitDamaged,
-                     "offset %llu: damaged record: length %u is not a multiple of 8 "
-                     "from %u to %u",
-                     offset, event.length, static_cast<unsigned>(trace::kMinRecordCipher),
-                     static_cast<unsigned>(trace::kMaxRecordCipher));
+        messages.Say(
+            kExitDamaged,
+            Format("offset %llu: damaged record: length %u is not a multiple of 8 "
+                   "from %u to %u",
+                   offset, event.length, static_cast<unsigned>(trace::kMinRecordCipher),
+                   static_cast<unsigned>(trace::kMaxRecordCipher)));
       } else if (event.offset == 0) {
         messages.Say(kExitDamaged,
-                     "offset 0: the first record does not decipher: the key is "
-                     "probably wrong");
+                     Format("offset 0: the first record does not decipher: the key is "
+                            "probably wrong"));
       } else {
-        messages.Say(kExitDamaged,
-                     "offset %llu: damaged record of %u bytes: it does not decipher",
-                     offset, event.length);
+        messages.Say(
+            kExitDamaged,
+            Format("offset %llu: damaged record of %u bytes: it does not decipher",
+                   offset, event.length));
       }
       break;
     case ScanEvent::Kind::kResynced:
-      messages.Say(kExitOk, "offset %llu: next record found, %llu bytes skipped", offset,
-                   static_cast<unsigned long long>(event.skipped));
+      messages.Say(kExitOk,
+                   Format("offset %llu: next record found, %llu bytes skipped", offset,
+                          static_cast<unsigned long long>(event.skipped)));
       break;
     case ScanEvent::Kind::kLost:
-      messages.Say(kExitOk, "offset %llu: no further record found after the damage",
-                   offset);
+      messages.Say(
+          kExitOk,
+          Format("offset %llu: no further record found after the damage", offset));
       break;
     case ScanEvent::Kind::kTruncated:
-      messages.Say(kExitDamaged,
-                   "offset %llu: truncated record: the file ends after %zu of its %zu %s",
-                   offset, event.have, event.need,
-                   event.need == kLengthFieldSize ? "length bytes" : "bytes");
+      messages.Say(
+          kExitDamaged,
+          Format("offset %llu: truncated record: the file ends after %zu of its %zu %s",
+                 offset, event.have, event.need,
+                 event.need == kLengthFieldSize ? "length bytes" : "bytes"));
       break;
     case ScanEvent::Kind::kReadError:
-      messages.Say(kExitFailure, "cannot read at offset %llu: %s", offset,
-                   std::strerror(event.error));
+      messages.Say(kExitFailure, Format("cannot read at offset %llu: %s", offset,
+                                        std::strerror(event.error)));
       break;
     case ScanEvent::Kind::kRecord:
     case ScanEvent::Kind::kWaiting:
@@ -215,13 +229,15 @@ FileCalls ReadRecordCalls(const std::string& name) {
       continue;
     }
     if (std::ferror(input.get())) {
-      messages.Say(kExitFailure, "cannot read at offset %llu: %s",
-                   static_cast<unsigned long long>(offset + have), std::strerror(errno));
+      messages.Say(kExitFailure, Format("cannot read at offset %llu: %s",
+                                        static_cast<unsigned long long>(offset) + have,
+                                        std::strerror(errno)));
     } else if (have != 0) {
-      messages.Say(kExitDamaged,
-                   "offset %llu: truncated gross report: the file ends after %zu of its "
-                   "%zu bytes",
-                   static_cast<unsigned long long>(offset), have, sizeof bytes);
+      messages.Say(
+          kExitDamaged,
+          Format("offset %llu: truncated gross report: the file ends after %zu of its "
+                 "%zu bytes",
+                 static_cast<unsigned long long>(offset), have, sizeof bytes));
     }
     break;
   }
