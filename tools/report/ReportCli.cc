@@ -32,9 +32,11 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
       "--csv", args.csv,
       "a header line, then one row a call, for spreadsheets and databases");
   CLI::Option* html =
-      report->add_option("--html", args.html,
-                         "write one self-contained HTML page with charts to OUT (- for "
-                         "standard output)");
+      report
+          ->add_option("--html", args.html,
+                       "write one self-contained HTML page with charts to OUT (- for "
+                       "standard output)")
+          ->option_text("OUT");
   json->excludes(csv)->excludes(html);
   csv->excludes(html);
   report

@@ -26,6 +26,12 @@ unsigned ThreadCount(const ReportOptions& options) {
   return cores == 0 ? 1 : cores;
 }
 
+// One file's calls, with their JSON lines or CSV rows already made.
+struct FileOutput {
+  FileCalls file;
+  std::string text;
+};
+
 bool Write(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
@@ -40,35 +46,38 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     Write(out, CsvHeader());
   }
 
+  // JSON and CSV are formatted on the reading threads too; the text summary
+  // and the page are made on this one.
   const auto work = [&options](std::size_t i) {
-    return options.record ? ReadRecordCalls(options.files[i])
-                          : ReadLogCalls(options.files[i], *options.key);
-  };
-  const auto deliver = [&](std::size_t, FileCalls result) {
-    (void)std::fputs(result.messages.c_str(), err);
-    status = std::max(status, result.status);
-    for (reading::CallReport& call : result.calls) {
-      switch (options.format) {
-        case ReportFormat::kText:
-          if (!first) {
-            (void)std::fputc('\n', out);
-          }
-          reading::WriteTextSummary(call, out);
-          break;
-        case ReportFormat::kJson:
-          Write(out, CallJson(call) + "\n");
-          break;
-        case ReportFormat::kCsv:
-          Write(out, CsvRow(call));
-          break;
-        case ReportFormat::kHtml:
-          pageCalls.push_back(std::move(call));
-          break;
+    FileOutput result;
+    result.file = options.record ? ReadRecordCalls(options.files[i])
+                                 : ReadLogCalls(options.files[i], *options.key);
+    if (options.format == ReportFormat::kJson || options.format == ReportFormat::kCsv) {
+      for (const reading::CallReport& call : result.file.calls) {
+        result.text +=
+            options.format == ReportFormat::kJson ? CallJson(call) + "\n" : CsvRow(call);
       }
+      result.file.calls.clear();
+    }
+    return result;
+  };
+  const auto deliver = [&](std::size_t, FileOutput result) {
+    (void)std::fputs(result.file.messages.c_str(), err);
+    status = std::max(status, result.file.status);
+    Write(out, result.text);
+    for (reading::CallReport& call : result.file.calls) {
+      if (options.format == ReportFormat::kHtml) {
+        pageCalls.push_back(std::move(call));
+        continue;
+      }
+      if (!first) {
+        (void)std::fputc('\n', out);
+      }
+      reading::WriteTextSummary(call, out);
       first = false;
     }
   };
-  RunInOrder<FileCalls>(options.files.size(), ThreadCount(options), work, deliver);
+  RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work, deliver);
 
   if (options.format == ReportFormat::kHtml) {
     const std::string page = HtmlPage(pageCalls);
