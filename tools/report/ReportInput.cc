@@ -13,6 +13,7 @@
 #include "report/reading/DumpLayout.h"
 #include "report/reading/DumpParser.h"
 #include "tools/Console.h"
+#include "tools/DamageReport.h"
 #include "tools/DecodeCommand.h"
 #include "tools/RecordScanner.h"
 
@@ -131,56 +132,6 @@ void ReportGaps(const reading::CallReport& call, Messages& messages) {
   }
 }
 
-void ReportScanProblem(const ScanEvent& event, Messages& messages) {
-  const auto offset = static_cast<unsigned long long>(event.offset);
-  switch (event.kind) {
-    case ScanEvent::Kind::kDamaged:
-      if (event.damage == ScanEvent::Damage::kBadLength) {
-        messages.Say(
-            kExitDamaged,
-            Format("offset %llu: damaged record: length %u is not a multiple of 8 "
-                   "from %u to %u",
-                   offset, event.length, static_cast<unsigned>(trace::kMinRecordCipher),
-                   static_cast<unsigned>(trace::kMaxRecordCipher)));
-      } else if (event.offset == 0) {
-        messages.Say(kExitDamaged,
-                     Format("offset 0: the first record does not decipher: the key is "
-                            "probably wrong"));
-      } else {
-        messages.Say(
-            kExitDamaged,
-            Format("offset %llu: damaged record of %u bytes: it does not decipher",
-                   offset, event.length));
-      }
-      break;
-    case ScanEvent::Kind::kResynced:
-      messages.Say(kExitOk,
-                   Format("offset %llu: next record found, %llu bytes skipped", offset,
-                          static_cast<unsigned long long>(event.skipped)));
-      break;
-    case ScanEvent::Kind::kLost:
-      messages.Say(
-          kExitOk,
-          Format("offset %llu: no further record found after the damage", offset));
-      break;
-    case ScanEvent::Kind::kTruncated:
-      messages.Say(
-          kExitDamaged,
-          Format("offset %llu: truncated record: the file ends after %zu of its %zu %s",
-                 offset, event.have, event.need,
-                 event.need == kLengthFieldSize ? "length bytes" : "bytes"));
-      break;
-    case ScanEvent::Kind::kReadError:
-      messages.Say(kExitFailure, Format("cannot read at offset %llu: %s", offset,
-                                        std::strerror(event.error)));
-      break;
-    case ScanEvent::Kind::kRecord:
-    case ScanEvent::Kind::kWaiting:
-    case ScanEvent::Kind::kEnd:
-      break;
-  }
-}
-
 }  // namespace
 
 FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
@@ -191,16 +142,29 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
     return result;
   }
   reading::DumpParser parser(name);
-  RecordScanner scanner(input.get(), key, /*resync=*/true);
+  // Not strict: past damage the scanner finds the next record, so that the
+  // calls after it still count.
+  RecordScanner scanner(input.get(), key, /*strict=*/false);
   for (;;) {
     const ScanEvent event = scanner.Next(/*final=*/true);
-    if (event.kind == ScanEvent::Kind::kEnd) {
+    if (event.kind == ScanEvent::Kind::kEnd || event.kind == ScanEvent::Kind::kWaiting) {
       break;
     }
-    if (event.kind == ScanEvent::Kind::kRecord) {
-      parser.Add(event.offset, event.text);
-    } else {
-      ReportScanProblem(event, messages);
+    switch (event.kind) {
+      case ScanEvent::Kind::kRecord:
+        parser.Add(event.offset, event.text);
+        break;
+      case ScanEvent::Kind::kDamage:
+        messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
+        break;
+      case ScanEvent::Kind::kReadError:
+        messages.Say(kExitFailure, Format("cannot read at offset %llu: %s",
+                                          static_cast<unsigned long long>(event.offset),
+                                          std::strerror(event.error)));
+        break;
+      case ScanEvent::Kind::kWaiting:
+      case ScanEvent::Kind::kEnd:
+        break;
     }
   }
   parser.Finish();
