@@ -142,6 +142,13 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
     return result;
   }
   reading::DumpParser parser(name);
+  // A call's gaps are told as it completes, among the damage that made them.
+  const auto takeCalls = [&] {
+    for (reading::CallReport& call : parser.Take()) {
+      ReportGaps(call, messages);
+      result.calls.push_back(std::move(call));
+    }
+  };
   // Not strict: past damage the scanner finds the next record, so that the
   // calls after it still count.
   RecordScanner scanner(input.get(), key, /*strict=*/false);
@@ -153,6 +160,7 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
     switch (event.kind) {
       case ScanEvent::Kind::kRecord:
         parser.Add(event.offset, event.text);
+        takeCalls();
         break;
       case ScanEvent::Kind::kDamage:
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
@@ -168,10 +176,7 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
     }
   }
   parser.Finish();
-  result.calls = parser.Take();
-  for (const reading::CallReport& call : result.calls) {
-    ReportGaps(call, messages);
-  }
+  takeCalls();
   return result;
 }
 
