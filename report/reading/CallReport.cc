@@ -72,8 +72,7 @@ std::string RangeLabel(uint32_t min, std::optional<uint32_t> max) {
 }
 
 std::vector<NamedBit> NameBits(const char* field, uint32_t word) {
-  const std::size_t index =
-      FindGrossField(field, std::char_traits<char>::length(field)).value();
+  const std::size_t index = FindGrossField(field).value();
   const std::vector<std::string_view> names = ErrorBitNames(index);
   std::vector<NamedBit> bits;
   uint32_t mask = names.empty() ? 0 : uint32_t{1} << (names.size() - 1);

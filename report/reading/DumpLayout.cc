@@ -54,21 +54,21 @@ RowLayout Layout(const report::DumpRow& row) {
   if (StartsWith(format, kGrossPrefix)) {
     name = NameAfter(format, kGrossPrefix);
     layout.target = RowTarget::kGross;
-    layout.field = FindGrossField(name.data(), name.size()).value();
+    layout.field = FindGrossField(name).value();
   } else if (StartsWith(format, kTempPrefix)) {
     name = NameAfter(format, kTempPrefix);
     layout.target = RowTarget::kTemp;
-    layout.field = FindTempField(name.data(), name.size()).value();
+    layout.field = FindTempField(name).value();
   } else if (StartsWith(format, kFlagPrefix)) {
     name = NameAfter(format, kFlagPrefix);
     layout.target = RowTarget::kFlag;
-    layout.field = FindFlag(name.data(), name.size()).value();
+    layout.field = FindFlag(name).value();
   } else {
     for (const auto& section : kSectionLabels) {
       if (StartsWith(format, section.label)) {
         name = section.field;
         layout.target = RowTarget::kGross;
-        layout.field = FindGrossField(name.data(), name.size()).value();
+        layout.field = FindGrossField(name).value();
       }
     }
   }

@@ -217,11 +217,10 @@ const char* const kFlagNames[kFlagCount] = {"m_bUseReport", "m_bFinishReport",
 namespace {
 
 template <std::size_t kCount>
-std::optional<std::size_t> Find(const FieldInfo (&fields)[kCount], const char* name,
-                                std::size_t length) {
+std::optional<std::size_t> Find(const FieldInfo (&fields)[kCount],
+                                std::string_view name) {
   for (std::size_t i = 0; i < kCount; ++i) {
-    if (std::strlen(fields[i].name) == length &&
-        std::memcmp(fields[i].name, name, length) == 0) {
+    if (name == fields[i].name) {
       return i;
     }
   }
@@ -230,18 +229,17 @@ std::optional<std::size_t> Find(const FieldInfo (&fields)[kCount], const char* n
 
 }  // namespace
 
-std::optional<std::size_t> FindGrossField(const char* name, std::size_t length) {
-  return Find(kGrossFields, name, length);
+std::optional<std::size_t> FindGrossField(std::string_view name) {
+  return Find(kGrossFields, name);
 }
 
-std::optional<std::size_t> FindTempField(const char* name, std::size_t length) {
-  return Find(kTempFields, name, length);
+std::optional<std::size_t> FindTempField(std::string_view name) {
+  return Find(kTempFields, name);
 }
 
-std::optional<std::size_t> FindFlag(const char* name, std::size_t length) {
+std::optional<std::size_t> FindFlag(std::string_view name) {
   for (std::size_t i = 0; i < kFlagCount; ++i) {
-    if (std::strlen(kFlagNames[i]) == length &&
-        std::memcmp(kFlagNames[i], name, length) == 0) {
+    if (name == kFlagNames[i]) {
       return i;
     }
   }

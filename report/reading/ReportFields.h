@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "MoxTrace.h"
 
@@ -31,9 +32,9 @@ extern const FieldInfo kTempFields[kTempFieldCount];
 extern const char* const kFlagNames[kFlagCount];
 
 // The index of the named field, or nullopt.
-std::optional<std::size_t> FindGrossField(const char* name, std::size_t length);
-std::optional<std::size_t> FindTempField(const char* name, std::size_t length);
-std::optional<std::size_t> FindFlag(const char* name, std::size_t length);
+std::optional<std::size_t> FindGrossField(std::string_view name);
+std::optional<std::size_t> FindTempField(std::string_view name);
+std::optional<std::size_t> FindFlag(std::string_view name);
 
 // The index of the gross-report field at `offset`, or nullopt.
 std::optional<std::size_t> GrossFieldAt(std::size_t offset);

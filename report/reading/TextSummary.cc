@@ -23,7 +23,7 @@ class Value {
 };
 
 std::optional<uint32_t> Field(const CallReport& report, const char* name) {
-  const auto index = FindGrossField(name, std::char_traits<char>::length(name));
+  const auto index = FindGrossField(name);
   return index ? report.Gross(*index) : std::nullopt;
 }
 

@@ -39,7 +39,7 @@ std::string Number(const std::optional<uint32_t>& value, const char* unit = "") 
 }
 
 std::optional<uint32_t> Field(const reading::CallReport& call, const char* name) {
-  const auto index = reading::FindGrossField(name, std::char_traits<char>::length(name));
+  const auto index = reading::FindGrossField(name);
   return index ? call.Gross(*index) : std::nullopt;
 }
 

@@ -22,9 +22,7 @@ Json ErrorWord(const std::optional<uint32_t>& word,
   return Json{{"word", OrNull(word)}, {"bits", named}};
 }
 
-std::size_t GrossIndex(const char* name) {
-  return reading::FindGrossField(name, std::char_traits<char>::length(name)).value();
-}
+std::size_t GrossIndex(const char* name) { return reading::FindGrossField(name).value(); }
 
 }  // namespace
 
