@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace moxtrace::platform {
@@ -33,14 +34,35 @@ char PathSeparator();
 // directory.
 std::string ExecutablePath();
 
-// Reads a value as the private-profile functions of Win32 do: the value of
-// `key` in `section` of the INI file at `file`, cut to kMaxProfileValue
-// characters; empty when the file, section or key is missing.
+// The largest configuration file that is read; a larger one is refused.
+inline constexpr std::uint64_t kMaxProfileFileSize = 1u << 20;
+
+// A configuration file, checked once when it is opened: the values of one
+// OpenMoxLogFile come from one look at the file.
+class ProfileFile {
+ public:
+  virtual ~ProfileFile() = default;
+  // The value of `key` in `section`, read as the private-profile functions
+  // of Win32 do, cut to kMaxProfileValue characters; empty when the section
+  // or key is missing.
+  virtual std::string String(const char* section, const char* key) const = 0;
+  // The integer the way GetPrivateProfileIntA reads it; `fallback` when the
+  // key is missing or its value empty.
+  virtual int Int(const char* section, const char* key, int fallback) const = 0;
+};
+
+// The configuration file at `path`; nullptr unless it is a regular file of
+// at most kMaxProfileFileSize bytes that can be read. Never blocks: a FIFO,
+// a device or a directory at the path is refused without reading it.
+std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path);
+
+// One value of the file at `path` (opened as OpenProfileFile does); empty
+// when the file is refused or the section or key is missing.
 std::string ReadProfileString(const char* section, const char* key,
                               const std::string& file);
 
-// Reads an integer the way GetPrivateProfileIntA does; `fallback` when the
-// key is missing or its value empty.
+// One integer of the file at `path`; `fallback` when the file is refused or
+// the key is missing or its value empty.
 int ReadProfileInt(const char* section, const char* key, int fallback,
                    const std::string& file);
 
@@ -54,18 +76,51 @@ LocalTime CurrentLocalTime();
 // The 32-bit millisecond tick counter; it wraps about every 49.7 days.
 uint32_t TickCount();
 
-// A log file opened for appending in binary mode, created when missing and
-// not inherited by child processes.
+// Why a write of a log file failed, in the same terms on every platform.
+enum class WriteError {
+  kNone,
+  kNoSpace,     // the disk or the quota is full
+  kTooLarge,    // the file reached the largest size allowed (RLIMIT_FSIZE)
+  kIo,          // the device reported an error
+  kShortWrite,  // the system took fewer bytes than given and named no error
+  kOther,
+};
+
+// What a write did: how many bytes reached the file, and the error that
+// stopped it (kNone when all of them did).
+struct WriteResult {
+  std::size_t written = 0;
+  WriteError error = WriteError::kNone;
+};
+
+// A log file opened for appending in binary mode and for reading its tail,
+// created when missing and not inherited by child processes. While it is
+// open it holds a shared advisory lock on the file, so that a stream can
+// tell whether it is the file's only one.
 class AppendFile {
  public:
   virtual ~AppendFile() = default;
   // Appends n bytes in one write of the operating system, so that a crash or
-  // a second appender on the same file never splits them. The result is not
-  // reported: the trace log has no use for it.
-  virtual void Append(const void* data, std::size_t n) = 0;
+  // a second appender on the same file never splits them. A write that the
+  // system takes only in part is continued; the result tells how far it got.
+  virtual WriteResult Append(const void* data, std::size_t n) = 0;
+
+  // Takes the file's lock exclusively if that is granted at once, which is
+  // only when no other stream, in this process or any other, has the file
+  // open. Then, until ReleaseExclusive, nobody else appends to it.
+  virtual bool TryLockExclusive() = 0;
+  // Goes back from the exclusive lock to the shared one.
+  virtual void ReleaseExclusive() = 0;
+  // The file's size in bytes; false when it cannot be had.
+  virtual bool Size(std::uint64_t* size) = 0;
+  // Reads exactly n bytes at `offset`; false when fewer can be read.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+  // Cuts the file to `size` bytes. Only under the exclusive lock.
+  virtual bool Truncate(std::uint64_t size) = 0;
 };
 
-// nullptr when the file cannot be opened.
+// nullptr when the file cannot be opened or is not a regular file (a FIFO,
+// a device or a directory at the path is refused without blocking).
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path);
 
 // Test seam: a clock that stands in for the system's local time and tick
@@ -80,6 +135,26 @@ class Clock {
 // Installs `clock` (which must outlive its use) in place of the system's;
 // nullptr restores the system's. Not for concurrent use with the readers.
 void SetClockForTesting(const Clock* clock);
+
+// Test seam: stands in for the operating system's answers to the writes of
+// log files while it is installed, as the clock seam does for the time.
+class WriteFaults {
+ public:
+  virtual ~WriteFaults() = default;
+  // Called for each system write of n bytes that a log file makes. nullopt
+  // lets the write go to the system. Otherwise the first `written` bytes
+  // (at most n) really go to the file and the write then reports `error`
+  // (with kNone: a short count), as a full disk makes a write do.
+  virtual std::optional<WriteResult> Next(std::size_t n) = 0;
+};
+
+// Installs `faults` (which must outlive its use) for every log file;
+// nullptr removes them. Install before the writing threads start.
+void SetWriteFaultsForTesting(WriteFaults* faults);
+
+// For the platform implementations: what the installed faults make of a
+// system write of n bytes; nullopt when none are installed.
+std::optional<WriteResult> InjectedWrite(std::size_t n);
 
 }  // namespace moxtrace::platform
 

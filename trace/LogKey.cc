@@ -31,6 +31,11 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The white space of the C locale, whatever locale the host has set.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::optional<LogKey> ParseOptional(const char* text) {
   if (text == nullptr) {
     return std::nullopt;
@@ -42,18 +47,33 @@ std::optional<LogKey> ParseOptional(const char* text) {
 
 std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
   LogKey key{};
-  if (text.size() != 2 * key.size()) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const int high = HexDigit(text[2 * i]);
-    const int low = HexDigit(text[2 * i + 1]);
-    if (high < 0 || low < 0) {
+  std::size_t digits = 0;
+  for (const char c : text) {
+    if (IsSpace(c)) {
+      continue;
+    }
+    const int value = HexDigit(c);
+    if (value < 0 || digits == 2 * key.size()) {
+      WipeLogKey(key);
       return std::nullopt;
     }
-    key[i] = static_cast<uint8_t>(high << 4 | low);
+    key[digits / 2] = static_cast<uint8_t>(key[digits / 2] << 4 | value);
+    ++digits;
+  }
+  if (digits != 2 * key.size()) {
+    WipeLogKey(key);
+    return std::nullopt;
   }
   return key;
+}
+
+void WipeLogKey(LogKey& key) {
+  // Volatile stores: the bytes are dead afterwards, which would let the
+  // compiler drop a plain memset.
+  volatile uint8_t* bytes = key.data();
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    bytes[i] = 0;
+  }
 }
 
 std::optional<LogKey> ChooseLogKey(const LogKey* setKey, const char* environment,
@@ -80,6 +100,8 @@ int MoxSetLogKey(const unsigned char key[16]) {
   if (key == nullptr) {
     return 0;
   }
+  // The old key is wiped before the new one takes its place.
+  moxtrace::trace::WipeLogKey(moxtrace::trace::g_setKey);
   std::memcpy(moxtrace::trace::g_setKey.data(), key, moxtrace::trace::g_setKey.size());
   moxtrace::trace::g_keyWasSet = true;
   return 1;

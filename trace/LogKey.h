@@ -15,8 +15,13 @@ using LogKey = std::array<uint8_t, 16>;
 // The environment variable consulted when no key has been set by call.
 inline constexpr const char* kLogKeyVariable = "MOXTRACE_LOG_KEY";
 
-// Exactly 32 hexadecimal digits, either case, nothing around them.
+// 32 hexadecimal digits, either case; white space anywhere among them (a
+// key split in groups, a line end after it) is ignored. Nothing else may
+// stand in the text. The library and the reader take the same texts.
 std::optional<LogKey> ParseLogKeyHex(std::string_view text);
+
+// Overwrites the key's bytes with zeros in a way the compiler keeps.
+void WipeLogKey(LogKey& key);
 
 // The key in force, by precedence: `setKey` (from MoxSetLogKey) when not
 // null, else `environment` when it parses, else `builtIn` when it parses.

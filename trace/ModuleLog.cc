@@ -3,6 +3,8 @@
 #include "trace/ModuleLog.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
+#include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
 namespace {
@@ -20,11 +23,28 @@ namespace {
 constexpr int kOpened = 0;
 constexpr int kFailed = -1;
 
-// Set by the first open that finds its module switched on, right after it
-// has tried to create the log root. Atomic because different modules may be
-// opened from different threads at once; exactly one of them creates the
-// root.
+// The once-only creation of the log root. Modules may be opened from many
+// threads at once: the others wait until the first has created the root, so
+// that none of them opens its file before the root exists.
+std::once_flag g_firstOpen;
+// Set once the root has been created; read by tests only.
 std::atomic<bool> g_firstOpenDone{false};
+
+// Clears a key copy on every way out of the open.
+class KeyWipe {
+ public:
+  explicit KeyWipe(std::optional<LogKey>& key) : key_(key) {}
+  ~KeyWipe() {
+    if (key_) {
+      WipeLogKey(*key_);
+    }
+  }
+  KeyWipe(const KeyWipe&) = delete;
+  KeyWipe& operator=(const KeyWipe&) = delete;
+
+ private:
+  std::optional<LogKey>& key_;
+};
 
 int OpenModule(int module) {
   // Only 0 to 25 open; for any other number nothing is read.
@@ -33,37 +53,45 @@ int OpenModule(int module) {
   }
   const char* section = ModuleName(module);
 
-  // The configuration file beside the executable.
+  // The configuration file beside the executable, read once for this open.
+  // Only a regular file of modest size is read at all.
   const std::string configPath = ConfigFilePath();
   if (configPath.empty()) {
     return kFailed;
   }
+  const std::unique_ptr<platform::ProfileFile> config =
+      platform::OpenProfileFile(configPath);
+  if (!config) {
+    return kFailed;
+  }
 
   // The log root; an empty value counts as absent.
-  const std::string root =
-      platform::ReadProfileString(kGlobalSection, kRootKey, configPath);
+  const std::string root = config->String(kGlobalSection, kRootKey);
   if (root.empty()) {
     return kFailed;
   }
 
   // The module is on only for exactly "open".
-  const std::string mode = platform::ReadProfileString(section, kModeKey, configPath);
+  const std::string mode = config->String(section, kModeKey);
   if (mode.empty() || mode != kModeOpen) {
     return kFailed;
   }
 
-  // Without a key no log could ever be read, so nothing is created.
-  const std::optional<LogKey> key = CurrentLogKey();
+  // Without a key no log could ever be read, so nothing is created. A
+  // module that is open already has its key, and stays open.
+  std::optional<LogKey> key = CurrentLogKey();
+  const KeyWipe wipe(key);
   if (!key) {
-    return kFailed;
+    return FindOpenModule(module) != nullptr ? kOpened : kFailed;
   }
 
   // Once in the life of the library, with the root of this moment. A
   // failure (the directory exists, its parent does not) is ignored: it shows
   // when the file is opened.
-  if (!g_firstOpenDone.exchange(true)) {
+  std::call_once(g_firstOpen, [&root] {
     platform::MakeDirectory(root);
-  }
+    g_firstOpenDone.store(true);
+  });
 
   // An open module keeps its stream, path, threshold and key; its
   // "tracelevel" is not read again.
@@ -72,18 +100,22 @@ int OpenModule(int module) {
   }
 
   // The file name, joined to the root with no separator put between.
-  const std::string fileName =
-      platform::ReadProfileString(section, kFileNameKey, configPath);
+  const std::string fileName = config->String(section, kFileNameKey);
   if (fileName.empty()) {
     return kFailed;
   }
   std::string path = JoinLogPath(root, fileName);
 
-  // The table stays unchanged when the file cannot be opened.
+  // The table stays unchanged when the file cannot be opened (or is no
+  // regular file).
   std::unique_ptr<platform::AppendFile> stream = platform::OpenAppendFile(path);
   if (!stream) {
     return kFailed;
   }
+  // A record cut short by a crash or a full disk would hide everything
+  // appended after it, so a proven torn tail is cut off first (only when no
+  // other stream has the file open).
+  RepairTornTail(*stream, *key);
 
   // Without memory for the record the stream is closed again and the
   // module stays closed.
@@ -92,8 +124,7 @@ int OpenModule(int module) {
     return kFailed;
   }
   record->stream = std::move(stream);
-  record->levelThreshold =
-      platform::ReadProfileInt(section, kLevelKey, kDefaultLevelThreshold, configPath);
+  record->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
   record->path = std::move(path);
   record->key = *key;
   InstallOpenModule(module, std::move(record));

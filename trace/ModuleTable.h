@@ -34,10 +34,20 @@ inline bool IsOpenableModule(int module) {
 
 // One open module log. It exists exactly while its module is open.
 struct ModuleRecord {
+  ModuleRecord() = default;
+  ModuleRecord(const ModuleRecord&) = delete;
+  ModuleRecord& operator=(const ModuleRecord&) = delete;
+  // The key does not outlive the module in memory.
+  ~ModuleRecord() { WipeLogKey(key); }
+
   std::unique_ptr<platform::AppendFile> stream;
   std::string path;  // for reference only: nothing reads it after the open
   int32_t levelThreshold = kDefaultLevelThreshold;
   LogKey key{};  // the key in force when the module was opened
+  // Records of this stream that did not reach the file since the last one
+  // that did, and why the first of them failed.
+  uint32_t lostRecords = 0;
+  platform::WriteError lostReason = platform::WriteError::kNone;
 };
 
 // The record of an open module; nullptr when the module is not open,

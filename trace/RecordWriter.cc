@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
+#include "trace/RecordAppend.h"
 #include "trace/TraceLine.h"
 
 namespace moxtrace::trace {
@@ -15,15 +16,16 @@ namespace {
 
 // Stamps, enciphers and appends one formatted message. The buffers live on
 // the stack (about 3 KB in all, with the message's), so a record costs no
-// heap allocation. The record goes to the file in a single write: a crash,
-// or a second stream on the same file, can never split or interleave it.
-void WriteMessage(ModuleRecord& record, const char* message) {
+// heap allocation. The record goes to the file in a single write: a second
+// stream on the same file can never split or interleave it. True when the
+// record reached the file whole.
+bool WriteMessage(ModuleRecord& record, const char* message) {
   char line[kMaxTraceLine + 1];
   const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
 
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeRecord(line, length, record.key, bytes);
-  record.stream->Append(bytes, size);
+  return AppendRecord(record, bytes, size);
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...) {
   // An empty message writes no record; a zero character that the format
   // produces ends the message.
   if (formatted > 0 && message[0] != '\0') {
-    moxtrace::trace::WriteMessage(*record, message);
+    return moxtrace::trace::WriteMessage(*record, message) ? 1 : 0;
   }
   return 1;
 }

@@ -1,15 +1,16 @@
-// The POSIX implementation of the platform services. The profile functions
-// read the file afresh on every call and apply the Win32 rules to its text.
+// The POSIX implementation of the platform services. A configuration file
+// is read once per open, and the Win32 profile rules are applied to its text.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
@@ -18,6 +19,51 @@
 namespace moxtrace::platform {
 namespace {
 
+WriteError ErrorOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteError::kNoSpace;
+    case EFBIG:
+      return WriteError::kTooLarge;
+    case EIO:
+      return WriteError::kIo;
+    default:
+      return WriteError::kOther;
+  }
+}
+
+// One lock over the whole file, held on the open file description: every
+// open() has its own, so two streams of one process exclude each other as
+// two processes do, and the lock goes when the descriptor is closed or the
+// process dies. A failed conversion leaves the lock held before in place.
+bool SetLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of any size
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLK, &lock);
+  } while (result < 0 && errno == EINTR);
+  return result == 0;
+}
+
+// The shared lock waits while another stream holds the exclusive one: that
+// stream is checking a bounded tail, which takes a moment.
+void WaitForSharedLock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLKW, &lock);
+  } while (result < 0 && errno == EINTR);
+  // Without the lock (a file system without locks) the stream never gets
+  // the exclusive one either, so it never cuts anything: the safe side.
+}
+
 class PosixAppendFile final : public AppendFile {
  public:
   explicit PosixAppendFile(int fd) : fd_(fd) {}
@@ -25,25 +71,158 @@ class PosixAppendFile final : public AppendFile {
   PosixAppendFile(const PosixAppendFile&) = delete;
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
 
-  void Append(const void* data, std::size_t n) override {
+  WriteResult Append(const void* data, std::size_t n) override {
     // O_APPEND makes each write land whole at the end of the file, whoever
-    // else appends to it. Retry only an interrupted write.
-    ssize_t written;
-    do {
-      written = ::write(fd_, data, n);
-    } while (written < 0 && errno == EINTR);
+    // else appends to it. A regular file takes fewer bytes only when it is
+    // full or at its size limit; the rest is tried once more so that the
+    // system names the reason.
+    const auto* bytes = static_cast<const char*>(data);
+    WriteResult result;
+    while (result.written < n) {
+      const std::size_t left = n - result.written;
+      const WriteResult step = WriteOnce(bytes + result.written, left);
+      result.written += step.written;
+      if (step.error != WriteError::kNone) {
+        result.error = step.error;
+        break;
+      }
+      if (step.written == 0) {
+        result.error = WriteError::kShortWrite;
+        break;
+      }
+    }
+    return result;
+  }
+
+  bool TryLockExclusive() override { return SetLock(fd_, F_WRLCK); }
+  void ReleaseExclusive() override { SetLock(fd_, F_RDLCK); }
+
+  bool Size(std::uint64_t* size) override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+      return false;
+    }
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* at = static_cast<char*>(buffer);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, at, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        return false;
+      }
+      at += got;
+      n -= static_cast<std::size_t>(got);
+      offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  bool Truncate(std::uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
   }
 
  private:
+  // One system write, or what the test seam makes of it.
+  WriteResult WriteOnce(const char* data, std::size_t n) {
+    std::size_t allowed = n;
+    std::optional<WriteResult> injected = InjectedWrite(n);
+    if (injected) {
+      allowed = std::min(injected->written, n);
+    }
+    std::size_t written = 0;
+    if (allowed > 0) {
+      ssize_t result;
+      do {
+        result = ::write(fd_, data, allowed);
+      } while (result < 0 && errno == EINTR);
+      if (result < 0) {
+        return WriteResult{0, ErrorOf(errno)};
+      }
+      written = static_cast<std::size_t>(result);
+    }
+    if (injected) {
+      return WriteResult{written, injected->error};
+    }
+    return WriteResult{written, WriteError::kNone};
+  }
+
   int fd_;
 };
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// A POSIX configuration file: its bytes, read once.
+class PosixProfileFile final : public ProfileFile {
+ public:
+  explicit PosixProfileFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string String(const char* section, const char* key) const override {
+    return ProfileString(bytes_, section, key);
+  }
+  int Int(const char* section, const char* key, int fallback) const override {
+    return ProfileInt(bytes_, section, key, fallback);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Opens without blocking (O_NONBLOCK: a FIFO with no writer would wait
+// forever) and keeps the descriptor only for a regular file.
+int OpenRegularFile(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // Regular files never block; the flag is cleared for plain semantics.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The bytes of a regular file of at most kMaxProfileFileSize bytes; one
+// byte more than that is asked for, so that a file that grows is refused.
+std::optional<std::string> ReadProfileBytes(const std::string& path) {
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
     return std::nullopt;
   }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxProfileFileSize) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  bytes.resize(static_cast<std::size_t>(kMaxProfileFileSize) + 1);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) {
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (have > kMaxProfileFileSize) {
+    return std::nullopt;
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace
@@ -59,16 +238,12 @@ std::string ExecutablePath() {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-std::string ReadProfileString(const char* section, const char* key,
-                              const std::string& file) {
-  std::optional<std::string> bytes = ReadWholeFile(file);
-  return bytes ? ProfileString(*bytes, section, key) : std::string();
-}
-
-int ReadProfileInt(const char* section, const char* key, int fallback,
-                   const std::string& file) {
-  std::optional<std::string> bytes = ReadWholeFile(file);
-  return bytes ? ProfileInt(*bytes, section, key, fallback) : fallback;
+std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
+  std::optional<std::string> bytes = ReadProfileBytes(path);
+  if (!bytes) {
+    return nullptr;
+  }
+  return std::make_unique<PosixProfileFile>(std::move(*bytes));
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0777); }
@@ -91,10 +266,12 @@ uint32_t SystemTickCount() {
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Read access too: the tail of the file is checked before appending.
+  const int fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
   if (fd < 0) {
     return nullptr;
   }
+  WaitForSharedLock(fd);
   return std::make_unique<PosixAppendFile>(fd);
 }
 

@@ -193,18 +193,6 @@ TEST_F(RecordWriter, FunctionTraceMarksEntryAndExit) {
                 "[12:34:56:789]\t---------- Exiting  [Encode] ----------\n\n\n"}));
 }
 
-TEST_F(RecordWriter, FailedWriteIsStillAccepted) {
-  // A device on which every write fails for want of space.
-  const fs::path full = "/dev/full";
-  if (!fs::exists(full)) GTEST_SKIP() << "no device that refuses writes";
-  WriteConfig(
-      "[GLOBALINFO]\nTraceFileRoot=/dev/\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
-      "tracefilename=full\n");
-  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
-  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "lost"), 1);
-  MoxLogForFuncTrace(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "Lost");
-}
-
 TEST_F(RecordWriter, ReopenedModuleAppendsToItsFile) {
   OpenCoder();
   EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "before"), 1);

@@ -1,0 +1,38 @@
+// The write step of a record: appending it to the module's stream, and what
+// happens when the file does not take it whole. A record that reaches the
+// file only in part is cut off again (when the stream has the file to
+// itself), every record lost is counted, and once writing works again a
+// lost-records record tells the reader how many records are missing and why.
+#ifndef MOXTRACE_TRACE_RECORDAPPEND_H_
+#define MOXTRACE_TRACE_RECORDAPPEND_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Platform.h"
+#include "trace/ModuleTable.h"
+#include "trace/TraceLine.h"
+
+namespace moxtrace::trace {
+
+// The message of a lost-records record is "MoxTrace: <n> records lost:
+// <reason>", n in decimal; a reader finds them by this prefix, which no
+// message of the host is expected to start with.
+inline constexpr const char* kLostRecordsPrefix = "MoxTrace: ";
+
+// The reason's text, the same on every platform (the POSIX wording).
+const char* WriteErrorText(platform::WriteError error);
+
+// Forms the lost-records message for `count` records lost through `error`.
+void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
+                              char (&message)[kMessageBufferSize]);
+
+// Appends the `size` bytes of one whole record to the module's stream; when
+// records of this stream were lost before, the lost-records record goes
+// first. True when the record reached the file whole. The caller writes the
+// module from one thread at a time, as for every other use of it.
+bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size);
+
+}  // namespace moxtrace::trace
+
+#endif  // MOXTRACE_TRACE_RECORDAPPEND_H_
