@@ -39,7 +39,6 @@ WriteError ErrorOf(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       return WriteError::kNoSpace;
     case ERROR_FILE_TOO_LARGE:
       return WriteError::kTooLarge;

@@ -18,14 +18,22 @@ constexpr trace::LogKey kOtherKey = {0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5, 0x96, 0
                                      0x78, 0x69, 0x5a, 0x4b, 0x3c, 0x2d, 0x1e, 0x0f};
 constexpr const char* kOtherKeyHex = "F0E1D2C3B4A5968778695A4B3C2D1E0F";
 
-TEST(LogKeyText, ParsesExactly32HexDigits) {
+TEST(LogKeyText, Parses32HexDigitsWithWhiteSpaceAnywhere) {
   EXPECT_EQ(trace::ParseLogKeyHex(kTestKeyHex), kTestKey);
   EXPECT_EQ(trace::ParseLogKeyHex(kOtherKeyHex), kOtherKey);
   EXPECT_EQ(trace::ParseLogKeyHex("f0E1d2C3b4A5968778695a4B3c2D1e0F"), kOtherKey);
+  // The texts that moxlog takes: groups, a line end after the key, tabs.
+  for (const char* spaced :
+       {" 0123456789abcdeffedcba9876543210", "0123456789abcdeffedcba9876543210\n",
+        "01234567 89abcdef fedcba98 76543210", "0 1\t2 3\r\n456789abcdeffedcba9876543210",
+        "\v\f0123456789abcdeffedcba9876543210 \r\n"}) {
+    EXPECT_EQ(trace::ParseLogKeyHex(spaced), kTestKey) << '"' << spaced << '"';
+  }
   for (const char* bad :
-       {"", "0123456789abcdeffedcba987654321", "0123456789abcdeffedcba98765432100",
+       {"", "   ", "0123456789abcdeffedcba987654321", "0123456789abcdeffedcba98765432100",
         " 0123456789abcdeffedcba987654321", "0123456789abcdeffedcba987654321g",
-        "0x23456789abcdeffedcba9876543210"}) {
+        "0x23456789abcdeffedcba9876543210", "0123456789abcdef-fedcba9876543210",
+        "0123456789abcdeffedcba9876543210 0"}) {
     EXPECT_FALSE(trace::ParseLogKeyHex(bad)) << '"' << bad << '"';
   }
 }
@@ -56,7 +64,8 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
   }
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTroot/\n[MOX_PC2PC_MODULE]\ntracemode=open\n"
-      "tracefilename=pc2pc.log\n");
+      "tracefilename=pc2pc.log\n[MOX_PC2MPC_MODULE]\ntracemode=open\n"
+      "tracefilename=pc2mpc.log\n");
 
   // No key: -1, and neither the root nor the file is created.
   EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
@@ -67,6 +76,12 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
   // The environment's key, read at the open and kept by the module.
   SetEnvironment(trace::kLogKeyVariable, kOtherKeyHex);
   ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
+
+  // With the key gone, the open module still answers 0 (it has its key);
+  // a module that is not open still gets -1.
+  SetEnvironment(trace::kLogKeyVariable, nullptr);
+  EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
+  EXPECT_EQ(OpenMoxLogFile(MOX_PC2MPC_MODULE), -1);
   SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
   EXPECT_EQ(MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "under the environment's key"), 1);
   CloseMoxLogFile(MOX_PC2PC_MODULE);

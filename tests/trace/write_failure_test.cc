@@ -1,0 +1,290 @@
+// A log on a full disk: through the write-fault seam (a short write, then
+// no space), for real at the file size limit (RLIMIT_FSIZE) and on a small
+// tmpfs where mounting one is allowed. Every case checks the same promises:
+// MoxLog gives 0 for each record that did not reach the file whole, the
+// framing is whole once space is back, and a lost-records record says how
+// many records are missing before the next one written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#endif
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "platform/Platform.h"
+#include "trace/RecordAppend.h"
+
+namespace moxtrace::testing {
+namespace {
+
+using platform::WriteError;
+using platform::WriteResult;
+
+// Answers the system writes from a script, then lets them through.
+class ScriptedWrites final : public platform::WriteFaults {
+ public:
+  std::deque<std::optional<WriteResult>> script;
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    if (script.empty()) {
+      return std::nullopt;
+    }
+    std::optional<WriteResult> next = script.front();
+    script.pop_front();
+    return next;
+  }
+};
+
+class WriteFailure : public TraceLogTest {
+ protected:
+  void SetUp() override {
+    TraceLogTest::SetUp();
+    platform::SetWriteFaultsForTesting(&faults_);
+  }
+  void TearDown() override {
+    platform::SetWriteFaultsForTesting(nullptr);
+    TraceLogTest::TearDown();
+  }
+  fs::path Log() const { return Dir() / "qos.log"; }
+  void Open(const std::string& root = "$ROOT") {
+    WriteConfig("[GLOBALINFO]\nTraceFileRoot=" + root +
+                "\n[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n");
+    ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);
+  }
+  static int Log(int i) { return MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d", i); }
+
+  ScriptedWrites faults_;
+};
+
+std::string Line(const std::string& message) { return "[12:34:56:789]\t" + message + "\n"; }
+
+TEST(LostRecordsMessage, FixedPrefixCountAndReason) {
+  const struct {
+    uint32_t count;
+    WriteError error;
+    const char* text;
+  } cases[] = {
+      {1183, WriteError::kNoSpace, "MoxTrace: 1183 records lost: No space left on device"},
+      {1, WriteError::kTooLarge, "MoxTrace: 1 records lost: File too large"},
+      {4294967295u, WriteError::kIo, "MoxTrace: 4294967295 records lost: Input/output error"},
+      {2, WriteError::kShortWrite, "MoxTrace: 2 records lost: Short write"},
+      {3, WriteError::kOther, "MoxTrace: 3 records lost: Write failed"},
+  };
+  for (const auto& c : cases) {
+    char message[trace::kMessageBufferSize];
+    trace::FormatLostRecordsMessage(c.count, c.error, message);
+    EXPECT_STREQ(message, c.text);
+  }
+}
+
+TEST_F(WriteFailure, ShortWriteThenNoSpaceAtEveryCut) {
+  // Record 2 gets k bytes through, then no space; records 3 and 4 get none.
+  // The next two records find space again.
+  for (std::size_t k : {0u, 1u, 3u, 4u, 5u, 20u, 30u}) {
+    SCOPED_TRACE(k);
+    fs::remove(Log());
+    Open();
+    ASSERT_EQ(Log(0), 1);
+    ASSERT_EQ(Log(1), 1);
+    // (With k = 0 the system names the reason at once.)
+    faults_.script = {WriteResult{0, WriteError::kNoSpace}, WriteResult{0, WriteError::kNoSpace},
+                      WriteResult{0, WriteError::kNoSpace}};
+    if (k > 0) {
+      faults_.script.push_front(WriteResult{k, WriteError::kNone});
+    }
+    EXPECT_EQ(Log(2), 0);
+    EXPECT_EQ(Log(3), 0);
+    EXPECT_EQ(Log(4), 0);
+    EXPECT_EQ(Log(5), 1);
+    EXPECT_EQ(Log(6), 1);
+    EXPECT_EQ(ReadTraceLines(Log()),
+              (std::vector<std::string>{
+                  Line("record 0"), Line("record 1"),
+                  Line("MoxTrace: 3 records lost: No space left on device"),
+                  Line("record 5"), Line("record 6")}));
+    CloseMoxLogFile(MOX_QOS_MODULE);
+  }
+}
+
+TEST_F(WriteFailure, LostRecordsRecordThatFailsCountsTheNextRecordToo) {
+  Open();
+  faults_.script = {WriteResult{0, WriteError::kTooLarge},
+                    WriteResult{10, WriteError::kNoSpace}};
+  EXPECT_EQ(Log(0), 0);
+  // The note is cut at 10 bytes; record 1 is not tried and counts as lost.
+  EXPECT_EQ(Log(1), 0);
+  EXPECT_EQ(Log(2), 1);
+  // A system that takes fewer bytes and names no reason.
+  faults_.script = {WriteResult{7, WriteError::kNone}, WriteResult{0, WriteError::kNone}};
+  EXPECT_EQ(Log(3), 0);
+  EXPECT_EQ(Log(4), 1);
+  EXPECT_EQ(ReadTraceLines(Log()),
+            (std::vector<std::string>{Line("MoxTrace: 2 records lost: File too large"),
+                                      Line("record 2"),
+                                      Line("MoxTrace: 1 records lost: Short write"),
+                                      Line("record 4")}));
+}
+
+TEST_F(WriteFailure, EmptyMessageAndFilteredLevelsAreNotFailures) {
+  Open();
+  faults_.script = {WriteResult{0, WriteError::kNoSpace}};
+  EXPECT_EQ(MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "%s", ""), 1);
+  EXPECT_EQ(MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_VERBOSE, "filtered"), 0);
+  EXPECT_EQ(faults_.script.size(), 1u);  // nothing was written
+}
+
+TEST_F(WriteFailure, SharedFileKeepsAPartialRecordWhileAnotherStreamIsLive) {
+  // Two streams on one file: the cut is not safe, the part stays, and the
+  // records after it follow; a reader has to search past the damage.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n"
+      "[AUDIO_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n");
+  ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
+  ASSERT_EQ(Log(0), 1);
+  const std::uintmax_t before = fs::file_size(Log());
+  faults_.script = {WriteResult{9, WriteError::kNone}, WriteResult{0, WriteError::kNoSpace}};
+  EXPECT_EQ(Log(1), 0);
+  EXPECT_EQ(fs::file_size(Log()), before + 9);
+}
+
+#if !defined(_WIN32)
+
+// Writes records and keeps what MoxLog answered to each.
+class Attempts {
+ public:
+  // Records of varied lengths until `failures` of them have failed.
+  void UntilFailures(int failures) {
+    for (int failed = 0, i = 0; failed < failures && i < 100000; ++i) {
+      failed += Write("record " + std::to_string(i) + " " +
+                      std::string(static_cast<std::size_t>(i * 7 % 400), 'f')) == 0;
+    }
+  }
+  int Write(const std::string& message) {
+    const int result = MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "%s", message.c_str());
+    made_.push_back({message, result});
+    return result;
+  }
+  int Made() const { return static_cast<int>(made_.size()); }
+  int Failed() const {
+    int failed = 0;
+    for (const auto& attempt : made_) {
+      failed += attempt.result == 0;
+    }
+    return failed;
+  }
+  // The messages the log must hold: every record that MoxLog answered with
+  // 1, in order, and before each that follows failures a lost-records
+  // record with their number.
+  std::vector<std::string> ExpectedMessages(const char* reason) const {
+    std::vector<std::string> messages;
+    int lost = 0;
+    for (const auto& attempt : made_) {
+      if (attempt.result == 0) {
+        ++lost;
+        continue;
+      }
+      if (lost > 0) {
+        messages.push_back("MoxTrace: " + std::to_string(lost) + " records lost: " + reason +
+                           "\n");
+        lost = 0;
+      }
+      messages.push_back(attempt.message + "\n");
+    }
+    return messages;
+  }
+
+ private:
+  struct Attempt {
+    std::string message;
+    int result;
+  };
+  std::vector<Attempt> made_;
+};
+
+std::vector<std::string> Messages(const fs::path& log) {
+  std::vector<std::string> messages;
+  for (const std::string& line : ReadTraceLines(log)) {
+    messages.push_back(line.substr(15));
+  }
+  return messages;
+}
+
+TEST_F(WriteFailure, FileSizeLimitForReal) {
+  // The soft limit of this process, lowered to a little above the log's
+  // size and raised again: writes beyond it fail with EFBIG.
+  Open();
+  platform::SetWriteFaultsForTesting(nullptr);
+  Attempts attempts;
+  ASSERT_EQ(attempts.Write("before"), 1);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(fs::file_size(Log()) + 20000);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  attempts.UntilFailures(50);
+  const std::uintmax_t sizeAtLimit = fs::file_size(Log());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_LE(sizeAtLimit, low.rlim_cur);
+
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
+  }
+  EXPECT_EQ(attempts.Failed(), 50);
+  EXPECT_EQ(Messages(Log()), attempts.ExpectedMessages("File too large"));
+  std::cout << "RLIMIT_FSIZE: " << attempts.Made() << " records, " << attempts.Failed()
+            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back\n";
+}
+
+TEST_F(WriteFailure, SmallTmpfsForReal) {
+  const fs::path mountPoint = Dir() / "tmpfs";
+  fs::create_directories(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                 << "); the write-fault seam and the size limit cover the same paths";
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{mountPoint};
+  platform::SetWriteFaultsForTesting(nullptr);
+  // Nearly full: a filler leaves some 30 KB for the log.
+  const fs::path filler = mountPoint / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    out << std::string(226 * 1024, 'f');
+  }
+  Open(mountPoint.string() + "/");
+  Attempts attempts;
+  attempts.UntilFailures(1000);
+  fs::remove(filler);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
+  }
+  const fs::path log = mountPoint / "qos.log";
+  EXPECT_EQ(Messages(log), attempts.ExpectedMessages("No space left on device"));
+  std::cout << "tmpfs: " << attempts.Made() - 300 << " records before space came back, "
+            << attempts.Failed() << " lost (MoxLog 0), 300 after; "
+            << Messages(log).size() << " records read back\n";
+  CloseMoxLogFile(MOX_QOS_MODULE);
+}
+
+#endif  // !_WIN32
+
+}  // namespace
+}  // namespace moxtrace::testing
