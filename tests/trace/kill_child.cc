@@ -1,0 +1,62 @@
+// The process that the kill test kills: eight threads, each writing one
+// module's log as fast as it can, until the process is killed. With
+// "clean" it opens every module once more, writes a few records and exits.
+// The modules, their files and the key come from the test's configuration
+// beside this program and from MOXTRACE_LOG_KEY.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MoxTrace.h"
+
+namespace {
+
+constexpr int kModules = 8;
+
+void WriteForever(TRACE_MODULE module, const std::string& round) {
+  for (int i = 0;; ++i) {
+    const std::string padding(static_cast<std::size_t>(i * 53 % 700), 'p');
+    MoxLog(module, TRACE_LEVEL_INFO, "m%d %s %d %s", static_cast<int>(module), round.c_str(), i,
+           padding.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kill_child log|clean ROUND\n");
+    return 2;
+  }
+  const bool clean = std::strcmp(argv[1], "clean") == 0;
+  const std::string round = argv[2];
+  for (int m = 0; m < kModules; ++m) {
+    if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
+      std::fprintf(stderr, "module %d did not open\n", m);
+      return 1;
+    }
+  }
+  if (clean) {
+    for (int m = 0; m < kModules; ++m) {
+      for (int i = 0; i < 5; ++i) {
+        if (MoxLog(static_cast<TRACE_MODULE>(m), TRACE_LEVEL_INFO, "m%d %s %d clean", m,
+                   round.c_str(), i) != 1) {
+          return 1;
+        }
+      }
+      CloseMoxLogFile(static_cast<TRACE_MODULE>(m));
+    }
+    return 0;
+  }
+  std::vector<std::thread> threads;
+  for (int m = 0; m < kModules; ++m) {
+    threads.emplace_back(WriteForever, static_cast<TRACE_MODULE>(m), round);
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return 0;
+}
