@@ -1,0 +1,82 @@
+// Twenty modules opened by twenty threads at once, with the log root not
+// there yet: the first open creates it, and none of the others may open its
+// file before it exists. The first-open flag is process-wide, so on POSIX
+// each round runs in a fresh child process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "trace/ModuleLog.h"
+
+namespace moxtrace::testing {
+namespace {
+
+constexpr int kModules = 20;
+
+// The number of opens that failed.
+int OpenAllAtOnce() {
+  std::atomic<int> ready{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int m = 0; m < kModules; ++m) {
+    threads.emplace_back([m, &ready, &failed] {
+      ++ready;
+      while (ready.load() < kModules) {
+      }
+      failed += OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0;
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return failed.load();
+}
+
+class FirstOpenRace : public TraceLogTest {
+ protected:
+  void WriteRaceConfig(const std::string& rootName) const {
+    std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT" + rootName + "/\n";
+    for (int m = 0; m < kModules; ++m) {
+      config += std::string("[") + trace::ModuleName(m) + "]\ntracemode=open\ntracefilename=m" +
+                std::to_string(m) + ".log\n";
+    }
+    WriteConfig(config);
+  }
+};
+
+TEST_F(FirstOpenRace, EveryModuleOpensWhileTheRootIsCreated) {
+  if (trace::FirstOpenDone()) {
+    GTEST_SKIP() << "needs a process with no open yet";
+  }
+#if !defined(_WIN32)
+  for (int round = 0; round < 40; ++round) {
+    const std::string rootName = "root" + std::to_string(round);
+    WriteRaceConfig(rootName);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::_exit(OpenAllAtOnce());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "opens failed in round " << round;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / rootName), {}), kModules);
+  }
+#else
+  WriteRaceConfig("root");
+  EXPECT_EQ(OpenAllAtOnce(), 0);
+#endif
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
