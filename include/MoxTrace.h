@@ -109,15 +109,28 @@ extern "C" {
 #endif
 
 // Reads MoxTraceCfg.ini beside the host's executable and opens the module's
-// log for appending. 0 when the module is open (now or already), else -1.
+// log for appending. 0 when the module is open (now or already, even when no
+// key is in force at this moment), else -1. The configuration and the log
+// must be regular files (a FIFO, a device or a directory gives -1 at once,
+// without being read), the configuration at most 1 MiB. When no other
+// stream has the log open, a record that a crash or a full disk left cut at
+// its end is cut off before anything is appended.
 MOXTRACE_API int OpenMoxLogFile(TRACE_MODULE module);
 
-// Closes the module's log if it is open. Always 1.
+// Closes the module's log if it is open, and wipes its key. Always 1.
 MOXTRACE_API int CloseMoxLogFile(TRACE_MODULE module);
 
 // Formats a message and appends it, time-stamped and enciphered, to the
-// module's log. 1 when the module is open, the level passes its threshold and
-// the format is not null; 0 otherwise.
+// module's log. 1 when the record reached the file whole, or when the
+// message is accepted but formats to nothing (no record is written); 0 when
+// the module is not open, the level is below its threshold, the format is
+// null, or the record did not reach the file whole (a full disk, the file
+// size limit, an I/O error). A part of a record left at the file's end is
+// cut off again when no other stream has the file open. After one or more
+// such failures, the next record that can be written is preceded by one of
+// its own, "MoxTrace: <n> records lost: <reason>" (for instance "MoxTrace:
+// 1183 records lost: No space left on device"); "MoxTrace: " is the fixed
+// prefix by which readers tell these apart.
 MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...)
 #if defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 3, 4)))
@@ -130,13 +143,13 @@ MOXTRACE_API void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
 
 // Sets the 16-byte log key for every module opened from now on. 1; 0 for
 // null, which changes nothing. Without a call, OpenMoxLogFile takes the key
-// from MOXTRACE_LOG_KEY in the environment (32 hex digits, read at each
-// open), else from the key built into the library; with none of them it
-// fails and creates nothing. A module keeps the key that was in force when
-// it was opened until it is closed: MoxLog never looks at the setting, so a
-// new key takes effect for a module at its next open. Call it before
-// modules are opened from other threads. The key is never printed or
-// written anywhere.
+// from MOXTRACE_LOG_KEY in the environment (32 hex digits, white space
+// anywhere ignored, read at each open), else from the key built into the
+// library; with none of them it fails and creates nothing. A module keeps
+// the key that was in force when it was opened until it is closed: MoxLog
+// never looks at the setting, so a new key takes effect for a module at its
+// next open. The key replaced is wiped. Call it before modules are opened
+// from other threads. The key is never printed or written anywhere.
 MOXTRACE_API int MoxSetLogKey(const unsigned char key[16]);
 
 // The record cipher. `out` must hold n + 17 bytes; *outLength receives the
