@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // GLOBALINFO (25) is a module too; its keys stand beside the root's.
   std::string config;
   for (int m = trace::kOpenableModuleCount - 1; m >= 0; --m) {
-    config += std::string("[") + trace::ModuleName(m) + "]\ntracemode=open\ntracefilename=m" +
-              std::to_string(m) + ".log\ntracelevel=" + std::to_string(Threshold(m)) + "\n";
+    config += std::string("[") + trace::ModuleName(m) +
+              "]\ntracemode=open\ntracefilename=m" + std::to_string(m) +
+              ".log\ntracelevel=" + std::to_string(Threshold(m)) + "\n";
     if (m == trace::kOpenableModuleCount - 1) {
       config += "TraceFileRoot=" + g_root + "\n";
     }
@@ -108,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string path = open ? LogPath(module) : std::string();
   const std::size_t before = open ? FileSize(path) : 0;
 
-  const int result = MoxLog(static_cast<TRACE_MODULE>(module), static_cast<TRACE_LEVEL>(level),
-                            "%s", message.c_str());
+  const int result = MoxLog(static_cast<TRACE_MODULE>(module),
+                            static_cast<TRACE_LEVEL>(level), "%s", message.c_str());
   const bool accepted = open && level >= Threshold(module);
   Check(result == (accepted ? 1 : 0));
   if (!open) {

@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     section = input.substr(0, first);
     key = input.substr(first + 1, second - first - 1);
   }
-  const std::string_view queries[][2] = {
-      {section, key},       {"GLOBALINFO", "TraceFileRoot"}, {"VIDEO_CODER_MODULE", "tracemode"},
-      {"", ""},             {"VIDEO_CODER_MODULE", "tracelevel"}};
+  const std::string_view queries[][2] = {{section, key},
+                                         {"GLOBALINFO", "TraceFileRoot"},
+                                         {"VIDEO_CODER_MODULE", "tracemode"},
+                                         {"", ""},
+                                         {"VIDEO_CODER_MODULE", "tracelevel"}};
   const std::string text = DecodeProfileText(input);
   for (const auto& query : queries) {
     const std::string value = ProfileString(input, query[0], query[1]);

@@ -79,12 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (effect != nullptr && effect->audioSnapshot != nullptr) {
           Check(report.m_oAudioQuality.*effect->audioSnapshot == value);
         } else {
-          Check(std::memcmp(&audioBefore, &report.m_oAudioQuality, sizeof audioBefore) == 0);
+          Check(std::memcmp(&audioBefore, &report.m_oAudioQuality, sizeof audioBefore) ==
+                0);
         }
         if (effect != nullptr && effect->videoSnapshot != nullptr) {
           Check(report.m_oVideoQuality.*effect->videoSnapshot == value);
         } else {
-          Check(std::memcmp(&videoBefore, &report.m_oVideoQuality, sizeof videoBefore) == 0);
+          Check(std::memcmp(&videoBefore, &report.m_oVideoQuality, sizeof videoBefore) ==
+                0);
         }
         break;
       }

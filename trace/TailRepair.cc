@@ -83,7 +83,8 @@ RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
           result = RepairResult::kLeftAlone;
           break;
         case TailState::kTorn:
-          result = file.Truncate(check.cutAt) ? RepairResult::kCut : RepairResult::kFailed;
+          result =
+              file.Truncate(check.cutAt) ? RepairResult::kCut : RepairResult::kFailed;
           break;
       }
     }

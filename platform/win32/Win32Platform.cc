@@ -169,16 +169,16 @@ class Win32AppendFile final : public AppendFile {
   // The append-only handle may not set the end of the file, so a second
   // handle with write access does it; the shares let both be open at once.
   bool Truncate(std::uint64_t size) override {
-    HANDLE writer = ::CreateFileA(path_.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer =
+        ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (writer == INVALID_HANDLE_VALUE) {
       return false;
     }
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(size);
-    const bool cut = ::SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) &&
-                     ::SetEndOfFile(writer);
+    const bool cut =
+        ::SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer);
     ::CloseHandle(writer);
     return cut;
   }
@@ -212,7 +212,8 @@ bool IsRegularFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   return ::GetFileType(file) == FILE_TYPE_DISK &&
          ::GetFileInformationByHandle(file, &info) &&
-         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ==
+             0;
 }
 
 // A Win32 configuration file: the private-profile functions read it, once
@@ -229,7 +230,8 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
   int Int(const char* section, const char* key, int fallback) const override {
-    return static_cast<int>(::GetPrivateProfileIntA(section, key, fallback, path_.c_str()));
+    return static_cast<int>(
+        ::GetPrivateProfileIntA(section, key, fallback, path_.c_str()));
   }
 
  private:
@@ -255,13 +257,14 @@ std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
   // path is read before its type and size are known.
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) ||
-      (attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+      (attributes.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
       attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxProfileFileSize) {
     return nullptr;
   }
   HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return nullptr;
   }

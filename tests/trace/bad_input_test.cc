@@ -56,21 +56,22 @@ void LinkTo(const fs::path& at, const char* device) { fs::create_symlink(device,
 TEST_F(BadInput, ConfigurationThatIsNoRegularFileOrTooLarge) {
   const std::string config = Config();
   const Case cases[] = {
-      {"a directory", MakeDirectory},
-      {"one byte above the limit",
-       [&config](const fs::path& at) {
-         std::ofstream out(at, std::ios::binary);
-         out << config << std::string(platform::kMaxProfileFileSize + 1 - config.size(), ' ');
-       }},
-      {"100 MB",
-       [&config](const fs::path& at) {
-         { std::ofstream(at, std::ios::binary) << config; }
-         fs::resize_file(at, 100u << 20);
-       }},
+    {"a directory", MakeDirectory},
+    {"one byte above the limit",
+     [&config](const fs::path& at) {
+       std::ofstream out(at, std::ios::binary);
+       out << config
+           << std::string(platform::kMaxProfileFileSize + 1 - config.size(), ' ');
+     }},
+    {"100 MB",
+     [&config](const fs::path& at) {
+       { std::ofstream(at, std::ios::binary) << config; }
+       fs::resize_file(at, 100u << 20);
+     }},
 #if !defined(_WIN32)
-      {"a FIFO", MakeFifo},
-      {"a link to /dev/zero", [](const fs::path& at) { LinkTo(at, "/dev/zero"); }},
-      {"a link to /dev/null", [](const fs::path& at) { LinkTo(at, "/dev/null"); }},
+    {"a FIFO", MakeFifo},
+    {"a link to /dev/zero", [](const fs::path& at) { LinkTo(at, "/dev/zero"); }},
+    {"a link to /dev/null", [](const fs::path& at) { LinkTo(at, "/dev/null"); }},
 #endif
   };
   for (const Case& c : cases) {
@@ -90,11 +91,11 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFileOrTooLarge) {
 
 TEST_F(BadInput, LogPathThatIsNoRegularFile) {
   const Case cases[] = {
-      {"a directory", MakeDirectory},
+    {"a directory", MakeDirectory},
 #if !defined(_WIN32)
-      {"a FIFO", MakeFifo},
-      {"a link to /dev/null", [](const fs::path& at) { LinkTo(at, "/dev/null"); }},
-      {"a link to /dev/full", [](const fs::path& at) { LinkTo(at, "/dev/full"); }},
+    {"a FIFO", MakeFifo},
+    {"a link to /dev/null", [](const fs::path& at) { LinkTo(at, "/dev/null"); }},
+    {"a link to /dev/full", [](const fs::path& at) { LinkTo(at, "/dev/full"); }},
 #endif
   };
   WriteConfig(Config());

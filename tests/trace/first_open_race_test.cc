@@ -47,8 +47,8 @@ class FirstOpenRace : public TraceLogTest {
   void WriteRaceConfig(const std::string& rootName) const {
     std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT" + rootName + "/\n";
     for (int m = 0; m < kModules; ++m) {
-      config += std::string("[") + trace::ModuleName(m) + "]\ntracemode=open\ntracefilename=m" +
-                std::to_string(m) + ".log\n";
+      config += std::string("[") + trace::ModuleName(m) +
+                "]\ntracemode=open\ntracefilename=m" + std::to_string(m) + ".log\n";
     }
     WriteConfig(config);
   }

@@ -8,7 +8,6 @@
 // MOXTRACE_KILL_ROUNDS sets the number of kills (12), MOXTRACE_KILL_SEED
 // repeats a run; the seed is printed.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +51,8 @@ int WaitFor(pid_t pid) {
 
 unsigned EnvOr(const char* name, unsigned fallback) {
   const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
-  return value != nullptr ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : fallback;
+  return value != nullptr ? static_cast<unsigned>(std::strtoul(value, nullptr, 10))
+                          : fallback;
 }
 
 class KillTest : public TraceLogTest {
@@ -67,8 +67,8 @@ class KillTest : public TraceLogTest {
 TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\n";
   for (int m = 0; m < 8; ++m) {
-    config += std::string("[") + trace::ModuleName(m) + "]\ntracemode=open\ntracefilename=" +
-              kFiles[m] + "\n";
+    config += std::string("[") + trace::ModuleName(m) +
+              "]\ntracemode=open\ntracefilename=" + kFiles[m] + "\n";
   }
   WriteConfig(config);
   SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
@@ -88,13 +88,14 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     const int status = WaitFor(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
     // What the kill left: the next child cuts any torn tail on its opens.
-    for (const char* file : {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log",
-                             "m7.log"}) {
+    for (const char* file :
+         {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log", "m7.log"}) {
       const std::string bytes = ReadFileBytes(Dir() / file);
       const std::size_t start =
           bytes.size() > trace::kTailWindow ? bytes.size() - trace::kTailWindow : 0;
-      tornTails += trace::CheckTail(std::string_view(bytes).substr(start), start, kTestKey)
-                       .state == trace::TailState::kTorn;
+      tornTails +=
+          trace::CheckTail(std::string_view(bytes).substr(start), start, kTestKey)
+              .state == trace::TailState::kTorn;
     }
   }
   const pid_t clean = StartChild("clean", static_cast<int>(rounds));
@@ -106,8 +107,8 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   std::size_t records = 0;
   std::uintmax_t bytes = 0;
   std::map<std::string, int> next;
-  for (const char* file : {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log",
-                           "m7.log"}) {
+  for (const char* file :
+       {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log", "m7.log"}) {
     bytes += fs::file_size(Dir() / file);
     for (const std::string& line : ReadTraceLines(Dir() / file)) {
       std::istringstream words(line.substr(15));
@@ -125,8 +126,8 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     EXPECT_EQ((next["m" + std::to_string(m) + " r" + std::to_string(rounds)]), 5) << m;
   }
   std::cout << "kill test: " << rounds << " kills, " << tornTails
-            << " torn tails left by them and cut, " << records << " records in "
-            << bytes << " bytes checked, all readable\n";
+            << " torn tails left by them and cut, " << records << " records in " << bytes
+            << " bytes checked, all readable\n";
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ trace::TailCheck Check(const std::string& file) {
 
 TEST(TailCheck, EveryCutOfTheLastRecordIsTornAndCutBackToTheRecordBefore) {
   const std::string whole = Records(5);
-  const std::string last = Record("[01:02:03:004]\tthe last one, long enough " +
-                                  std::string(700, 'y') + "\n");
+  const std::string last =
+      Record("[01:02:03:004]\tthe last one, long enough " + std::string(700, 'y') + "\n");
   EXPECT_EQ(Check(whole).state, trace::TailState::kWhole);
   EXPECT_EQ(Check(whole + last).state, trace::TailState::kWhole);
   for (std::size_t k = 1; k < last.size(); ++k) {
@@ -89,7 +89,8 @@ TEST(TailCheck, OnlyTheWindowCounts) {
   // A window that begins inside the file holds no record boundary of its
   // own beyond the records that decipher in it.
   const std::string log = Records(40);
-  const std::string torn = log + Record("[t]\ttorn " + std::string(500, 'z')).substr(0, 99);
+  const std::string torn =
+      log + Record("[t]\ttorn " + std::string(500, 'z')).substr(0, 99);
   const std::size_t start = torn.size() - trace::kTailWindow;
   const trace::TailCheck check =
       trace::CheckTail(std::string_view(torn).substr(start), start, kTestKey);
@@ -163,6 +164,7 @@ TEST_F(TornTailOpen, HugeLogIsCheckedOnlyAtItsEnd) {
   Append(whole + whole.substr(0, 40));
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
   EXPECT_EQ(fs::file_size(Log()), size + whole.size());
+  CloseMoxLogFile(AUDIO_ENGINE_MODULE);
   fs::remove(Log());
 }
 

@@ -17,6 +17,7 @@
 #if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/resource.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -63,12 +64,16 @@ class WriteFailure : public TraceLogTest {
                 "\n[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n");
     ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);
   }
-  static int Log(int i) { return MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d", i); }
+  static int Log(int i) {
+    return MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d", i);
+  }
 
   ScriptedWrites faults_;
 };
 
-std::string Line(const std::string& message) { return "[12:34:56:789]\t" + message + "\n"; }
+std::string Line(const std::string& message) {
+  return "[12:34:56:789]\t" + message + "\n";
+}
 
 TEST(LostRecordsMessage, FixedPrefixCountAndReason) {
   const struct {
@@ -76,9 +81,11 @@ TEST(LostRecordsMessage, FixedPrefixCountAndReason) {
     WriteError error;
     const char* text;
   } cases[] = {
-      {1183, WriteError::kNoSpace, "MoxTrace: 1183 records lost: No space left on device"},
+      {1183, WriteError::kNoSpace,
+       "MoxTrace: 1183 records lost: No space left on device"},
       {1, WriteError::kTooLarge, "MoxTrace: 1 records lost: File too large"},
-      {4294967295u, WriteError::kIo, "MoxTrace: 4294967295 records lost: Input/output error"},
+      {4294967295u, WriteError::kIo,
+       "MoxTrace: 4294967295 records lost: Input/output error"},
       {2, WriteError::kShortWrite, "MoxTrace: 2 records lost: Short write"},
       {3, WriteError::kOther, "MoxTrace: 3 records lost: Write failed"},
   };
@@ -99,7 +106,8 @@ TEST_F(WriteFailure, ShortWriteThenNoSpaceAtEveryCut) {
     ASSERT_EQ(Log(0), 1);
     ASSERT_EQ(Log(1), 1);
     // (With k = 0 the system names the reason at once.)
-    faults_.script = {WriteResult{0, WriteError::kNoSpace}, WriteResult{0, WriteError::kNoSpace},
+    faults_.script = {WriteResult{0, WriteError::kNoSpace},
+                      WriteResult{0, WriteError::kNoSpace},
                       WriteResult{0, WriteError::kNoSpace}};
     if (k > 0) {
       faults_.script.push_front(WriteResult{k, WriteError::kNone});
@@ -131,10 +139,9 @@ TEST_F(WriteFailure, LostRecordsRecordThatFailsCountsTheNextRecordToo) {
   EXPECT_EQ(Log(3), 0);
   EXPECT_EQ(Log(4), 1);
   EXPECT_EQ(ReadTraceLines(Log()),
-            (std::vector<std::string>{Line("MoxTrace: 2 records lost: File too large"),
-                                      Line("record 2"),
-                                      Line("MoxTrace: 1 records lost: Short write"),
-                                      Line("record 4")}));
+            (std::vector<std::string>{
+                Line("MoxTrace: 2 records lost: File too large"), Line("record 2"),
+                Line("MoxTrace: 1 records lost: Short write"), Line("record 4")}));
 }
 
 TEST_F(WriteFailure, EmptyMessageAndFilteredLevelsAreNotFailures) {
@@ -156,7 +163,8 @@ TEST_F(WriteFailure, SharedFileKeepsAPartialRecordWhileAnotherStreamIsLive) {
   ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
   ASSERT_EQ(Log(0), 1);
   const std::uintmax_t before = fs::file_size(Log());
-  faults_.script = {WriteResult{9, WriteError::kNone}, WriteResult{0, WriteError::kNoSpace}};
+  faults_.script = {WriteResult{9, WriteError::kNone},
+                    WriteResult{0, WriteError::kNoSpace}};
   EXPECT_EQ(Log(1), 0);
   EXPECT_EQ(fs::file_size(Log()), before + 9);
 }
@@ -198,8 +206,8 @@ class Attempts {
         continue;
       }
       if (lost > 0) {
-        messages.push_back("MoxTrace: " + std::to_string(lost) + " records lost: " + reason +
-                           "\n");
+        messages.push_back("MoxTrace: " + std::to_string(lost) +
+                           " records lost: " + reason + "\n");
         lost = 0;
       }
       messages.push_back(attempt.message + "\n");
