@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(::mkdtemp(pattern) != nullptr);
   g_root = std::string(pattern) + "/";
   // The logs go when the fuzzer ends.
-  std::atexit([] {
+  (void)std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(g_root, ignored);
   });
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   if (before + added.size() > kMaxLogSize) {
     CloseMoxLogFile(static_cast<TRACE_MODULE>(module));
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     Check(OpenMoxLogFile(static_cast<TRACE_MODULE>(module)) == 0);
   }
   return 0;

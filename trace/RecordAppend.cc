@@ -74,8 +74,9 @@ const char* WriteErrorText(platform::WriteError error) {
 
 void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                               char (&message)[kMessageBufferSize]) {
-  std::snprintf(message, sizeof message, "%s%lu records lost: %s", kLostRecordsPrefix,
-                static_cast<unsigned long>(count), WriteErrorText(error));
+  (void)std::snprintf(message, sizeof message, "%s%lu records lost: %s",
+                      kLostRecordsPrefix, static_cast<unsigned long>(count),
+                      WriteErrorText(error));
 }
 
 bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {

@@ -16,7 +16,7 @@ namespace moxtrace::trace {
 
 // How much of a log's end is looked at: room for many whole records before
 // a torn one.
-inline constexpr std::size_t kTailWindow = 16 * 1024;
+inline constexpr std::size_t kTailWindow = std::size_t{16} * 1024;
 
 enum class TailState {
   kWhole,    // the file ends on a record boundary

@@ -28,6 +28,7 @@ int OpenAllAtOnce() {
   std::atomic<int> ready{0};
   std::atomic<int> failed{0};
   std::vector<std::thread> threads;
+  threads.reserve(kModules);
   for (int m = 0; m < kModules; ++m) {
     threads.emplace_back([m, &ready, &failed] {
       ++ready;

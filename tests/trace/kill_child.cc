@@ -28,14 +28,14 @@ void WriteForever(TRACE_MODULE module, const std::string& round) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kill_child log|clean ROUND\n");
+    (void)std::fputs("usage: kill_child log|clean ROUND\n", stderr);
     return 2;
   }
   const bool clean = std::strcmp(argv[1], "clean") == 0;
   const std::string round = argv[2];
   for (int m = 0; m < kModules; ++m) {
     if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
-      std::fprintf(stderr, "module %d did not open\n", m);
+      (void)std::fprintf(stderr, "module %d did not open\n", m);
       return 1;
     }
   }
@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::thread> threads;
+  threads.reserve(kModules);
   for (int m = 0; m < kModules; ++m) {
     threads.emplace_back(WriteForever, static_cast<TRACE_MODULE>(m), round);
   }

@@ -116,8 +116,8 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
       std::string round;
       int i = -1;
       words >> module >> round >> i;
-      int& expected = next[module + " " + round];
-      ASSERT_EQ(i, expected) << file << ": " << module << " " << round;
+      int& expected = next[module.append(" ").append(round)];
+      ASSERT_EQ(i, expected) << file << ": " << module;
       ++expected;
       ++records;
     }

@@ -247,7 +247,7 @@ TEST_F(WriteFailure, FileSizeLimitForReal) {
   attempts.UntilFailures(50);
   const std::uintmax_t sizeAtLimit = fs::file_size(Log());
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  std::signal(SIGXFSZ, previous);
+  (void)std::signal(SIGXFSZ, previous);
   EXPECT_LE(sizeAtLimit, low.rlim_cur);
 
   for (int i = 0; i < 10; ++i) {
@@ -275,7 +275,7 @@ TEST_F(WriteFailure, SmallTmpfsForReal) {
   const fs::path filler = mountPoint / "filler";
   {
     std::ofstream out(filler, std::ios::binary);
-    out << std::string(226 * 1024, 'f');
+    out << std::string(std::size_t{226} * 1024, 'f');
   }
   Open(mountPoint.string() + "/");
   Attempts attempts;
