@@ -18,7 +18,7 @@ constexpr int kModules = 8;
 
 void WriteForever(TRACE_MODULE module, const std::string& round) {
   for (int i = 0;; ++i) {
-    const std::string padding(static_cast<std::size_t>(i * 53 % 700), 'p');
+    const std::string padding(static_cast<std::size_t>(i * 53 % 1000), 'p');
     MoxLog(module, TRACE_LEVEL_INFO, "m%d %s %d %s", static_cast<int>(module),
            round.c_str(), i, padding.c_str());
   }

@@ -5,7 +5,7 @@
 // framing must reach the end of every file, every record must decipher, and
 // every module's records of every round must run without a gap.
 //
-// MOXTRACE_KILL_ROUNDS sets the number of kills (12), MOXTRACE_KILL_SEED
+// MOXTRACE_KILL_ROUNDS sets the number of kills (20), MOXTRACE_KILL_SEED
 // repeats a run; the seed is printed.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -73,7 +73,7 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   WriteConfig(config);
   SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
 
-  const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 12);
+  const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 20);
   const unsigned seed = EnvOr("MOXTRACE_KILL_SEED", std::random_device{}());
   std::cout << "kill test: seed " << seed << ", " << rounds << " kills\n";
   std::mt19937 random(seed);
