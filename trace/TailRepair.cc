@@ -1,4 +1,4 @@
-// Finding and cutting torn tails.
+// Finding and mending torn tails.
 #include "trace/TailRepair.h"
 
 #include <string>
@@ -8,6 +8,8 @@
 namespace moxtrace::trace {
 namespace {
 
+constexpr std::size_t kShortestRecord = kLengthFieldSize + kMinRecordCipher;
+
 uint32_t LengthAt(std::string_view bytes, std::size_t at) {
   uint32_t n = 0;
   for (std::size_t i = kLengthFieldSize; i-- > 0;) {
@@ -16,23 +18,23 @@ uint32_t LengthAt(std::string_view bytes, std::size_t at) {
   return n;
 }
 
-// The end of the last record of `tail` that deciphers, searched backwards
-// from the end; records never overlap, so the one that starts last ends
-// last. False when none deciphers.
-bool FindLastRecordEnd(std::string_view tail, const LogKey& key, std::size_t* end) {
-  constexpr std::size_t kShortest = kLengthFieldSize + kMinRecordCipher;
-  if (tail.size() < kShortest) {
-    return false;
-  }
+// Whether a record that deciphers starts at `at`; its end in `*next`. The
+// cheap length test first: almost every offset that is no record fails it.
+bool RecordAt(std::string_view tail, std::size_t at, const LogKey& key, std::string* line,
+              std::size_t* next) {
+  return at + kShortestRecord <= tail.size() &&
+         IsPlausibleCipherLength(LengthAt(tail, at)) &&
+         ReadRecord(tail, at, key, line, next) == RecordStatus::kOk;
+}
+
+// The first offset in [from, to) where a record that deciphers starts.
+bool FindRecord(std::string_view tail, std::size_t from, std::size_t to,
+                const LogKey& key, std::size_t* at) {
   std::string line;
-  for (std::size_t at = tail.size() - kShortest + 1; at-- > 0;) {
-    // The cheap length test first: almost every offset fails it.
-    if (!IsPlausibleCipherLength(LengthAt(tail, at))) {
-      continue;
-    }
-    std::size_t next = 0;
-    if (ReadRecord(tail, at, key, &line, &next) == RecordStatus::kOk) {
-      *end = next;
+  std::size_t next = 0;
+  for (std::size_t candidate = from; candidate < to; ++candidate) {
+    if (RecordAt(tail, candidate, key, &line, &next)) {
+      *at = candidate;
       return true;
     }
   }
@@ -42,26 +44,62 @@ bool FindLastRecordEnd(std::string_view tail, const LogKey& key, std::size_t* en
 }  // namespace
 
 TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey& key) {
-  std::size_t boundary = 0;
-  const bool found = FindLastRecordEnd(tail, key, &boundary);
-  if (!found && tailStart != 0) {
-    return {TailState::kUnknown, 0};
+  TailCheck check;
+  // A record boundary to walk from.
+  std::size_t at = 0;
+  if (tailStart != 0 && !FindRecord(tail, 0, tail.size(), key, &at)) {
+    return check;  // kUnknown
   }
-  const std::size_t rest = tail.size() - boundary;
-  if (rest == 0) {
-    return {TailState::kWhole, 0};
+  bool sawRecord = false;
+  bool torn = false;
+  std::string line;
+  while (at < tail.size()) {
+    std::size_t next = 0;
+    if (RecordAt(tail, at, key, &line, &next)) {
+      sawRecord = true;
+      if (torn) {
+        if (!check.kept.empty() && check.kept.back().end == tailStart + at) {
+          check.kept.back().end = tailStart + next;
+        } else {
+          check.kept.push_back({tailStart + at, tailStart + next});
+        }
+      }
+      at = next;
+      continue;
+    }
+    // The framing breaks at `at`: prove these bytes a torn record or stop.
+    const std::size_t rest = tail.size() - at;
+    std::size_t resume = tail.size();
+    if (rest < kLengthFieldSize) {
+      // Three stray bytes with no record to stand on prove nothing.
+      if (!sawRecord) {
+        return TailCheck{};
+      }
+    } else {
+      const uint32_t n = LengthAt(tail, at);
+      if (!IsPlausibleCipherLength(n)) {
+        return TailCheck{};
+      }
+      // A record that deciphers inside the claimed length proves these
+      // bytes cut short; so does the end of the file. A whole record that
+      // does not decipher is another key's, or damage: left alone.
+      const std::size_t wholeEnd = at + kLengthFieldSize + n;
+      const std::size_t searchEnd = wholeEnd < tail.size() ? wholeEnd : tail.size();
+      if (!FindRecord(tail, at + 1, searchEnd, key, &resume) && wholeEnd <= tail.size()) {
+        return TailCheck{};
+      }
+    }
+    if (!torn) {
+      torn = true;
+      check.cutAt = tailStart + at;
+    }
+    at = resume;
   }
-  const std::uint64_t cutAt = tailStart + boundary;
-  if (rest < kLengthFieldSize) {
-    // A cut length field. At the file's start, with no record to stand on,
-    // three stray bytes prove nothing.
-    return found ? TailCheck{TailState::kTorn, cutAt} : TailCheck{TailState::kUnknown, 0};
+  check.state = torn ? TailState::kTorn : TailState::kWhole;
+  if (!torn) {
+    check.cutAt = 0;
   }
-  const uint32_t n = LengthAt(tail, boundary);
-  if (IsPlausibleCipherLength(n) && rest < kLengthFieldSize + n) {
-    return {TailState::kTorn, cutAt};
-  }
-  return {TailState::kUnknown, 0};
+  return check;
 }
 
 RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
@@ -82,10 +120,28 @@ RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
         case TailState::kUnknown:
           result = RepairResult::kLeftAlone;
           break;
-        case TailState::kTorn:
-          result =
-              file.Truncate(check.cutAt) ? RepairResult::kCut : RepairResult::kFailed;
+        case TailState::kTorn: {
+          // The whole records after the torn one go back in one append. A
+          // crash in between loses them but leaves the framing whole.
+          std::string kept;
+          for (const FileRange& range : check.kept) {
+            kept.append(tail, static_cast<std::size_t>(range.begin - start),
+                        static_cast<std::size_t>(range.end - range.begin));
+          }
+          result = RepairResult::kFailed;
+          if (file.Truncate(check.cutAt)) {
+            const platform::WriteResult written =
+                kept.empty() ? platform::WriteResult{}
+                             : file.Append(kept.data(), kept.size());
+            if (written.written == kept.size() &&
+                written.error == platform::WriteError::kNone) {
+              result = RepairResult::kCut;
+            } else {
+              (void)file.Truncate(check.cutAt);
+            }
+          }
           break;
+        }
       }
     }
   }

@@ -1,7 +1,8 @@
 // Logs that survive SIGKILL. A child process writes eight modules from
 // eight threads (two pairs of them share a file) and is killed at random
 // moments, round after round; each new child opens the modules again, which
-// cuts the record that the kill left torn. After a last clean run the
+// mends what the kill left torn: a record cut at the end, or one cut in a
+// shared file with the other stream's record whole after it. After a last clean run the
 // framing must reach the end of every file, every record must decipher, and
 // every module's records of every round must run without a gap.
 //
@@ -79,7 +80,7 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMs(2, 40);
 
-  int tornTails = 0;
+  int tornTails = 0;  // ends found torn after a kill
   for (unsigned round = 0; round < rounds; ++round) {
     const pid_t child = StartChild("log", static_cast<int>(round));
     ASSERT_GT(child, 0);
@@ -126,7 +127,7 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     EXPECT_EQ((next["m" + std::to_string(m) + " r" + std::to_string(rounds)]), 5) << m;
   }
   std::cout << "kill test: " << rounds << " kills, " << tornTails
-            << " torn tails left by them and cut, " << records << " records in " << bytes
+            << " torn tails left by them and mended, " << records << " records in " << bytes
             << " bytes checked, all readable\n";
 }
 

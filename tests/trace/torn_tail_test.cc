@@ -101,6 +101,46 @@ TEST(TailCheck, OnlyTheWindowCounts) {
   EXPECT_EQ(trace::CheckTail(tail, 1u << 20, kTestKey).state, trace::TailState::kUnknown);
 }
 
+TEST(TailCheck, TornRecordFollowedByWholeOnesIsCutOut) {
+  // Two streams of a killed process: one record cut at a page boundary,
+  // the other stream's records whole after it.
+  const std::string ours = Records(3);
+  const std::string longOne = Record("[t]\tlong " + std::string(800, 'l') + "\n");
+  const std::string b = Record("[t]\tb\n");
+  const std::string other = Record("[t]\tc, a little longer\n");
+  const std::string cut = longOne.substr(0, 340);
+  const std::size_t at = ours.size();
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<trace::FileRange> kept;
+  } cases[] = {
+      {"whole records after",
+       ours + cut + b + other,
+       {{at + cut.size(), at + cut.size() + b.size() + other.size()}}},
+      {"and a torn tail",
+       ours + cut + b + other.substr(0, 9),
+       {{at + cut.size(), at + cut.size() + b.size()}}},
+      {"two torn records",
+       ours + cut + b + cut + other,
+       {{at + cut.size(), at + cut.size() + b.size()},
+        {at + 2 * cut.size() + b.size(), at + 2 * cut.size() + b.size() + other.size()}}},
+      {"less after it than its length",
+       ours + longOne.substr(0, 20) + b,
+       {{at + 20, at + 20 + b.size()}}},
+  };
+  for (const auto& c : cases) {
+    const trace::TailCheck check = Check(c.file);
+    ASSERT_EQ(check.state, trace::TailState::kTorn) << c.what;
+    EXPECT_EQ(check.cutAt, at) << c.what;
+    ASSERT_EQ(check.kept.size(), c.kept.size()) << c.what;
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_EQ(check.kept[i].begin, c.kept[i].begin) << c.what << " " << i;
+      EXPECT_EQ(check.kept[i].end, c.kept[i].end) << c.what << " " << i;
+    }
+  }
+}
+
 class TornTailOpen : public TraceLogTest {
  protected:
   void SetUp() override {
@@ -125,6 +165,16 @@ TEST_F(TornTailOpen, OpenCutsATornTailAndAppendsAfterTheLastWholeRecord) {
   const std::vector<std::string> lines = ReadTraceLines(Log());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines.back(), "[12:34:56:789]\tafter\n");
+}
+
+TEST_F(TornTailOpen, TornRecordInsideTheWindowIsCutOutAndTheRestKept) {
+  const std::string whole = Records(3);
+  const std::string torn =
+      Record("[t]\ttorn " + std::string(600, 't') + "\n").substr(0, 200);
+  const std::string after = Record("[01:02:03:004]\tafter the torn one\n");
+  Append(whole + torn + after);
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+  EXPECT_EQ(ReadFileBytes(Log()), whole + after);
 }
 
 TEST_F(TornTailOpen, NoCutWhileAnotherStreamHasTheFileOpen) {
