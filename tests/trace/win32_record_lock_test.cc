@@ -15,7 +15,7 @@ namespace {
 
 class RecordLock : public TraceLogTest {};
 
-TEST_F(RecordLock, HeldLockDelaysARecordBySecondAtMostThenItIsWritten) {
+TEST_F(RecordLock, HeldLockDelaysARecordAboutASecondThenItIsWritten) {
   WriteModuleConfig(MOX_QOS_MODULE, "locked.log");
   ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);
   const std::string path = (Dir() / "locked.log").string();
