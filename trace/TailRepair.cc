@@ -102,48 +102,62 @@ TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey
   return check;
 }
 
+namespace {
+
+// The check and the mend, under the exclusive lock.
+RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
+  std::uint64_t size = 0;
+  if (!file.Size(&size)) {
+    return RepairResult::kFailed;
+  }
+  const std::uint64_t start = size > kTailWindow ? size - kTailWindow : 0;
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  if (!tail.empty() && !file.ReadAt(start, tail.data(), tail.size())) {
+    return RepairResult::kFailed;
+  }
+  const TailCheck check = CheckTail(tail, start, key);
+  switch (check.state) {
+    case TailState::kWhole:
+      return RepairResult::kWhole;
+    case TailState::kUnknown:
+      return RepairResult::kLeftAlone;
+    case TailState::kTorn:
+      break;
+  }
+  // The whole records after the torn one go back in one append. A crash in
+  // between loses them but leaves the framing whole.
+  std::string kept;
+  for (const FileRange& range : check.kept) {
+    kept.append(tail, static_cast<std::size_t>(range.begin - start),
+                static_cast<std::size_t>(range.end - range.begin));
+  }
+  if (!file.Truncate(check.cutAt)) {
+    return RepairResult::kFailed;
+  }
+  if (kept.empty()) {
+    return RepairResult::kCut;
+  }
+  const platform::WriteResult written = file.Append(kept.data(), kept.size());
+  if (written.written == kept.size() && written.error == platform::WriteError::kNone) {
+    return RepairResult::kCut;
+  }
+  (void)file.Truncate(check.cutAt);
+  return RepairResult::kFailed;
+}
+
+}  // namespace
+
 RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
   if (!file.TryLockExclusive()) {
     return RepairResult::kBusy;
   }
+  // The buffers are allocated; should that fail, nothing may leave MoxLog,
+  // and the lock must go back to shared whatever happens.
   RepairResult result = RepairResult::kFailed;
-  std::uint64_t size = 0;
-  if (file.Size(&size)) {
-    const std::uint64_t start = size > kTailWindow ? size - kTailWindow : 0;
-    std::string tail(static_cast<std::size_t>(size - start), '\0');
-    if (tail.empty() || file.ReadAt(start, tail.data(), tail.size())) {
-      const TailCheck check = CheckTail(tail, start, key);
-      switch (check.state) {
-        case TailState::kWhole:
-          result = RepairResult::kWhole;
-          break;
-        case TailState::kUnknown:
-          result = RepairResult::kLeftAlone;
-          break;
-        case TailState::kTorn: {
-          // The whole records after the torn one go back in one append. A
-          // crash in between loses them but leaves the framing whole.
-          std::string kept;
-          for (const FileRange& range : check.kept) {
-            kept.append(tail, static_cast<std::size_t>(range.begin - start),
-                        static_cast<std::size_t>(range.end - range.begin));
-          }
-          result = RepairResult::kFailed;
-          if (file.Truncate(check.cutAt)) {
-            const platform::WriteResult written =
-                kept.empty() ? platform::WriteResult{}
-                             : file.Append(kept.data(), kept.size());
-            if (written.written == kept.size() &&
-                written.error == platform::WriteError::kNone) {
-              result = RepairResult::kCut;
-            } else {
-              (void)file.Truncate(check.cutAt);
-            }
-          }
-          break;
-        }
-      }
-    }
+  try {
+    result = MendTail(file, key);
+  } catch (...) {
+    result = RepairResult::kFailed;
   }
   file.ReleaseExclusive();
   return result;
