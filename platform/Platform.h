@@ -96,7 +96,8 @@ struct WriteResult {
 // A log file opened for appending in binary mode and for reading its tail,
 // created when missing and not inherited by child processes. While it is
 // open it holds a shared advisory lock on the file, so that a stream can
-// tell whether it is the file's only one.
+// tell whether it is the file's only one (the lock is waited for about a
+// second at most; a stream without it never takes the exclusive one).
 class AppendFile {
  public:
   virtual ~AppendFile() = default;

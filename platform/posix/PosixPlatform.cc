@@ -51,17 +51,23 @@ bool SetLock(int fd, short type) {
 }
 
 // The shared lock waits while another stream holds the exclusive one: that
-// stream is checking a bounded tail, which takes a moment.
-void WaitForSharedLock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  int result;
-  do {
-    result = ::fcntl(fd, F_OFD_SETLKW, &lock);
-  } while (result < 0 && errno == EINTR);
-  // Without the lock (a file system without locks) the stream never gets
-  // the exclusive one either, so it never cuts anything: the safe side.
+// stream is checking a bounded tail, which takes a moment. The wait is
+// bounded all the same (a log must never stop its host): after about a
+// second, or on a file system without locks, the stream goes on without
+// the lock. It then never gets the exclusive one either, so it never cuts
+// anything itself.
+void TakeSharedLock(int fd) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (SetLock(fd, F_RDLCK)) {
+      return;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
+      return;
+    }
+    timespec pause{0, 1000000};  // 1 ms
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 class PosixAppendFile final : public AppendFile {
@@ -271,7 +277,7 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   if (fd < 0) {
     return nullptr;
   }
-  WaitForSharedLock(fd);
+  TakeSharedLock(fd);
   return std::make_unique<PosixAppendFile>(fd);
 }
 
