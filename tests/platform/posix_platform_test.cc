@@ -39,6 +39,49 @@ TEST(PosixPlatform, LogFileIsNotInheritedAndAppends) {
   std::filesystem::remove(log);
 }
 
+TEST(PosixPlatform, StreamsShareTheFileLockAndExcludeEachOther) {
+  const std::string log = fs::absolute("posix_lock.log").string();
+  fs::remove(log);
+  auto first = OpenAppendFile(log);
+  auto second = OpenAppendFile(log);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // Two streams of one process exclude each other, as two processes do.
+  EXPECT_FALSE(first->TryLockExclusive());
+  second.reset();
+  ASSERT_TRUE(first->TryLockExclusive());
+  // While it holds the file alone, a lock of another kind is refused too.
+  const int other = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  EXPECT_NE(::fcntl(other, F_OFD_SETLK, &probe), 0);
+  first->ReleaseExclusive();
+  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &probe), 0);
+  ::close(other);
+  first.reset();
+  fs::remove(log);
+}
+
+TEST(PosixPlatform, OpenWaitsForTheSharedLockOnlyAboutASecond) {
+  // Another holder of an exclusive lock that never lets go: the stream
+  // opens without the shared lock, and never takes the exclusive one.
+  const std::string log = fs::absolute("posix_held.log").string();
+  fs::remove(log);
+  const int holder = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  auto stream = OpenAppendFile(log);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(stream->TryLockExclusive());
+  EXPECT_EQ(stream->Append("abc", 3).written, 3u);
+  stream.reset();
+  ::close(holder);
+  fs::remove(log);
+}
+
 // The output of a copy of the path probe placed so that its full path has
 // `length` characters.
 std::string ExecutablePathOfCopyAt(std::size_t length) {
