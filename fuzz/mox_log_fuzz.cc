@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace moxtrace;
   const std::string exe = platform::ExecutablePath();
   const std::string dir = exe.substr(0, exe.rfind('/') + 1);
-  char pattern[] = "/tmp/mox_log_fuzz.XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr);
-  g_root = std::string(pattern) + "/";
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "mox_log_fuzz.XXXXXX").string();
+  Check(::mkdtemp(pattern.data()) != nullptr);
+  g_root = pattern + "/";
   // The logs go when the fuzzer ends.
   (void)std::atexit([] {
     std::error_code ignored;
