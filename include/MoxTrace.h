@@ -113,8 +113,8 @@ extern "C" {
 // key is in force at this moment), else -1. The configuration and the log
 // must be regular files (a FIFO, a device or a directory gives -1 at once,
 // without being read), the configuration at most 1 MiB. When no other
-// stream has the log open, a record that a crash or a full disk left cut at
-// its end is cut off before anything is appended.
+// stream has the log open, a record that a crash or a full disk left cut
+// near its end is cut off (or cut out) before anything is appended.
 MOXTRACE_API int OpenMoxLogFile(TRACE_MODULE module);
 
 // Closes the module's log if it is open, and wipes its key. Always 1.
