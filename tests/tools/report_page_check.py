@@ -12,12 +12,15 @@ Without chromium, chromedriver or selenium the check is skipped (exit 77),
 unless CI=true is in the environment: there a missing browser fails.
 """
 import argparse
+import contextlib
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 KEY = "0123456789abcdeffedcba9876543210"  # the key of the test logs
@@ -44,21 +47,69 @@ def find_browser():
     return chromium, driver
 
 
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, process, what):
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            if process.poll() is not None or time.monotonic() > deadline:
+                sys.exit(f"FAIL: {what} did not start on port {port}")
+            time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def started(command, port, what):
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for_port(port, process, what)
+        yield process
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+
+
+@contextlib.contextmanager
 def start_browser(chromium, driver_path, profile):
+    """chromium and chromedriver on loopback ports of their own, and a
+    session through them.
+
+    Both are reached at 127.0.0.1 rather than by the name localhost, which a
+    minimal system (no /etc/hosts) cannot resolve; so chromium is started
+    here and chromedriver attaches to it."""
     from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+
+    browser_port = free_port()
+    arguments = [chromium, "--headless", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--disable-extensions",
+                 f"--user-data-dir={profile}", "--window-size=1280,1600",
+                 "--remote-debugging-address=127.0.0.1",
+                 f"--remote-debugging-port={browser_port}"]
+    if os.geteuid() == 0:
+        arguments.append("--no-sandbox")  # chromium's sandbox refuses root
+    arguments.append("about:blank")
 
     options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for argument in ("--headless", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--disable-extensions",
-                     f"--user-data-dir={profile}", "--window-size=1280,1600"):
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's sandbox refuses root
+    options.add_experimental_option("debuggerAddress", f"127.0.0.1:{browser_port}")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+    driver_port = free_port()
+    with started(arguments, browser_port, "chromium"), \
+         started([driver_path, f"--port={driver_port}"], driver_port, "chromedriver"):
+        browser = webdriver.Remote(command_executor=f"http://127.0.0.1:{driver_port}",
+                                   options=options)
+        try:
+            yield browser
+        finally:
+            browser.quit()
 
 
 def run(command):
@@ -156,11 +207,8 @@ def main():
     run([args.moxlog, "report", "--key", args.key, "--html", page, log])
 
     with tempfile.TemporaryDirectory() as profile:
-        browser = start_browser(chromium, driver, profile)
-        try:
+        with start_browser(chromium, driver, profile) as browser:
             failures = check_page(browser, page, calls, args.screenshot)
-        finally:
-            browser.quit()
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
     if failures:
