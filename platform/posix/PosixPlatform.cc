@@ -14,6 +14,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
+#include "platform/WriteAll.h"
 #include "platform/posix/ProfileParser.h"
 
 namespace moxtrace::platform {
@@ -82,22 +83,9 @@ class PosixAppendFile final : public AppendFile {
     // else appends to it. A regular file takes fewer bytes only when it is
     // full or at its size limit; the rest is tried once more so that the
     // system names the reason.
-    const auto* bytes = static_cast<const char*>(data);
-    WriteResult result;
-    while (result.written < n) {
-      const std::size_t left = n - result.written;
-      const WriteResult step = WriteOnce(bytes + result.written, left);
-      result.written += step.written;
-      if (step.error != WriteError::kNone) {
-        result.error = step.error;
-        break;
-      }
-      if (step.written == 0) {
-        result.error = WriteError::kShortWrite;
-        break;
-      }
-    }
-    return result;
+    return WriteAll(
+        static_cast<const char*>(data), n,
+        [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });
   }
 
   bool TryLockExclusive() override { return SetLock(fd_, F_WRLCK); }

@@ -13,6 +13,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
+#include "platform/WriteAll.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -101,20 +102,9 @@ class Win32AppendFile final : public AppendFile {
     // this returns. A record is at most 1044 bytes, far below DWORD's range.
     const bool locked =
         LockWithin(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK, kRecordLockWaitMs);
-    const auto* bytes = static_cast<const char*>(data);
-    WriteResult result;
-    while (result.written < n) {
-      const WriteResult step = WriteOnce(bytes + result.written, n - result.written);
-      result.written += step.written;
-      if (step.error != WriteError::kNone) {
-        result.error = step.error;
-        break;
-      }
-      if (step.written == 0) {
-        result.error = WriteError::kShortWrite;
-        break;
-      }
-    }
+    const WriteResult result = WriteAll(
+        static_cast<const char*>(data), n,
+        [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });
     if (locked) {
       Unlock(file_, kRecordLockOffset);
     }
