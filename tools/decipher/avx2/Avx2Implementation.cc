@@ -1,0 +1,99 @@
+// The chain on AVX2: eight records to a register, two registers in flight.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tools/decipher/CpuFeatures.h"
+#include "tools/decipher/Decipher.h"
+#include "tools/decipher/Implementations.h"
+#include "tools/decipher/TargetRegion.h"
+
+#if MOXLOG_X86
+#include <immintrin.h>
+#endif
+
+namespace moxtrace::tools::decipher {
+namespace avx2 {
+namespace {
+
+constexpr std::size_t kRegisters = 2;
+
+#if MOXLOG_X86
+MOXLOG_TARGET_REGION("avx2")
+
+struct Ops {
+  using Native = __m256i;
+  static constexpr std::size_t kWidth = 8;
+
+  static Native Set1(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  static Native Add(Native a, Native b) { return _mm256_add_epi32(a, b); }
+  static Native Sub(Native a, Native b) { return _mm256_sub_epi32(a, b); }
+  static Native Xor(Native a, Native b) { return _mm256_xor_si256(a, b); }
+  static Native Xor3(Native a, Native b, Native c) { return Xor(Xor(a, b), c); }
+  static Native And(Native a, Native b) { return _mm256_and_si256(a, b); }
+  template <int kBits>
+  static Native ShiftLeft(Native a) {
+    return _mm256_slli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Native ShiftRight(Native a) {
+    return _mm256_srli_epi32(a, kBits);
+  }
+  static Native SwapBytes(Native a) {
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
+                                           13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8,
+                                           15, 14, 13, 12);
+    return _mm256_shuffle_epi8(a, order);
+  }
+  // Eight blocks; within each 128-bit half the shuffle takes the y words
+  // (and the z words) of two blocks of each source, so the lanes come out
+  // as blocks 0 1 4 5 2 3 6 7, which StoreBlocks' unpacking undoes.
+  static void LoadBlocks(const uint64_t* blocks, Native* y, Native* z) {
+    const __m256 a = _mm256_castsi256_ps(
+        SwapBytes(_mm256_load_si256(reinterpret_cast<const __m256i*>(blocks))));
+    const __m256 b = _mm256_castsi256_ps(
+        SwapBytes(_mm256_load_si256(reinterpret_cast<const __m256i*>(blocks + 4))));
+    *y = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    *z = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  static void StoreBlocks(Native y, Native z, uint64_t* blocks) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(blocks),
+                       SwapBytes(_mm256_unpacklo_epi32(y, z)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(blocks + 4),
+                       SwapBytes(_mm256_unpackhi_epi32(y, z)));
+  }
+};
+
+#include "tools/decipher/generic/LaneLoop.h"
+
+void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
+  LaneLoop<kRegisters>::Run(jobs, count, key);
+}
+
+MOXLOG_UNTARGET_REGION
+#endif
+
+class Avx2 final : public Implementation {
+ public:
+  std::string_view name() const override { return "avx2"; }
+  std::size_t lanes() const override { return 8 * kRegisters; }
+  bool supported() const override { return MOXLOG_X86 && DetectedCpuFeatures().avx2; }
+  void RunChains(const ChainJob* jobs, std::size_t count,
+                 const KeyWords& key) const override {
+#if MOXLOG_X86
+    Run(jobs, count, key);
+#else
+    ScalarImplementation().RunChains(jobs, count, key);
+#endif
+  }
+};
+
+}  // namespace
+}  // namespace avx2
+
+const Implementation& Avx2Implementation() {
+  static const avx2::Avx2 implementation;
+  return implementation;
+}
+
+}  // namespace moxtrace::tools::decipher
