@@ -70,8 +70,8 @@ class DecipherTest : public ::testing::TestWithParam<const Implementation*> {
     std::vector<Cipher> plain(ciphers.size());
     for (std::size_t i = 0; i < ciphers.size(); ++i) {
       plain[i].assign(ciphers[i].size(), 0xEE);
-      records.push_back({ciphers[i].data(), static_cast<uint32_t>(ciphers[i].size()),
-                         plain[i].data()});
+      records.push_back(
+          {ciphers[i].data(), static_cast<uint32_t>(ciphers[i].size()), plain[i].data()});
     }
     std::vector<ChainJob> jobs(records.size());
     std::vector<BatchOutcome> outcomes(records.size());
@@ -85,8 +85,9 @@ class DecipherTest : public ::testing::TestWithParam<const Implementation*> {
       ASSERT_EQ(ok ? 1 : 0, expected.ok) << "record " << i << " of " << ciphers.size();
       const bool lengthKnown = got.result == trace::DecryptResult::kOk ||
                                got.result == trace::DecryptResult::kBadZeroTail;
-      ASSERT_EQ(lengthKnown ? static_cast<int>(got.textLength) : static_cast<int>(capacity),
-                expected.length)
+      ASSERT_EQ(
+          lengthKnown ? static_cast<int>(got.textLength) : static_cast<int>(capacity),
+          expected.length)
           << "record " << i;
       if (ok) {
         ASSERT_EQ(std::string(got.text, got.textLength), expected.text) << "record " << i;
@@ -192,18 +193,19 @@ TEST_P(DecipherTest, RecordsUnderAnotherKeyFail) {
   const unsigned char other[16] = {9, 9, 9};
   std::vector<Cipher> ciphers;
   for (int i = 0; i < 100; ++i) {
-    const std::string framed = moxtrace::testing::FrameRecord(
-        TextOfLength(random() % 1024, random), i % 3 == 0 ? other : moxtrace::testing::kKey);
+    const std::string framed =
+        moxtrace::testing::FrameRecord(TextOfLength(random() % 1024, random),
+                                       i % 3 == 0 ? other : moxtrace::testing::kKey);
     ciphers.emplace_back(framed.begin() + 4, framed.end());
   }
   ExpectLikeLibrary(ciphers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Implementations, DecipherTest,
-                         ::testing::ValuesIn(AllImplementations()),
-                         [](const ::testing::TestParamInfo<const Implementation*>& param) {
-                           return std::string(param.param->name());
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Implementations, DecipherTest, ::testing::ValuesIn(AllImplementations()),
+    [](const ::testing::TestParamInfo<const Implementation*>& param) {
+      return std::string(param.param->name());
+    });
 
 TEST(ChooseImplementation, TakesTheWidestOrTheForcedOne) {
   std::string error;

@@ -30,7 +30,8 @@ const Implementation* ChooseImplementation(const char* forced, std::string* erro
       return nullptr;
     }
     if (!implementation->supported()) {
-      *error = std::string(kForceVariable) + "=" + forced + ": this processor cannot run it";
+      *error =
+          std::string(kForceVariable) + "=" + forced + ": this processor cannot run it";
       return nullptr;
     }
     return implementation;

@@ -1,4 +1,5 @@
-// The chain on AVX2: eight records to a register, two registers in flight.
+// The chain on AVX2: eight records to a register, six registers in flight
+// (as for SSE2, the count that measured fastest).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace moxtrace::tools::decipher {
 namespace avx2 {
 namespace {
 
-constexpr std::size_t kRegisters = 2;
+constexpr std::size_t kRegisters = 6;
 
 #if MOXLOG_X86
 MOXLOG_TARGET_REGION("avx2")
@@ -40,9 +41,9 @@ struct Ops {
     return _mm256_srli_epi32(a, kBits);
   }
   static Native SwapBytes(Native a) {
-    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
-                                           13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8,
-                                           15, 14, 13, 12);
+    const __m256i order =
+        _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                         7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     return _mm256_shuffle_epi8(a, order);
   }
   // Eight blocks; within each 128-bit half the shuffle takes the y words

@@ -1,4 +1,4 @@
-// The chain on AVX-512: sixteen records to a register, two registers in
+// The chain on AVX-512: sixteen records to a register, four registers in
 // flight, and the three-way XOR of each half cycle in one instruction.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace moxtrace::tools::decipher {
 namespace avx512 {
 namespace {
 
-constexpr std::size_t kRegisters = 2;
+constexpr std::size_t kRegisters = 4;
 
 #if MOXLOG_X86
 MOXLOG_TARGET_REGION("avx512f,avx512bw")
@@ -46,8 +46,8 @@ struct Ops {
     return _mm512_maskz_srli_epi32(0xFFFF, a, kBits);
   }
   static Native SwapBytes(Native a) {
-    const __m512i order = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607,
-                                            0x00010203);
+    const __m512i order =
+        _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
     return _mm512_shuffle_epi8(a, order);
   }
   // Sixteen blocks: the even words of both sources are the y words in
@@ -55,18 +55,18 @@ struct Ops {
   static void LoadBlocks(const uint64_t* blocks, Native* y, Native* z) {
     const __m512i a = SwapBytes(_mm512_load_si512(blocks));
     const __m512i b = SwapBytes(_mm512_load_si512(blocks + 8));
-    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
-                                           26, 28, 30);
-    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25,
-                                          27, 29, 31);
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd =
+        _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     *y = _mm512_permutex2var_epi32(a, even, b);
     *z = _mm512_permutex2var_epi32(a, odd, b);
   }
   static void StoreBlocks(Native y, Native z, uint64_t* blocks) {
-    const __m512i low = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
-                                          7, 23);
-    const __m512i high = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
-                                           14, 30, 15, 31);
+    const __m512i low =
+        _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i high =
+        _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
     _mm512_store_si512(blocks, SwapBytes(_mm512_permutex2var_epi32(y, low, z)));
     _mm512_store_si512(blocks + 8, SwapBytes(_mm512_permutex2var_epi32(y, high, z)));
   }

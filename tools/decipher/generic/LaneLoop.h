@@ -62,18 +62,25 @@ class LaneLoop {
   // Decipher of one block per lane: y and z hold C(i) XOR B(i-1) on entry
   // and B(i) on return.
   void Decrypt(Native* y, Native* z) const {
-    uint32_t sum = kDelta * static_cast<uint32_t>(kCycles);
-    for (int cycle = 0; cycle < kCycles; ++cycle, sum -= kDelta) {
-      const Native s = Ops::Set1(sum);
+    const Native k0 = key_[0], k1 = key_[1], k2 = key_[2], k3 = key_[3];
+    // Unrolled, so that every sum is a constant and the chains stay in
+    // registers.
+#if defined(__clang__)
+#pragma unroll
+#elif defined(__GNUC__)
+#pragma GCC unroll 16
+#endif
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      const Native s = Ops::Set1(kDelta * static_cast<uint32_t>(kCycles - cycle));
       for (std::size_t r = 0; r < kRegisters; ++r) {
-        z[r] = Ops::Sub(z[r], Ops::Xor3(Ops::Add(Ops::template ShiftLeft<4>(y[r]), key_[2]),
+        z[r] = Ops::Sub(z[r], Ops::Xor3(Ops::Add(Ops::template ShiftLeft<4>(y[r]), k2),
                                         Ops::Add(y[r], s),
-                                        Ops::Add(Ops::template ShiftRight<5>(y[r]), key_[3])));
+                                        Ops::Add(Ops::template ShiftRight<5>(y[r]), k3)));
       }
       for (std::size_t r = 0; r < kRegisters; ++r) {
-        y[r] = Ops::Sub(y[r], Ops::Xor3(Ops::Add(Ops::template ShiftLeft<4>(z[r]), key_[0]),
+        y[r] = Ops::Sub(y[r], Ops::Xor3(Ops::Add(Ops::template ShiftLeft<4>(z[r]), k0),
                                         Ops::Add(z[r], s),
-                                        Ops::Add(Ops::template ShiftRight<5>(z[r]), key_[1])));
+                                        Ops::Add(Ops::template ShiftRight<5>(z[r]), k1)));
       }
     }
   }

@@ -38,11 +38,10 @@ struct Ops {
          static_cast<uint32_t>(b[6]) << 8 | static_cast<uint32_t>(b[7]);
   }
   static void StoreBlocks(Native y, Native z, uint64_t* blocks) {
-    const uint8_t b[8] = {
-        static_cast<uint8_t>(y >> 24), static_cast<uint8_t>(y >> 16),
-        static_cast<uint8_t>(y >> 8),  static_cast<uint8_t>(y),
-        static_cast<uint8_t>(z >> 24), static_cast<uint8_t>(z >> 16),
-        static_cast<uint8_t>(z >> 8),  static_cast<uint8_t>(z)};
+    const uint8_t b[8] = {static_cast<uint8_t>(y >> 24), static_cast<uint8_t>(y >> 16),
+                          static_cast<uint8_t>(y >> 8),  static_cast<uint8_t>(y),
+                          static_cast<uint8_t>(z >> 24), static_cast<uint8_t>(z >> 16),
+                          static_cast<uint8_t>(z >> 8),  static_cast<uint8_t>(z)};
     std::memcpy(blocks, b, sizeof b);
   }
 };

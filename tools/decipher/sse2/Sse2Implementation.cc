@@ -1,4 +1,6 @@
-// The chain on SSE2: four records to a register, two registers in flight.
+// The chain on SSE2: four records to a register, six registers in flight:
+// the chain of a block is a long run of dependent steps, and six of them
+// side by side fill the units best (measured against two, four and eight).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace moxtrace::tools::decipher {
 namespace sse2 {
 namespace {
 
-constexpr std::size_t kRegisters = 2;
+constexpr std::size_t kRegisters = 6;
 
 #if MOXLOG_X86
 MOXLOG_TARGET_REGION("sse2")
