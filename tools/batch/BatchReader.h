@@ -1,0 +1,100 @@
+// The fast path of `moxlog decode` over one stream: large reads, the
+// framing walked on the calling thread (it is cheap), batches of records
+// deciphered and formatted on the pool, and their output written in the
+// stream's order. It takes the stream as far as every record frames and
+// deciphers; at the first that does not, it stops and hands the rest,
+// bytes already read included, to the serial reader, which reports the
+// damage and decides how to go on.
+#ifndef MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
+#define MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "tools/batch/RecordBatch.h"
+#include "tools/output/ByteBuffer.h"
+#include "tools/parallel/WorkerPool.h"
+
+namespace moxtrace::tools::batch {
+
+// The pool and the batches, shared by the streams of one decode, which
+// take turns: memory stays at a few batches per thread however many files
+// there are and however large they grow.
+class BatchPipeline {
+ public:
+  // About a quarter MiB of log per batch: large enough that the lock and
+  // the hand-overs cost nothing, small enough for the pool to stay busy.
+  static constexpr std::size_t kDefaultBatchBytes = 256 * 1024;
+
+  BatchPipeline(const BatchSettings& settings, unsigned threads,
+                std::size_t batchBytes = kDefaultBatchBytes);
+
+  const BatchSettings& settings() const { return settings_; }
+  parallel::WorkerPool& pool() { return pool_; }
+  std::size_t slots() const { return batches_.size(); }
+  RecordBatch& batch(std::size_t i) { return *batches_[i]; }
+  std::size_t batchBytes() const { return batchBytes_; }
+
+ private:
+  BatchSettings settings_;
+  std::size_t batchBytes_;
+  parallel::WorkerPool pool_;
+  std::vector<std::unique_ptr<RecordBatch>> batches_;
+};
+
+struct DrainResult {
+  enum class Stop {
+    kEnd,       // the stream's end, at a record boundary
+    kWaiting,   // the stream ends inside a record that may still be written
+    kHandOver,  // serial reading takes up at `offset`, with `pending` first
+  };
+  Stop stop = Stop::kEnd;
+  uint64_t offset = 0;
+  // kHandOver: the bytes from `offset` on that were read but not used, to be
+  // read before the rest of the stream. Valid until the next Drain.
+  std::string_view pending;
+};
+
+class BatchReader {
+ public:
+  // `file` (read from its current position, which is stream offset 0) and
+  // `pipeline` must outlive the reader; `source` names the stream in JSON.
+  BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline);
+
+  // Reads what the stream has now and writes the records through `write`, in
+  // order. `final`: the stream will not grow, so a record cut off at its end
+  // is handed over rather than waited for. After kHandOver the reader is
+  // done with the stream.
+  DrainResult Drain(bool final, const std::function<void(std::string_view)>& write);
+
+  uint64_t recordsRead() const { return records_; }
+  // The stream offset up to which records have been written.
+  uint64_t offset() const { return done_; }
+  // The errno of a failed read, 0 when none failed (the rest is handed over).
+  int readError() const { return readError_; }
+
+ private:
+  // Fills the batch after the ones in flight; false when the stream had
+  // nothing more that frames.
+  bool Fill(RecordBatch& batch, bool* streamEnded);
+  DrainResult HandOver(std::size_t first, std::size_t inFlight, uint64_t at);
+
+  std::FILE* file_;
+  BatchSource source_;
+  BatchPipeline& pipeline_;
+  output::ByteBuffer carry_;  // read, not yet framed: a record cut by the read
+  uint64_t carryOffset_ = 0;  // the stream offset of carry_
+  output::ByteBuffer pending_;
+  uint64_t records_ = 0;
+  uint64_t done_ = 0;
+  int readError_ = 0;
+};
+
+}  // namespace moxtrace::tools::batch
+
+#endif  // MOXTRACE_TOOLS_BATCH_BATCHREADER_H_

@@ -1,0 +1,134 @@
+// Escaping and UTF-8 checking in one pass over the bytes.
+#include "tools/output/JsonText.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace moxtrace::tools::output {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// How a byte may start a sequence: its length, and the range its second
+// byte must fall in (the later bytes are always 80..BF).
+struct Lead {
+  uint8_t length;  // 0: not a lead byte
+  uint8_t low;
+  uint8_t high;
+};
+
+Lead LeadOf(uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b >= 0xE1 && b <= 0xEC) return {3, 0x80, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xEE && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+char* WriteReplacement(char* out) {
+  std::memcpy(out, kReplacement, 3);
+  return out + 3;
+}
+
+char* WriteAscii(uint8_t c, char* out) {
+  switch (c) {
+    case '"':
+      *out++ = '\\';
+      *out++ = '"';
+      return out;
+    case '\\':
+      *out++ = '\\';
+      *out++ = '\\';
+      return out;
+    case '\b':
+      *out++ = '\\';
+      *out++ = 'b';
+      return out;
+    case '\f':
+      *out++ = '\\';
+      *out++ = 'f';
+      return out;
+    case '\n':
+      *out++ = '\\';
+      *out++ = 'n';
+      return out;
+    case '\r':
+      *out++ = '\\';
+      *out++ = 'r';
+      return out;
+    case '\t':
+      *out++ = '\\';
+      *out++ = 't';
+      return out;
+    default:
+      break;
+  }
+  if (c < 0x20) {
+    std::memcpy(out, "\\u00", 4);
+    out[4] = kHex[c >> 4];
+    out[5] = kHex[c & 0xF];
+    return out + 6;
+  }
+  *out++ = static_cast<char>(c);
+  return out;
+}
+
+}  // namespace
+
+char* WriteJsonString(std::string_view text, char* out) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = p + text.size();
+  *out++ = '"';
+  while (p < end) {
+    const uint8_t c = *p;
+    if (c < 0x80) {
+      // Plain characters in a run: the common case.
+      if (c >= 0x20 && c != '"' && c != '\\') {
+        *out++ = static_cast<char>(c);
+      } else {
+        out = WriteAscii(c, out);
+      }
+      ++p;
+      continue;
+    }
+    const Lead lead = LeadOf(c);
+    if (lead.length == 0) {
+      out = WriteReplacement(out);
+      ++p;
+      continue;
+    }
+    // The sequence is taken whole or, from the first byte that does not
+    // fit, replaced: that byte then starts afresh.
+    std::size_t taken = 1;
+    while (taken < lead.length && p + taken < end) {
+      const uint8_t next = p[taken];
+      const uint8_t low = taken == 1 ? lead.low : 0x80;
+      const uint8_t high = taken == 1 ? lead.high : 0xBF;
+      if (next < low || next > high) {
+        break;
+      }
+      ++taken;
+    }
+    if (taken == lead.length) {
+      std::memcpy(out, p, taken);
+      out += taken;
+    } else {
+      out = WriteReplacement(out);
+    }
+    p += taken;
+  }
+  *out++ = '"';
+  return out;
+}
+
+void AppendJsonString(std::string_view text, ByteBuffer* out) {
+  char* start = out->Reserve(MaxJsonStringSize(text.size()));
+  out->Commit(static_cast<std::size_t>(WriteJsonString(text, start) - start));
+}
+
+}  // namespace moxtrace::tools::output
