@@ -1,7 +1,8 @@
 // Deciphering throughput: the library's DecryptLogRecord one record after
 // another, against the batch decipher on each path (scalar lockstep, SSE2,
 // AVX2, AVX-512), one thread, and the widest path on 1 to all threads.
-// MOXLOG_BENCH_RECORDS sets the records per batch set (CI runs a few).
+// MOXLOG_BENCH_RECORDS sets the records deciphered per iteration (4096 by
+// default; 256 under MOXTRACE_BENCH_QUICK=1, the CI's check that it works).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,8 +24,10 @@ constexpr unsigned char kKey[16] = {1, 2,  3,  4,  5,  6,  7,  8,
 
 std::size_t RecordCount() {
   const char* text = std::getenv("MOXLOG_BENCH_RECORDS");
+  const char* quick = std::getenv("MOXTRACE_BENCH_QUICK");
   const long n = text != nullptr ? std::atol(text) : 0;
-  return n > 0 ? static_cast<std::size_t>(n) : 4096;
+  const std::size_t fallback = quick != nullptr && std::string(quick) == "1" ? 256 : 4096;
+  return n > 0 ? static_cast<std::size_t>(n) : fallback;
 }
 
 // Records of typical trace lines: the 15-character prefix and a message of
