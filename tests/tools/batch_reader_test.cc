@@ -4,6 +4,7 @@
 // stopping at damage, bad lengths and cut-off records exactly where the
 // serial reader has to take up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -203,6 +204,54 @@ std::FILE* FileOf(const std::string& bytes) {
   return file;
 }
 
+// The bytes as a regular file, which the reader reads at offsets, or
+// through a pipe, which it reads as a stream.
+class Input {
+ public:
+  Input(const std::string& bytes, bool pipe) {
+    if (!pipe) {
+      file_ = FileOf(bytes);
+      return;
+    }
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      return;
+    }
+    file_ = ::fdopen(ends[0], "rb");
+    writer_ = std::thread([bytes, fd = ends[1]] {
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+          break;
+        }
+        done += static_cast<std::size_t>(n);
+      }
+      (void)::close(fd);
+    });
+  }
+  ~Input() {
+    if (file_ != nullptr) {
+      // Whatever was not read, so that the writer can finish.
+      char chunk[4096];
+      while (std::fread(chunk, 1, sizeof chunk, file_) > 0) {
+      }
+      (void)std::fclose(file_);
+    }
+    if (writer_.joinable()) {
+      writer_.join();
+    }
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  std::FILE* file() const { return file_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::thread writer_;
+};
+
 // The serial reader's output over `bytes` up to its first problem, and the
 // offset of that problem (or of the end).
 struct Serial {
@@ -248,11 +297,12 @@ struct FastRun {
 };
 
 class BatchReaderTest : public ::testing::TestWithParam<
-                            std::tuple<const decipher::Implementation*, unsigned>> {
+                            std::tuple<const decipher::Implementation*, unsigned, bool>> {
  protected:
   void SetUp() override {
     implementation_ = std::get<0>(GetParam());
     threads_ = std::get<1>(GetParam());
+    pipe_ = std::get<2>(GetParam());
     if (!implementation_->supported()) {
       GTEST_SKIP() << implementation_->name() << ": this processor cannot run it";
     }
@@ -267,7 +317,8 @@ class BatchReaderTest : public ::testing::TestWithParam<
     settings_.json = json;
     settings_.filter = filter;
     batch::BatchPipeline pipeline(settings_, threads_, batchBytes);
-    std::FILE* file = FileOf(bytes);
+    const Input input(bytes, pipe_);
+    std::FILE* file = input.file();
     batch::BatchReader reader(file, {"the.log", std::nullopt}, pipeline);
     FastRun run;
     run.result =
@@ -281,7 +332,6 @@ class BatchReaderTest : public ::testing::TestWithParam<
       run.pending.append(chunk, n);
     }
     run.records = reader.recordsRead();
-    (void)std::fclose(file);
     return run;
   }
 
@@ -307,6 +357,7 @@ class BatchReaderTest : public ::testing::TestWithParam<
 
   const decipher::Implementation* implementation_ = nullptr;
   unsigned threads_ = 1;
+  bool pipe_ = false;
   batch::BatchSettings settings_;
 };
 
@@ -411,15 +462,14 @@ TEST_P(BatchReaderTest, SeveralFilesShareOnePipeline) {
     const std::size_t count = seed == 33 ? 3 : lines.size() / (seed - 29);
     const std::vector<std::string> part(lines.begin(),
                                         lines.begin() + static_cast<long>(count));
-    std::FILE* file = FileOf(moxtrace::testing::FrameRecords(part));
-    batch::BatchReader reader(file, {"f.log", std::nullopt}, pipeline);
+    const Input input(moxtrace::testing::FrameRecords(part), pipe_);
+    batch::BatchReader reader(input.file(), {"f.log", std::nullopt}, pipeline);
     const auto result =
         reader.Drain(true, [&output](std::string_view text) { output += text; });
     EXPECT_EQ(result.stop, batch::DrainResult::Stop::kEnd);
     for (const std::string& line : part) {
       expected += line;
     }
-    (void)std::fclose(file);
   }
   EXPECT_EQ(output, expected);
 }
@@ -427,10 +477,11 @@ TEST_P(BatchReaderTest, SeveralFilesShareOnePipeline) {
 INSTANTIATE_TEST_SUITE_P(
     PathsAndThreads, BatchReaderTest,
     ::testing::Combine(::testing::ValuesIn(decipher::AllImplementations()),
-                       ::testing::Values(1u, 3u, 8u)),
+                       ::testing::Values(1u, 3u, 8u), ::testing::Bool()),
     [](const ::testing::TestParamInfo<BatchReaderTest::ParamType>& param) {
       return std::string(std::get<0>(param.param)->name()) + "_threads" +
-             std::to_string(std::get<1>(param.param));
+             std::to_string(std::get<1>(param.param)) +
+             (std::get<2>(param.param) ? "_pipe" : "_file");
     });
 
 }  // namespace

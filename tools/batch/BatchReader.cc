@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/FileAccess.h"
 #include "tools/RecordScanner.h"
 
 namespace moxtrace::tools::batch {
@@ -26,7 +27,7 @@ BatchPipeline::BatchPipeline(const BatchSettings& settings, unsigned threads,
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
                          BatchPipeline& pipeline)
-    : file_(file), source_(source), pipeline_(pipeline) {}
+    : file_(file), atOffsets_(CanReadAt(file)), source_(source), pipeline_(pipeline) {}
 
 bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
   uint8_t* room = batch.StartFill(carryOffset_, source_);
@@ -43,7 +44,7 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
     // A file that grows is read again on the next drain.
     std::clearerr(file_);
   }
-  const std::size_t framed = batch.Frame(size);
+  const std::size_t framed = batch.Frame(0, size, size);
   carry_.Clear();
   carry_.Append(
       std::string_view(reinterpret_cast<const char*>(room) + framed, size - framed));
@@ -56,6 +57,19 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
 
 DrainResult BatchReader::Drain(bool final,
                                const std::function<void(std::string_view)>& write) {
+  return atOffsets_ ? DrainAtOffsets(final, write) : DrainStream(final, write);
+}
+
+bool BatchReader::Finish(RecordBatch& batch,
+                         const std::function<void(std::string_view)>& write) {
+  write(batch.output());
+  records_ += batch.goodRecords();
+  done_ = batch.goodEnd();
+  return !batch.damaged() && !batch.badLength();
+}
+
+DrainResult BatchReader::DrainStream(bool final,
+                                     const std::function<void(std::string_view)>& write) {
   parallel::WorkerPool& pool = pipeline_.pool();
   const std::size_t slots = pipeline_.slots();
   std::size_t first = 0;     // the oldest batch in flight
@@ -66,10 +80,7 @@ DrainResult BatchReader::Drain(bool final,
     if (inFlight == slots || ((streamEnded || stop) && inFlight > 0)) {
       RecordBatch& oldest = pipeline_.batch(first);
       pool.Wait(oldest);
-      write(oldest.output());
-      records_ += oldest.goodRecords();
-      done_ = oldest.goodEnd();
-      if (oldest.damaged() || oldest.badLength()) {
+      if (!Finish(oldest, write)) {
         return HandOver((first + 1) % slots, inFlight - 1, oldest.goodEnd());
       }
       first = (first + 1) % slots;
@@ -107,8 +118,8 @@ DrainResult BatchReader::HandOver(std::size_t first, std::size_t inFlight, uint6
   // The damaged batch itself was the one before `first`, unless nothing was
   // in flight at all.
   auto take = [&](const RecordBatch& batch) {
-    const uint64_t start = std::max(at, batch.offset());
-    const uint64_t end = batch.offset() + batch.framed();
+    const uint64_t start = std::max(at, batch.offset() + batch.framedBegin());
+    const uint64_t end = batch.offset() + batch.framedEnd();
     if (start < end) {
       pending_.Append(std::string_view(
           reinterpret_cast<const char*>(batch.input()) + (start - batch.offset()),
@@ -129,6 +140,104 @@ DrainResult BatchReader::HandOver(std::size_t first, std::size_t inFlight, uint6
   result.stop = DrainResult::Stop::kHandOver;
   result.offset = at;
   result.pending = pending_.view();
+  return result;
+}
+
+// For a file read at offsets nothing is held back: the stream is set to the
+// hand-over's offset and serial reading reads from there.
+DrainResult BatchReader::HandOverAt(uint64_t at) {
+  DrainResult result;
+  result.stop = DrainResult::Stop::kHandOver;
+  result.offset = at;
+  if (!SeekTo(file_, at) && readError_ == 0) {
+    readError_ = errno != 0 ? errno : EIO;
+  }
+  return result;
+}
+
+// Chunk j of this drain is the batchBytes() bytes from base + j * batchBytes(),
+// read with the longest record after them, so that every record that starts
+// in the chunk ends in what was read. Reads run on the workers ahead of the
+// framing; a chunk is framed from where the one before ended, deciphered,
+// and written in order.
+DrainResult BatchReader::DrainAtOffsets(
+    bool final, const std::function<void(std::string_view)>& write) {
+  parallel::WorkerPool& pool = pipeline_.pool();
+  const std::size_t slots = pipeline_.slots();
+  const std::size_t chunk = pipeline_.batchBytes();
+  const std::size_t readLength = chunk + kMaxRecordBytes;
+  const uint64_t base = carryOffset_;
+  uint64_t next = base;  // where the next record starts
+  std::size_t issued = 0, framed = 0, written = 0;
+  bool ended = false;   // no further chunk is needed
+  bool cutOff = false;  // the stream ends inside a record at `next`
+  auto slot = [&](std::size_t j) -> RecordBatch& { return pipeline_.batch(j % slots); };
+  auto discardReads = [&] {
+    for (std::size_t j = framed; j < issued; ++j) {
+      pool.Wait(slot(j));
+    }
+    issued = framed;
+  };
+  for (;;) {
+    while (!ended && issued - written < slots) {
+      slot(issued).StartRead(file_, base + issued * chunk, readLength, source_);
+      pool.Submit(slot(issued));
+      ++issued;
+    }
+    if (written < framed && pool.Done(slot(written))) {
+      if (!Finish(slot(written), write)) {
+        const uint64_t at = slot(written).goodEnd();
+        ++written;
+        discardReads();
+        for (; written < framed; ++written) {
+          pool.Wait(slot(written));
+        }
+        return HandOverAt(at);
+      }
+      ++written;
+      continue;
+    }
+    if (framed < issued) {
+      RecordBatch& batch = slot(framed);
+      pool.Wait(batch);  // its read
+      const uint64_t start = base + framed * chunk;
+      if (batch.readError() != 0) {
+        readError_ = batch.readError();
+        ended = true;
+        discardReads();
+        continue;
+      }
+      const auto size = static_cast<std::size_t>(batch.readSize());
+      const auto begin = static_cast<std::size_t>(next - start);
+      const std::size_t end = batch.Frame(std::min(begin, size), chunk, size);
+      next = start + std::max(end, begin);
+      ++framed;
+      pool.Submit(batch);
+      if (batch.badLength()) {
+        ended = true;
+      } else if (size < readLength) {
+        // The end of the file, for now: nothing after this chunk.
+        ended = true;
+        cutOff = next < start + size;
+      }
+      if (ended) {
+        discardReads();
+      }
+      continue;
+    }
+    if (written < framed) {
+      pool.Wait(slot(written));
+      continue;  // written at the top
+    }
+    break;
+  }
+  carryOffset_ = next;
+  if (readError_ != 0 || (cutOff && final)) {
+    return HandOverAt(next);
+  }
+  DrainResult result;
+  result.stop = cutOff ? DrainResult::Stop::kWaiting : DrainResult::Stop::kEnd;
+  result.offset = next;
   return result;
 }
 

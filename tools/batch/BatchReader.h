@@ -1,10 +1,10 @@
-// The fast path of `moxlog decode` over one stream: large reads, the
-// framing walked on the calling thread (it is cheap), batches of records
-// deciphered and formatted on the pool, and their output written in the
-// stream's order. It takes the stream as far as every record frames and
-// deciphers; at the first that does not, it stops and hands the rest,
-// bytes already read included, to the serial reader, which reports the
-// damage and decides how to go on.
+// The fast path of `moxlog decode` over one stream: large reads (on the
+// workers, at offsets, for a regular file), the framing walked on the
+// calling thread (it is cheap), batches of records deciphered and formatted
+// on the pool, and their output written in the stream's order. It takes the stream as far
+// as every record frames and deciphers; at the first that does not, it stops and hands
+// the rest, bytes already read included, to the serial reader, which reports the damage
+// and decides how to go on.
 #ifndef MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
 #define MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
 
@@ -62,8 +62,11 @@ struct DrainResult {
 
 class BatchReader {
  public:
-  // `file` (read from its current position, which is stream offset 0) and
-  // `pipeline` must outlive the reader; `source` names the stream in JSON.
+  // `file` (read from its current position, which is stream offset 0, and
+  // nothing read from it yet) and `pipeline` must outlive the reader;
+  // `source` names the stream in JSON. A regular file is read at offsets,
+  // by the workers, and its stream position is left alone until a hand-over
+  // sets it to the hand-over's offset.
   BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline);
 
   // Reads what the stream has now and writes the records through `write`, in
@@ -79,16 +82,24 @@ class BatchReader {
   int readError() const { return readError_; }
 
  private:
+  DrainResult DrainStream(bool final, const std::function<void(std::string_view)>& write);
+  DrainResult DrainAtOffsets(bool final,
+                             const std::function<void(std::string_view)>& write);
   // Fills the batch after the ones in flight; false when the stream had
   // nothing more that frames.
   bool Fill(RecordBatch& batch, bool* streamEnded);
+  // Writes a batch's output and counts its records; false when it ends in
+  // damage or a bad length, where serial reading must take up.
+  bool Finish(RecordBatch& batch, const std::function<void(std::string_view)>& write);
   DrainResult HandOver(std::size_t first, std::size_t inFlight, uint64_t at);
+  DrainResult HandOverAt(uint64_t at);
 
   std::FILE* file_;
+  bool atOffsets_;  // read with ReadAt rather than the stream
   BatchSource source_;
   BatchPipeline& pipeline_;
   output::ByteBuffer carry_;  // read, not yet framed: a record cut by the read
-  uint64_t carryOffset_ = 0;  // the stream offset of carry_
+  uint64_t carryOffset_ = 0;  // the stream offset of carry_: where framing goes on
   output::ByteBuffer pending_;
   uint64_t records_ = 0;
   uint64_t done_ = 0;

@@ -2,6 +2,10 @@
 // worker.
 #include "tools/batch/RecordBatch.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#include "tools/FileAccess.h"
 #include "tools/output/RecordText.h"
 #include "trace/LogRecord.h"
 
@@ -15,6 +19,13 @@ uint32_t LoadLittleEndian(const uint8_t* p) {
 
 constexpr std::size_t kSmallestRecord = trace::kLengthFieldSize + trace::kMinRecordCipher;
 
+// trace::IsPlausibleCipherLength, inline: the framing walk is the one serial
+// part of the reader.
+bool IsRecordLength(uint32_t n) {
+  return n % trace::kBlockSize == 0 && n >= trace::kMinRecordCipher &&
+         n <= trace::kMaxRecordCipher;
+}
+
 }  // namespace
 
 RecordBatch::RecordBatch(const BatchSettings& settings, std::size_t inputBytes)
@@ -23,47 +34,78 @@ RecordBatch::RecordBatch(const BatchSettings& settings, std::size_t inputBytes)
       plain_(inputBytes),
       output_(inputBytes + inputBytes / 2) {
   const std::size_t most = inputBytes / kSmallestRecord + 1;
-  records_.reserve(most);
+  records_.resize(most);
   jobs_.resize(most);
   outcomes_.resize(most);
 }
 
-uint8_t* RecordBatch::StartFill(uint64_t offset, const BatchSource& source) {
+void RecordBatch::Reset(uint64_t offset, const BatchSource& source) {
   offset_ = offset;
   source_ = source;
-  records_.clear();
-  framed_ = 0;
+  count_ = 0;
+  begin_ = end_ = 0;
   badLength_ = false;
   good_ = 0;
   output_.Clear();
+  readSize_ = 0;
+  readError_ = 0;
+}
+
+uint8_t* RecordBatch::StartFill(uint64_t offset, const BatchSource& source) {
+  Reset(offset, source);
   return input_.data();
 }
 
-std::size_t RecordBatch::Frame(std::size_t size) {
-  std::size_t at = 0;
+void RecordBatch::StartRead(std::FILE* file, uint64_t offset, std::size_t length,
+                            const BatchSource& source) {
+  Reset(offset, source);
+  phase_ = Phase::kRead;
+  file_ = file;
+  readLength_ = std::min(length, input_.size());
+}
+
+std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t size) {
+  phase_ = Phase::kDecipher;
+  std::size_t at = begin;
   std::size_t plainAt = 0;
-  while (size - at >= trace::kLengthFieldSize) {
+  std::size_t count = 0;
+  while (at < limit && size - at >= trace::kLengthFieldSize) {
     const uint32_t length = LoadLittleEndian(&input_[at]);
-    if (!trace::IsPlausibleCipherLength(length)) {
+    if (!IsRecordLength(length)) {
       badLength_ = true;
       break;
     }
     if (size - at - trace::kLengthFieldSize < length) {
       break;  // the record goes on in the next batch
     }
-    records_.push_back({&input_[at + trace::kLengthFieldSize], length, &plain_[plainAt]});
+    records_[count++] = {&input_[at + trace::kLengthFieldSize], length, &plain_[plainAt]};
     plainAt += length;
     at += trace::kLengthFieldSize + length;
   }
-  framed_ = at;
+  count_ = count;
+  begin_ = std::min(begin, at);
+  end_ = at;
   return at;
 }
 
 void RecordBatch::Run() {
-  decipher::DecipherBatch(*settings_.implementation, records_.data(), records_.size(),
+  if (phase_ == Phase::kRead) {
+    Read();
+  } else {
+    Decipher();
+  }
+}
+
+void RecordBatch::Read() {
+  readSize_ = ReadAt(file_, offset_, input_.data(), readLength_);
+  readError_ = readSize_ < 0 ? (errno != 0 ? errno : EIO) : 0;
+}
+
+void RecordBatch::Decipher() {
+  decipher::DecipherBatch(*settings_.implementation, records_.data(), count_,
                           settings_.key, settings_.capacity, jobs_.data(),
                           outcomes_.data());
-  for (good_ = 0; good_ < records_.size(); ++good_) {
+  for (good_ = 0; good_ < count_; ++good_) {
     if (outcomes_[good_].result != trace::DecryptResult::kOk) {
       break;
     }
@@ -95,8 +137,8 @@ void RecordBatch::Print(std::size_t index) {
 }
 
 uint64_t RecordBatch::goodEnd() const {
-  if (good_ == records_.size()) {
-    return offset_ + framed_;
+  if (good_ == count_) {
+    return offset_ + end_;
   }
   return offset_ + static_cast<uint64_t>(records_[good_].cipher - input_.data()) -
          trace::kLengthFieldSize;

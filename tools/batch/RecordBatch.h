@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,49 +37,75 @@ struct BatchSource {
 
 class RecordBatch final : public parallel::Task {
  public:
-  // `inputBytes` is the most that one batch frames.
+  // `inputBytes` is the most that one batch holds.
   RecordBatch(const BatchSettings& settings, std::size_t inputBytes);
 
-  // Room for the batch's bytes, which start at stream offset `offset`.
+  // Filling, on the reading thread: room for the batch's bytes, which start
+  // at stream offset `offset`.
   uint8_t* StartFill(uint64_t offset, const BatchSource& source);
   std::size_t inputCapacity() const { return input_.size(); }
-  // Frames the first `size` bytes written at StartFill's room: records as
-  // far as they are whole, stopping at a length field that no record can
-  // have. Returns the bytes framed; the rest belongs to the next batch.
-  std::size_t Frame(std::size_t size);
+  // Or, for a file that can be read at an offset: the next Run reads up to
+  // `length` bytes at `offset` into the batch, on a worker.
+  void StartRead(std::FILE* file, uint64_t offset, std::size_t length,
+                 const BatchSource& source);
+  // After that Run: the bytes read, or -1 with the errno in readError().
+  long long readSize() const { return readSize_; }
+  int readError() const { return readError_; }
+
+  // Frames the records that start from `begin` up to before `limit` of the
+  // first `size` bytes of the batch, as far as they are whole, stopping at a
+  // length field that no record can have. Returns where the framing ended;
+  // the rest belongs to the next batch. The next Run deciphers.
+  std::size_t Frame(std::size_t begin, std::size_t limit, std::size_t size);
 
   void Run() override;
 
-  // After Run.
+  // After the deciphering Run:
   // The records that deciphered, up to the first that did not; all of them
   // unless damaged().
   std::size_t goodRecords() const { return good_; }
-  bool damaged() const { return good_ < records_.size(); }
+  bool damaged() const { return good_ < count_; }
   // Whether framing stopped at an impossible length field.
   bool badLength() const { return badLength_; }
-  std::size_t records() const { return records_.size(); }
+  std::size_t records() const { return count_; }
   // The stream offset after the good records: where damage begins, or the
   // end of what this batch framed.
   uint64_t goodEnd() const;
   // The output of the good records that passed the filter.
   std::string_view output() const { return output_.view(); }
 
+  // The stream offset of the batch's first byte, and the framed stretch
+  // [begin, end) within the batch.
   uint64_t offset() const { return offset_; }
   const uint8_t* input() const { return input_.data(); }
-  std::size_t framed() const { return framed_; }
+  std::size_t framedBegin() const { return begin_; }
+  std::size_t framedEnd() const { return end_; }
 
  private:
+  enum class Phase { kRead, kDecipher };
+
+  void Reset(uint64_t offset, const BatchSource& source);
+  void Read();
+  void Decipher();
   void Print(std::size_t index);
 
   const BatchSettings& settings_;
   BatchSource source_;
+  Phase phase_ = Phase::kDecipher;
+  std::FILE* file_ = nullptr;  // kRead
+  std::size_t readLength_ = 0;
+  long long readSize_ = 0;
+  int readError_ = 0;
   uint64_t offset_ = 0;
   std::vector<uint8_t> input_;
   std::vector<uint8_t> plain_;
+  // Sized once for the most records a batch can hold; count_ are in use.
   std::vector<decipher::BatchRecord> records_;
   std::vector<decipher::ChainJob> jobs_;
   std::vector<decipher::BatchOutcome> outcomes_;
-  std::size_t framed_ = 0;
+  std::size_t count_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
   bool badLength_ = false;
   std::size_t good_ = 0;
   output::ByteBuffer output_;

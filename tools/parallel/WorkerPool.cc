@@ -43,6 +43,11 @@ void WorkerPool::Wait(Task& task) {
   finished_.wait(lock, [&task] { return task.done_; });
 }
 
+bool WorkerPool::Done(Task& task) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return task.done_;
+}
+
 void WorkerPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

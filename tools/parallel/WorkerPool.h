@@ -38,6 +38,8 @@ class WorkerPool {
   void Submit(Task& task);
   // Blocks until `task` has run.
   void Wait(Task& task);
+  // Whether `task` has run, without waiting.
+  bool Done(Task& task);
 
   unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 

@@ -1,0 +1,62 @@
+// Positional reads: pread(2) on POSIX systems. Elsewhere CanReadAt says no
+// and the reader reads the stream instead.
+#include "tools/FileAccess.h"
+
+#include <cerrno>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace moxtrace::tools {
+
+#if !defined(_WIN32)
+
+bool CanReadAt(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n) {
+  const int fd = ::fileno(file);
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got =
+        ::pread(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    if (got == 0) {
+      break;  // the end of the file, for now
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+bool SeekTo(std::FILE* file, uint64_t offset) {
+  return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+#else
+
+bool CanReadAt(std::FILE* /*file*/) { return false; }
+
+long long ReadAt(std::FILE* /*file*/, uint64_t /*offset*/, void* /*buffer*/,
+                 std::size_t /*n*/) {
+  errno = ENOSYS;
+  return -1;
+}
+
+bool SeekTo(std::FILE* file, uint64_t offset) {
+  return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+}
+
+#endif
+
+}  // namespace moxtrace::tools
