@@ -2,13 +2,18 @@
 // only keeps the bytes of the record under examination.
 #include "tools/ByteWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace moxtrace::tools {
 
-ByteWindow::ByteWindow(std::FILE* file, std::size_t capacity)
-    : file_(file), buffer_(capacity) {}
+ByteWindow::ByteWindow(std::FILE* file, std::size_t capacity, uint64_t offset,
+                       std::string_view pending)
+    : file_(file),
+      buffer_(capacity),
+      pending_(pending.begin(), pending.end()),
+      offset_(offset) {}
 
 std::size_t ByteWindow::Fill(std::size_t n) {
   if (n > buffer_.size()) {
@@ -21,6 +26,15 @@ std::size_t ByteWindow::Fill(std::size_t n) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, available());
     end_ -= begin_;
     begin_ = 0;
+  }
+  if (pendingAt_ < pending_.size()) {
+    const std::size_t take = std::min(n - available(), pending_.size() - pendingAt_);
+    std::memcpy(buffer_.data() + end_, pending_.data() + pendingAt_, take);
+    pendingAt_ += take;
+    end_ += take;
+    if (available() >= n) {
+      return available();
+    }
   }
   // Ask stdio for exactly what is missing: on a pipe a larger request would
   // wait for bytes that nobody needs yet.

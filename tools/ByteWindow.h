@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace moxtrace::tools {
@@ -14,8 +15,11 @@ namespace moxtrace::tools {
 class ByteWindow {
  public:
   // `file` must stay open while the window is in use; the window does not
-  // own it. `capacity` is the most that Fill can be asked for.
-  ByteWindow(std::FILE* file, std::size_t capacity);
+  // own it. `capacity` is the most that Fill can be asked for. The window
+  // starts at stream offset `offset`, and the bytes of `pending`, read from
+  // the stream already by someone else, come before what `file` still holds.
+  ByteWindow(std::FILE* file, std::size_t capacity, uint64_t offset = 0,
+             std::string_view pending = {});
 
   // Makes at least n bytes (n <= capacity) available from the current
   // position, reading only what is missing. Returns the number available:
@@ -40,6 +44,8 @@ class ByteWindow {
  private:
   std::FILE* file_;
   std::vector<uint8_t> buffer_;  // fixed size: capacity, never grown
+  std::vector<uint8_t> pending_;
+  std::size_t pendingAt_ = 0;  // pending_ bytes already in the buffer
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   uint64_t offset_ = 0;

@@ -13,11 +13,15 @@
 
 #include "tools/Console.h"
 #include "tools/DamageReport.h"
+#include "tools/FileAccess.h"
 #include "tools/FileIdentity.h"
 #include "tools/ModuleNames.h"
 #include "tools/Progress.h"
 #include "tools/RecordPrinter.h"
 #include "tools/RecordScanner.h"
+#include "tools/batch/BatchReader.h"
+#include "tools/decipher/Implementations.h"
+#include "tools/parallel/WorkerPool.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -52,17 +56,22 @@ class Diagnostics {
   Progress progress_;
 };
 
-// One input file and where its reading stands. The scanner walks the
-// framing; this class turns its events into output and messages, and
-// follows the file under its name.
+// One input file and where its reading stands. Records are read in
+// batches, on all the threads, as long as they frame and decipher; from the
+// first that does not, the scanner walks the framing, and this class turns
+// its events into output and messages. Once the scanner is past the damage,
+// a regular file goes back to batches. The class also follows the file under
+// its name.
 class FileDecoder {
  public:
   FileDecoder(std::string name, const DecodeOptions& options, RecordPrinter& printer,
-              Diagnostics& diagnostics)
+              Diagnostics& diagnostics, batch::BatchPipeline& pipeline, std::FILE* out)
       : name_(std::move(name)),
         options_(options),
         printer_(printer),
         diagnostics_(diagnostics),
+        pipeline_(pipeline),
+        out_(out),
         module_(ModuleForFileName(name_)) {}
 
   ~FileDecoder() { Close(); }
@@ -86,14 +95,14 @@ class FileDecoder {
         return Fail();
       }
     }
-    StartScanner();
     followed_ = options_.follow && file_ != stdin;
+    StartReading();
     return true;
   }
 
   // Handles everything that can be read now. True when anything was read.
   bool Drain() {
-    if (!scanner_) {
+    if (!scanner_ && !batches_) {
       return false;
     }
     // Standard input is never followed: the end of a pipe is its end.
@@ -103,13 +112,27 @@ class FileDecoder {
       if (options_.stop != nullptr && *options_.stop) {
         return progressed;
       }
+      if (batches_) {
+        const uint64_t before = batches_->bytesRead();
+        if (!DrainBatches(final)) {
+          return progressed || batches_->bytesRead() != before;
+        }
+        progressed = true;
+        continue;
+      }
       const ScanEvent event = scanner_->Next(final);
       if (event.kind == ScanEvent::Kind::kEnd ||
           event.kind == ScanEvent::Kind::kWaiting) {
+        if (event.kind == ScanEvent::Kind::kEnd) {
+          BackToBatches();
+        }
         return progressed;
       }
       progressed = true;
       Handle(event);
+      if (event.kind == ScanEvent::Kind::kRecord) {
+        BackToBatches();
+      }
     }
   }
 
@@ -144,7 +167,7 @@ class FileDecoder {
       }
       return true;
     }
-    if (open && open->size < scanner_->bytesRead()) {
+    if (open && open->size < BytesRead()) {
       EndDamage();
       diagnostics_.Say(name_, "truncated; reading it again from the start");
       if (std::fseek(file_, 0, SEEK_SET) != 0) {
@@ -154,7 +177,7 @@ class FileDecoder {
         followed_ = false;
         return false;
       }
-      StartScanner();
+      StartReading();
       return true;
     }
     return false;
@@ -177,10 +200,64 @@ class FileDecoder {
 
   void Raise(int status) { status_ = std::max(status_, status); }
 
-  void StartScanner() {
-    // Failing to enlarge the buffer only costs speed.
+  // Reading starts (again) at the file's start, in batches.
+  void StartReading() {
+    // Failing to enlarge the buffer only costs speed. Batches read around
+    // the buffer; the scanner reads through it.
     (void)std::setvbuf(file_, nullptr, _IOFBF, kInputBufferSize);
-    scanner_.emplace(file_, options_.key, options_.strict);
+    scanner_.reset();
+    recordsBefore_ = 0;
+    serialOnly_ = false;
+    StartBatches(0);
+  }
+
+  void StartBatches(uint64_t at) {
+    batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, at);
+    // A record cut off at the end of a file that grows is left to the
+    // scanner, which tells a record still being written from a torn one.
+    batches_->HandOverCutOff(followed_);
+  }
+
+  // Reads in batches as far as they go; true when the scanner has taken up
+  // where they stopped.
+  bool DrainBatches(bool final) {
+    const batch::DrainResult result =
+        batches_->Drain(final, [this](std::string_view text) {
+          (void)std::fwrite(text.data(), 1, text.size(), out_);
+          diagnostics_.progress().Update(name_, batches_->offset(),
+                                         recordsBefore_ + batches_->recordsRead());
+        });
+    if (result.stop != batch::DrainResult::Stop::kHandOver) {
+      return false;
+    }
+    recordsBefore_ += batches_->recordsRead();
+    scanner_.emplace(file_, options_.key, options_.strict, result.offset, result.pending);
+    batches_.reset();
+    return true;
+  }
+
+  // After a record or at the end, out of any damage: a regular file, which
+  // batches read at offsets whatever the scanner has buffered, is read in
+  // batches again from where the scanner stands. A stream stays with the
+  // scanner, which holds bytes of it that batches cannot see.
+  void BackToBatches() {
+    if (!scanner_ || scanner_->inDamage() || serialOnly_ || !CanReadAt(file_)) {
+      return;
+    }
+    const uint64_t at = scanner_->offset();
+    recordsBefore_ += scanner_->recordsRead();
+    scanner_.reset();
+    StartBatches(at);
+  }
+
+  uint64_t BytesRead() const {
+    return batches_ ? batches_->bytesRead() : scanner_ ? scanner_->bytesRead() : 0;
+  }
+
+  uint64_t RecordsRead() const {
+    return recordsBefore_ + (batches_   ? batches_->recordsRead()
+                             : scanner_ ? scanner_->recordsRead()
+                                        : 0);
   }
 
   bool Reopen() {
@@ -188,11 +265,12 @@ class FileDecoder {
     if (file_ == nullptr) {
       return false;
     }
-    StartScanner();
+    StartReading();
     return true;
   }
 
   void Close() {
+    batches_.reset();
     scanner_.reset();
     if (file_ != nullptr && file_ != stdin) {
       (void)std::fclose(file_);
@@ -201,6 +279,12 @@ class FileDecoder {
   }
 
   void ReadToTheEnd() {
+    if (batches_) {
+      batches_->HandOverCutOff(false);
+      if (!DrainBatches(true)) {
+        return;
+      }
+    }
     if (!scanner_) {
       return;
     }
@@ -226,11 +310,14 @@ class FileDecoder {
         break;
       case ScanEvent::Kind::kDamage:
         Raise(kExitDamaged);
-        diagnostics_.Say(name_, "%s",
-                         DescribeDamage(event, scanner_->recordsRead()).c_str());
+        diagnostics_.Say(name_, "%s", DescribeDamage(event, RecordsRead()).c_str());
+        if (options_.strict) {
+          serialOnly_ = true;  // the scanner has stopped
+        }
         break;
       case ScanEvent::Kind::kReadError:
         Raise(kExitFailure);
+        serialOnly_ = true;
         diagnostics_.Say(name_, "cannot read at offset %llu: %s",
                          static_cast<unsigned long long>(event.offset),
                          std::strerror(event.error));
@@ -251,16 +338,22 @@ class FileDecoder {
       record.line = event.text;
       printer_.Print(record);
     }
-    diagnostics_.progress().Update(name_, scanner_->offset(), scanner_->recordsRead());
+    diagnostics_.progress().Update(name_, scanner_->offset(), RecordsRead());
   }
 
   std::string name_;
   const DecodeOptions& options_;
   RecordPrinter& printer_;
   Diagnostics& diagnostics_;
+  batch::BatchPipeline& pipeline_;
+  std::FILE* out_;
   std::optional<std::string_view> module_;
   std::FILE* file_ = nullptr;
+  // One of the two reads the file at a time.
+  std::optional<batch::BatchReader> batches_;
   std::optional<RecordScanner> scanner_;
+  uint64_t recordsBefore_ = 0;  // by the readers before the current one
+  bool serialOnly_ = false;     // the scanner stopped: strict, or a read error
   bool followed_ = false;
   int status_ = kExitOk;
 };
@@ -268,6 +361,21 @@ class FileDecoder {
 }  // namespace
 
 int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
+  std::string error;
+  batch::BatchSettings settings;
+  settings.implementation = decipher::ChooseImplementationFromEnvironment(&error);
+  if (settings.implementation == nullptr) {
+    (void)std::fprintf(err, "moxlog: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  settings.key = decipher::MakeKeyWords(options.key);
+  settings.json = options.json;
+  settings.filter = options.filter.AcceptsAll() ? nullptr : &options.filter;
+  settings.capacity = kMaxTraceLine;
+  const unsigned threads =
+      options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads();
+  batch::BatchPipeline pipeline(settings, threads);
+
   RecordPrinter printer(out, options.json);
   // Progress makes sense for one pass over files, not for following them.
   Diagnostics diagnostics(err, options.showProgress && !options.follow);
@@ -275,7 +383,7 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
 
   if (!options.follow) {
     for (const std::string& name : options.files) {
-      FileDecoder decoder(name, options, printer, diagnostics);
+      FileDecoder decoder(name, options, printer, diagnostics, pipeline, out);
       if (decoder.Open()) {
         decoder.Drain();
         decoder.Finish();
@@ -286,8 +394,8 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   } else {
     std::vector<std::unique_ptr<FileDecoder>> decoders;
     for (const std::string& name : options.files) {
-      decoders.push_back(
-          std::make_unique<FileDecoder>(name, options, printer, diagnostics));
+      decoders.push_back(std::make_unique<FileDecoder>(name, options, printer, diagnostics,
+                                                       pipeline, out));
       decoders.back()->Open();
     }
     // With nothing that can grow (every file missing, or only standard

@@ -33,8 +33,8 @@ struct DecodeOptions {
   // Stop reading a file at its first damage; otherwise reading goes on at
   // the next record that deciphers.
   bool strict = false;
-  // Threads for deciphering; 0 lets the reader choose. Records are read on
-  // one thread for now, whatever is asked.
+  // Threads that read, decipher and format batches of records; 0: one per
+  // core. The output keeps the files' order whatever the count.
   unsigned threads = 0;
   RecordFilter filter;
   std::vector<std::string> files;  // "-" is standard input

@@ -39,6 +39,16 @@ long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n) 
   return static_cast<long long>(done);
 }
 
+long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(::fileno(file), buffer, n);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    return got;
+  }
+}
+
 bool SeekTo(std::FILE* file, uint64_t offset) {
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
@@ -51,6 +61,15 @@ long long ReadAt(std::FILE* /*file*/, uint64_t /*offset*/, void* /*buffer*/,
                  std::size_t /*n*/) {
   errno = ENOSYS;
   return -1;
+}
+
+long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
+  const std::size_t got = std::fread(buffer, 1, n, file);
+  if (got == 0 && std::ferror(file)) {
+    return -1;
+  }
+  std::clearerr(file);
+  return static_cast<long long>(got);
 }
 
 bool SeekTo(std::FILE* file, uint64_t offset) {

@@ -18,6 +18,12 @@ bool CanReadAt(std::FILE* file);
 // fewer than `n` only at the end of the file, or -1 with errno set.
 long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n);
 
+// Reads what the stream's file has now, up to `n` bytes, with one read of
+// the system, around the stream's buffer (nothing may have been read
+// through the stream): on a pipe it returns what has arrived rather than
+// waiting for `n` bytes. 0 at the end, -1 with errno set on failure.
+long long ReadSome(std::FILE* file, void* buffer, std::size_t n);
+
 // Sets the stream's position to `offset`; false on failure.
 bool SeekTo(std::FILE* file, uint64_t offset);
 

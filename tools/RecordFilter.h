@@ -33,6 +33,8 @@ class RecordFilter {
                std::optional<TimeOfDay> until);
 
   bool Accepts(const TraceLine& line) const;
+  // Whether every line passes: no pattern and no time bounds.
+  bool AcceptsAll() const { return !grep_ && !since_ && !until_; }
 
  private:
   bool InTimeRange(const TimeOfDay& time) const;

@@ -1,8 +1,8 @@
-// Plain and JSON output of records.
+// Plain and JSON output of records, one at a time, through the formatter
+// that the batches use too, so that both paths write the same bytes.
 #include "tools/RecordPrinter.h"
 
-#include <nlohmann/json.hpp>
-#include <string>
+#include "tools/output/RecordText.h"
 
 namespace moxtrace::tools {
 
@@ -13,22 +13,9 @@ void RecordPrinter::Print(const PrintedRecord& record) {
     (void)std::fwrite(record.line.data(), 1, record.line.size(), out_);
     return;
   }
-  nlohmann::ordered_json object;
-  object["file"] = std::string(record.file);
-  if (record.module) {
-    object["module"] = std::string(*record.module);
-  }
-  object["offset"] = record.offset;
-  if (record.parsed.time) {
-    object["time"] = FormatTimeOfDay(*record.parsed.time);
-  } else {
-    object["time"] = nullptr;
-  }
-  object["text"] = std::string(record.parsed.message);
-  const std::string text =
-      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  (void)std::fwrite(text.data(), 1, text.size(), out_);
-  (void)std::fputc('\n', out_);
+  buffer_.Clear();
+  output::AppendJsonRecord(record, &buffer_);
+  (void)std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }
 
 }  // namespace moxtrace::tools

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tools/TraceLine.h"
+#include "tools/output/ByteBuffer.h"
 
 namespace moxtrace::tools {
 
@@ -34,6 +35,7 @@ class RecordPrinter {
  private:
   std::FILE* out_;
   bool json_;
+  output::ByteBuffer buffer_;  // one JSON line, reused
 };
 
 }  // namespace moxtrace::tools

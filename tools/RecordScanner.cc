@@ -16,8 +16,12 @@ ScanEvent Event(ScanEvent::Kind kind, uint64_t offset) {
 
 }  // namespace
 
-RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool strict)
-    : window_(file, kMaxRecordBytes), key_(key), strict_(strict), text_() {}
+RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool strict,
+                             uint64_t startOffset, std::string_view pending)
+    : window_(file, kMaxRecordBytes, startOffset, pending),
+      key_(key),
+      strict_(strict),
+      text_() {}
 
 ScanEvent RecordScanner::Next(bool final) {
   switch (state_) {

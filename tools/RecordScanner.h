@@ -86,8 +86,11 @@ struct ScanEvent {
 class RecordScanner {
  public:
   // `file` must outlive the scanner; it is read from its current position,
-  // which counts as offset 0. With `strict`, the first damage ends the walk.
-  RecordScanner(std::FILE* file, const LogKey& key, bool strict);
+  // which counts as offset `startOffset`, after the bytes of `pending`
+  // (read from it already, by the batch reader). With `strict`, the first
+  // damage ends the walk.
+  RecordScanner(std::FILE* file, const LogKey& key, bool strict, uint64_t startOffset = 0,
+                std::string_view pending = {});
 
   // The next event. `final` says the stream will not grow, so that a record
   // that is cut off is damage rather than still being written. A scanner

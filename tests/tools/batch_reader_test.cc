@@ -147,12 +147,32 @@ std::string ReadBack(std::FILE* file) {
   return text;
 }
 
-TEST(RecordText, JsonMatchesTheRecordPrinter) {
+// The JSON line as nlohmann's ordered_json makes it, the reader's format
+// before it had a writer of its own.
+std::string NlohmannRecord(const PrintedRecord& record) {
+  nlohmann::ordered_json object;
+  object["file"] = std::string(record.file);
+  if (record.module) {
+    object["module"] = std::string(*record.module);
+  }
+  object["offset"] = record.offset;
+  if (record.parsed.time) {
+    object["time"] = FormatTimeOfDay(*record.parsed.time);
+  } else {
+    object["time"] = nullptr;
+  }
+  object["text"] = std::string(record.parsed.message);
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+         "\n";
+}
+
+TEST(RecordText, JsonMatchesNlohmann) {
   const std::string lines[] = {
       TraceLineAt(9, 5, 59, 7, "camera \"opened\"\t\x01"),
       "no prefix at all",
       TraceLineAt(23, 59, 59, 999, "bad \xC3 UTF-8"),
       "[10:00:00:000]\t",
+      "[24:00:00:000]\tan hour out of range",
   };
   for (const std::string& line : lines) {
     for (bool withModule : {false, true}) {
@@ -164,10 +184,12 @@ TEST(RecordText, JsonMatchesTheRecordPrinter) {
       record.offset = 12345678901234ull;
       record.line = line;
       record.parsed = ParseTraceLine(line);
-      std::FILE* file = std::tmpfile();
-      RecordPrinter(file, true).Print(record);
       output::ByteBuffer ours;
       output::AppendJsonRecord(record, &ours);
+      EXPECT_EQ(ours.view(), NlohmannRecord(record));
+      // The printer of single records writes the same line.
+      std::FILE* file = std::tmpfile();
+      RecordPrinter(file, true).Print(record);
       EXPECT_EQ(ours.view(), ReadBack(file));
       (void)std::fclose(file);
     }

@@ -26,28 +26,44 @@ BatchPipeline::BatchPipeline(const BatchSettings& settings, unsigned threads,
 }
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
-                         BatchPipeline& pipeline)
-    : file_(file), atOffsets_(CanReadAt(file)), source_(source), pipeline_(pipeline) {}
+                         BatchPipeline& pipeline, uint64_t startOffset)
+    : file_(file),
+      atOffsets_(CanReadAt(file)),
+      source_(source),
+      pipeline_(pipeline),
+      carryOffset_(startOffset),
+      done_(startOffset),
+      seen_(startOffset) {}
 
 bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
   uint8_t* room = batch.StartFill(carryOffset_, source_);
   std::memcpy(room, carry_.data(), carry_.size());
   std::size_t size = carry_.size();
-  const std::size_t want = std::min(pipeline_.batchBytes(), batch.inputCapacity() - size);
-  const std::size_t got = std::fread(room + size, 1, want, file_);
-  size += got;
-  if (got < want) {
-    *streamEnded = true;
-    if (std::ferror(file_)) {
+  std::size_t framed = 0;
+  // Reads until a record is whole or the stream has nothing more for now;
+  // a pipe gives what has arrived, and that is framed at once.
+  for (;;) {
+    const std::size_t want =
+        std::min(pipeline_.batchBytes(), batch.inputCapacity() - size);
+    const long long got = ReadSome(file_, room + size, want);
+    if (got < 0) {
       readError_ = errno != 0 ? errno : EIO;
     }
-    // A file that grows is read again on the next drain.
-    std::clearerr(file_);
+    if (got <= 0) {
+      *streamEnded = true;
+      framed = batch.Frame(0, size, size);
+      break;
+    }
+    size += static_cast<std::size_t>(got);
+    seen_ = carryOffset_ + size;
+    framed = batch.Frame(0, size, size);
+    if (batch.records() > 0 || batch.badLength() || size == batch.inputCapacity()) {
+      break;
+    }
   }
-  const std::size_t framed = batch.Frame(0, size, size);
   carry_.Clear();
-  carry_.Append(
-      std::string_view(reinterpret_cast<const char*>(room) + framed, size - framed));
+  carry_.Append(std::string_view(reinterpret_cast<const char*>(room) + framed,
+                                 size - framed));
   carryOffset_ += framed;
   if (batch.badLength()) {
     *streamEnded = true;  // nothing after it frames for certain
@@ -62,9 +78,9 @@ DrainResult BatchReader::Drain(bool final,
 
 bool BatchReader::Finish(RecordBatch& batch,
                          const std::function<void(std::string_view)>& write) {
-  write(batch.output());
   records_ += batch.goodRecords();
   done_ = batch.goodEnd();
+  write(batch.output());
   return !batch.damaged() && !batch.badLength();
 }
 
@@ -208,6 +224,7 @@ DrainResult BatchReader::DrainAtOffsets(
         continue;
       }
       const auto size = static_cast<std::size_t>(batch.readSize());
+      seen_ = std::max(seen_, start + size);
       const auto begin = static_cast<std::size_t>(next - start);
       const std::size_t end = batch.Frame(std::min(begin, size), chunk, size);
       next = start + std::max(end, begin);
@@ -232,7 +249,7 @@ DrainResult BatchReader::DrainAtOffsets(
     break;
   }
   carryOffset_ = next;
-  if (readError_ != 0 || (cutOff && final)) {
+  if (readError_ != 0 || (cutOff && (final || handOverCutOff_))) {
     return HandOverAt(next);
   }
   DrainResult result;

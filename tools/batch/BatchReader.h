@@ -67,7 +67,19 @@ class BatchReader {
   // `source` names the stream in JSON. A regular file is read at offsets,
   // by the workers, and its stream position is left alone until a hand-over
   // sets it to the hand-over's offset.
-  BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline);
+  //
+  // A reader may also take up a regular file at `startOffset`, a record
+  // boundary, where serial reading left it (canReadAt()).
+  BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline,
+              uint64_t startOffset = 0);
+
+  // Whether the file is read at offsets (a regular file) rather than as a
+  // stream.
+  bool canReadAt() const { return atOffsets_; }
+  // Hand over a record cut off by the end even when the stream may grow, so
+  // that the serial reader decides whether it is still being written or was
+  // torn (a whole record already follows inside it).
+  void HandOverCutOff(bool on) { handOverCutOff_ = on; }
 
   // Reads what the stream has now and writes the records through `write`, in
   // order. `final`: the stream will not grow, so a record cut off at its end
@@ -80,6 +92,8 @@ class BatchReader {
   uint64_t offset() const { return done_; }
   // The errno of a failed read, 0 when none failed (the rest is handed over).
   int readError() const { return readError_; }
+  // The stream offset up to which bytes have been read.
+  uint64_t bytesRead() const { return seen_; }
 
  private:
   DrainResult DrainStream(bool final, const std::function<void(std::string_view)>& write);
@@ -101,8 +115,10 @@ class BatchReader {
   output::ByteBuffer carry_;  // read, not yet framed: a record cut by the read
   uint64_t carryOffset_ = 0;  // the stream offset of carry_: where framing goes on
   output::ByteBuffer pending_;
+  bool handOverCutOff_ = false;
   uint64_t records_ = 0;
   uint64_t done_ = 0;
+  uint64_t seen_ = 0;
   int readError_ = 0;
 };
 

@@ -30,13 +30,13 @@ bool IsRecordLength(uint32_t n) {
 
 RecordBatch::RecordBatch(const BatchSettings& settings, std::size_t inputBytes)
     : settings_(settings),
-      input_(inputBytes),
-      plain_(inputBytes),
-      output_(inputBytes + inputBytes / 2) {
+      capacity_(inputBytes),
+      input_(new uint8_t[inputBytes]),
+      plain_(new uint8_t[inputBytes]) {
   const std::size_t most = inputBytes / kSmallestRecord + 1;
-  records_.resize(most);
-  jobs_.resize(most);
-  outcomes_.resize(most);
+  records_.reset(new decipher::BatchRecord[most]);
+  jobs_.reset(new decipher::ChainJob[most]);
+  outcomes_.reset(new decipher::BatchOutcome[most]);
 }
 
 void RecordBatch::Reset(uint64_t offset, const BatchSource& source) {
@@ -53,7 +53,7 @@ void RecordBatch::Reset(uint64_t offset, const BatchSource& source) {
 
 uint8_t* RecordBatch::StartFill(uint64_t offset, const BatchSource& source) {
   Reset(offset, source);
-  return input_.data();
+  return input_.get();
 }
 
 void RecordBatch::StartRead(std::FILE* file, uint64_t offset, std::size_t length,
@@ -61,7 +61,7 @@ void RecordBatch::StartRead(std::FILE* file, uint64_t offset, std::size_t length
   Reset(offset, source);
   phase_ = Phase::kRead;
   file_ = file;
-  readLength_ = std::min(length, input_.size());
+  readLength_ = std::min(length, capacity_);
 }
 
 std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t size) {
@@ -97,14 +97,14 @@ void RecordBatch::Run() {
 }
 
 void RecordBatch::Read() {
-  readSize_ = ReadAt(file_, offset_, input_.data(), readLength_);
+  readSize_ = ReadAt(file_, offset_, input_.get(), readLength_);
   readError_ = readSize_ < 0 ? (errno != 0 ? errno : EIO) : 0;
 }
 
 void RecordBatch::Decipher() {
-  decipher::DecipherBatch(*settings_.implementation, records_.data(), count_,
-                          settings_.key, settings_.capacity, jobs_.data(),
-                          outcomes_.data());
+  decipher::DecipherBatch(*settings_.implementation, records_.get(), count_,
+                          settings_.key, settings_.capacity, jobs_.get(),
+                          outcomes_.get());
   for (good_ = 0; good_ < count_; ++good_) {
     if (outcomes_[good_].result != trace::DecryptResult::kOk) {
       break;
@@ -131,7 +131,7 @@ void RecordBatch::Print(std::size_t index) {
   record.file = source_.file;
   record.module = source_.module;
   record.offset = offset_ +
-                  static_cast<uint64_t>(records_[index].cipher - input_.data()) -
+                  static_cast<uint64_t>(records_[index].cipher - input_.get()) -
                   trace::kLengthFieldSize;
   output::AppendJsonRecord(record, &output_);
 }
@@ -140,7 +140,7 @@ uint64_t RecordBatch::goodEnd() const {
   if (good_ == count_) {
     return offset_ + end_;
   }
-  return offset_ + static_cast<uint64_t>(records_[good_].cipher - input_.data()) -
+  return offset_ + static_cast<uint64_t>(records_[good_].cipher - input_.get()) -
          trace::kLengthFieldSize;
 }
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "tools/RecordFilter.h"
 #include "tools/decipher/Decipher.h"
@@ -43,7 +43,7 @@ class RecordBatch final : public parallel::Task {
   // Filling, on the reading thread: room for the batch's bytes, which start
   // at stream offset `offset`.
   uint8_t* StartFill(uint64_t offset, const BatchSource& source);
-  std::size_t inputCapacity() const { return input_.size(); }
+  std::size_t inputCapacity() const { return capacity_; }
   // Or, for a file that can be read at an offset: the next Run reads up to
   // `length` bytes at `offset` into the batch, on a worker.
   void StartRead(std::FILE* file, uint64_t offset, std::size_t length,
@@ -77,7 +77,7 @@ class RecordBatch final : public parallel::Task {
   // The stream offset of the batch's first byte, and the framed stretch
   // [begin, end) within the batch.
   uint64_t offset() const { return offset_; }
-  const uint8_t* input() const { return input_.data(); }
+  const uint8_t* input() const { return input_.get(); }
   std::size_t framedBegin() const { return begin_; }
   std::size_t framedEnd() const { return end_; }
 
@@ -97,12 +97,15 @@ class RecordBatch final : public parallel::Task {
   long long readSize_ = 0;
   int readError_ = 0;
   uint64_t offset_ = 0;
-  std::vector<uint8_t> input_;
-  std::vector<uint8_t> plain_;
-  // Sized once for the most records a batch can hold; count_ are in use.
-  std::vector<decipher::BatchRecord> records_;
-  std::vector<decipher::ChainJob> jobs_;
-  std::vector<decipher::BatchOutcome> outcomes_;
+  // Allocated once, left uninitialised: a batch touches only the memory its
+  // bytes and records need, so a small log costs little however many
+  // batches there are. The record arrays hold the most records a batch can.
+  std::size_t capacity_;
+  std::unique_ptr<uint8_t[]> input_;
+  std::unique_ptr<uint8_t[]> plain_;
+  std::unique_ptr<decipher::BatchRecord[]> records_;
+  std::unique_ptr<decipher::ChainJob[]> jobs_;
+  std::unique_ptr<decipher::BatchOutcome[]> outcomes_;
   std::size_t count_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

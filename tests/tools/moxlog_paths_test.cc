@@ -1,0 +1,148 @@
+// moxlog on every deciphering path and thread count gives what the scalar
+// path on one thread gives, byte for byte: output, messages and exit status,
+// over logs large enough for many batches, with damage of every kind,
+// several files and standard input, plain and JSON, strict or not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/RunProgram.h"
+#include "tools/TestLogs.h"
+#include "tools/decipher/Implementations.h"
+
+namespace moxtrace::testing {
+namespace {
+
+// MOXLOG_DECIPHER for the programs started while it lives.
+class ForcedPath {
+ public:
+  explicit ForcedPath(const std::string& name) {
+    (void)::setenv(tools::decipher::kForceVariable, name.c_str(), 1);
+  }
+  ~ForcedPath() { (void)::unsetenv(tools::decipher::kForceVariable); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+};
+
+std::vector<std::string> ManyRecords(unsigned seed, std::size_t copies) {
+  std::mt19937 random(seed);
+  std::vector<std::string> records;
+  for (std::size_t copy = 0; copy < copies; ++copy) {
+    for (std::size_t n = 0; n <= 1008; ++n) {
+      std::string message(n, ' ');
+      for (char& c : message) {
+        // Mostly text, with bytes that JSON must escape or replace.
+        const auto pick = static_cast<unsigned>(random() % 50);
+        c = static_cast<char>(pick == 0 ? random() % 0x20 : pick == 1 ? 0x80 + random() % 0x80
+                                                                   : 0x20 + random() % 0x5F);
+      }
+      records.push_back(FrameRecord(TraceLineAt(static_cast<int>(n % 24), 0,
+                                                static_cast<int>(n % 60), 0, message)
+                                        .substr(0, 1023)));
+    }
+  }
+  std::shuffle(records.begin(), records.end(), random);
+  return records;
+}
+
+std::string Join(const std::vector<std::string>& records, std::size_t from,
+                 std::size_t to) {
+  std::string bytes;
+  for (std::size_t i = from; i < to && i < records.size(); ++i) {
+    bytes += records[i];
+  }
+  return bytes;
+}
+
+class MoxlogPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<std::string> records = ManyRecords(41, 3);  // about 1.6 MB
+    const std::size_t n = records.size();
+    const std::string under = FrameRecord(
+        TraceLineAt(1, 2, 3, 4, "under another key"),
+        reinterpret_cast<const unsigned char*>("abcdefghijklmnop"));
+    // Clean; damaged in many ways; one record; cut off at the end.
+    WriteFile(dir_ / "clean.log", Join(records, 0, n));
+    std::string damaged = Join(records, 0, 700);
+    damaged += under;                                      // does not decipher
+    damaged += Join(records, 700, 1400);
+    damaged += records[1400].substr(0, 37);                // torn
+    damaged += Join(records, 1401, 2000);
+    damaged += std::string("\x09\0\0\0", 4);               // a bad length
+    damaged += std::string(777, '\x5a');                   // garbage
+    damaged += Join(records, 2000, n);
+    std::string flipped = records[5];
+    flipped[flipped.size() - 3] ^= 0x40;                   // the zero tail fails
+    damaged += flipped + Join(records, 0, 50);
+    WriteFile(dir_ / "damaged.log", damaged);
+    WriteFile(dir_ / "one.log", records[0]);
+    WriteFile(dir_ / "cut.log", Join(records, 0, 300) + records[300].substr(0, 100));
+  }
+
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& input) {
+    ProgramSetup setup;
+    setup.workDir = dir_.path();
+    setup.logKey = kKeyHex;
+    setup.input = input;
+    return RunProgram(MOXLOG_PATH, args, setup);
+  }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  TempDir dir_;
+};
+
+TEST_F(MoxlogPathsTest, EveryPathAndThreadCountGivesTheScalarOutput) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"decode", Path("clean.log")},
+      {"decode", Path("damaged.log"), Path("one.log"), "-", Path("cut.log")},
+      {"decode", "--json", Path("damaged.log"), Path("clean.log"), "-"},
+      {"decode", "--strict", Path("damaged.log"), Path("clean.log")},
+      {"decode", "--grep", "[a-c]{3}", "--since", "03:00:00", "--json",
+       Path("damaged.log")},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> reference = {command[0], "--threads", "1"};
+    reference.insert(reference.end(), command.begin() + 1, command.end());
+    ProgramResult expected;
+    {
+      const ForcedPath scalar("scalar");
+      expected = Run(reference, Path("damaged.log"));
+    }
+    ASSERT_GT(expected.out.size(), 1000u) << command[1];
+    for (const tools::decipher::Implementation* path :
+         tools::decipher::AllImplementations()) {
+      if (!path->supported()) {
+        std::printf("%s: this processor cannot run it; skipped\n",
+                    std::string(path->name()).c_str());
+        continue;
+      }
+      const ForcedPath forced(std::string(path->name()));
+      for (const char* threads : {"1", "2", "5", "16"}) {
+        std::vector<std::string> args = {command[0], "--threads", threads};
+        args.insert(args.end(), command.begin() + 1, command.end());
+        const ProgramResult got = Run(args, Path("damaged.log"));
+        const std::string what = std::string(path->name()) + " on " + threads +
+                                 " threads, " + command[1] + " " + command.back();
+        EXPECT_EQ(got.status, expected.status) << what;
+        EXPECT_TRUE(got.out == expected.out) << what;
+        EXPECT_EQ(got.err, expected.err) << what;
+      }
+    }
+  }
+}
+
+TEST_F(MoxlogPathsTest, AForcedPathThatCannotRunIsAnError) {
+  const ForcedPath forced("neon");
+  const ProgramResult result = Run({"decode", Path("clean.log")}, "/dev/null");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("MOXLOG_DECIPHER=neon"), std::string::npos) << result.err;
+  EXPECT_TRUE(result.out.empty());
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
