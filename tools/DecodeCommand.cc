@@ -96,6 +96,7 @@ class FileDecoder {
       }
     }
     followed_ = options_.follow && file_ != stdin;
+    SetUpStream();
     StartReading();
     return true;
   }
@@ -200,11 +201,23 @@ class FileDecoder {
 
   void Raise(int status) { status_ = std::max(status_, status); }
 
+  // For a stream just opened, before anything is read from it. Failing to
+  // enlarge the buffer only costs speed. Batches read around the buffer; the
+  // scanner reads through it. The buffer is given, since with a null one
+  // glibc keeps its 4 KiB whatever size is asked; standard input, which
+  // outlives the decoder, keeps its own.
+  void SetUpStream() {
+    if (file_ == stdin) {
+      return;
+    }
+    if (!inputBuffer_) {
+      inputBuffer_.reset(new char[kInputBufferSize]);
+    }
+    (void)std::setvbuf(file_, inputBuffer_.get(), _IOFBF, kInputBufferSize);
+  }
+
   // Reading starts (again) at the file's start, in batches.
   void StartReading() {
-    // Failing to enlarge the buffer only costs speed. Batches read around
-    // the buffer; the scanner reads through it.
-    (void)std::setvbuf(file_, nullptr, _IOFBF, kInputBufferSize);
     scanner_.reset();
     recordsBefore_ = 0;
     serialOnly_ = false;
@@ -265,6 +278,7 @@ class FileDecoder {
     if (file_ == nullptr) {
       return false;
     }
+    SetUpStream();
     StartReading();
     return true;
   }
@@ -349,6 +363,7 @@ class FileDecoder {
   std::FILE* out_;
   std::optional<std::string_view> module_;
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> inputBuffer_;  // the stream's, while file_ is open
   // One of the two reads the file at a time.
   std::optional<batch::BatchReader> batches_;
   std::optional<RecordScanner> scanner_;
@@ -394,8 +409,8 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   } else {
     std::vector<std::unique_ptr<FileDecoder>> decoders;
     for (const std::string& name : options.files) {
-      decoders.push_back(std::make_unique<FileDecoder>(name, options, printer, diagnostics,
-                                                       pipeline, out));
+      decoders.push_back(std::make_unique<FileDecoder>(name, options, printer,
+                                                       diagnostics, pipeline, out));
       decoders.back()->Open();
     }
     // With nothing that can grow (every file missing, or only standard

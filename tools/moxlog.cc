@@ -122,6 +122,13 @@ int Run(int argc, char** argv) {
   if (options.follow) {
     options.stop = moxtrace::tools::CatchInterrupt();
   }
+  // Output in 64 KiB writes rather than glibc's 4 KiB: batches of records
+  // larger than the buffer go around it, single records fill it. A terminal
+  // keeps its line buffering.
+  static char outputBuffer[1 << 16];
+  if (!moxtrace::tools::IsTerminal(stdout)) {
+    (void)std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
   return moxtrace::tools::RunDecode(options, stdout, stderr);
 }
 }  // namespace

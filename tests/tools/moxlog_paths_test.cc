@@ -36,12 +36,13 @@ std::vector<std::string> ManyRecords(unsigned seed, std::size_t copies) {
       for (char& c : message) {
         // Mostly text, with bytes that JSON must escape or replace.
         const auto pick = static_cast<unsigned>(random() % 50);
-        c = static_cast<char>(pick == 0 ? random() % 0x20 : pick == 1 ? 0x80 + random() % 0x80
-                                                                   : 0x20 + random() % 0x5F);
+        c = static_cast<char>(pick == 0   ? random() % 0x20
+                              : pick == 1 ? 0x80 + random() % 0x80
+                                          : 0x20 + random() % 0x5F);
       }
-      records.push_back(FrameRecord(TraceLineAt(static_cast<int>(n % 24), 0,
-                                                static_cast<int>(n % 60), 0, message)
-                                        .substr(0, 1023)));
+      records.push_back(FrameRecord(
+          TraceLineAt(static_cast<int>(n % 24), 0, static_cast<int>(n % 60), 0, message)
+              .substr(0, 1023)));
     }
   }
   std::shuffle(records.begin(), records.end(), random);
@@ -62,21 +63,21 @@ class MoxlogPathsTest : public ::testing::Test {
   void SetUp() override {
     const std::vector<std::string> records = ManyRecords(41, 3);  // about 1.6 MB
     const std::size_t n = records.size();
-    const std::string under = FrameRecord(
-        TraceLineAt(1, 2, 3, 4, "under another key"),
-        reinterpret_cast<const unsigned char*>("abcdefghijklmnop"));
+    const std::string under =
+        FrameRecord(TraceLineAt(1, 2, 3, 4, "under another key"),
+                    reinterpret_cast<const unsigned char*>("abcdefghijklmnop"));
     // Clean; damaged in many ways; one record; cut off at the end.
     WriteFile(dir_ / "clean.log", Join(records, 0, n));
     std::string damaged = Join(records, 0, 700);
-    damaged += under;                                      // does not decipher
+    damaged += under;  // does not decipher
     damaged += Join(records, 700, 1400);
-    damaged += records[1400].substr(0, 37);                // torn
+    damaged += records[1400].substr(0, 37);  // torn
     damaged += Join(records, 1401, 2000);
-    damaged += std::string("\x09\0\0\0", 4);               // a bad length
-    damaged += std::string(777, '\x5a');                   // garbage
+    damaged += std::string("\x09\0\0\0", 4);  // a bad length
+    damaged += std::string(777, '\x5a');      // garbage
     damaged += Join(records, 2000, n);
     std::string flipped = records[5];
-    flipped[flipped.size() - 3] ^= 0x40;                   // the zero tail fails
+    flipped[flipped.size() - 3] ^= 0x40;  // the zero tail fails
     damaged += flipped + Join(records, 0, 50);
     WriteFile(dir_ / "damaged.log", damaged);
     WriteFile(dir_ / "one.log", records[0]);

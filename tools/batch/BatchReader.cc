@@ -62,8 +62,8 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
     }
   }
   carry_.Clear();
-  carry_.Append(std::string_view(reinterpret_cast<const char*>(room) + framed,
-                                 size - framed));
+  carry_.Append(
+      std::string_view(reinterpret_cast<const char*>(room) + framed, size - framed));
   carryOffset_ += framed;
   if (batch.badLength()) {
     *streamEnded = true;  // nothing after it frames for certain

@@ -130,8 +130,7 @@ void RecordBatch::Print(std::size_t index) {
   }
   record.file = source_.file;
   record.module = source_.module;
-  record.offset = offset_ +
-                  static_cast<uint64_t>(records_[index].cipher - input_.get()) -
+  record.offset = offset_ + static_cast<uint64_t>(records_[index].cipher - input_.get()) -
                   trace::kLengthFieldSize;
   output::AppendJsonRecord(record, &output_);
 }
