@@ -86,6 +86,7 @@ const SampleLog& Log() {
 // Runs the program with its output to /dev/null; its exit status.
 int Run(std::vector<std::string> args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }

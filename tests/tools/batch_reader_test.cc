@@ -362,7 +362,7 @@ class BatchReaderTest : public ::testing::TestWithParam<
   void ExpectLikeSerial(const std::string& bytes, bool json = false,
                         const RecordFilter* filter = nullptr) {
     const Serial serial = ReadSerially(bytes, json, filter, "the.log");
-    for (std::size_t batchBytes : {std::size_t{3000}, std::size_t{64 * 1024}}) {
+    for (std::size_t batchBytes : {std::size_t{3000}, std::size_t{64} * 1024}) {
       const FastRun fast = ReadFast(bytes, json, filter, batchBytes);
       ASSERT_EQ(fast.output.size(), serial.output.size()) << "batches of " << batchBytes;
       ASSERT_TRUE(fast.output == serial.output) << "batches of " << batchBytes;
@@ -403,6 +403,7 @@ TEST_P(BatchReaderTest, FilteredJson) {
 TEST_P(BatchReaderTest, StopsAtTheFirstDamageWhereverItFalls) {
   const std::vector<std::string> lines = EveryLength(23);
   std::vector<std::string> records;
+  records.reserve(lines.size());
   for (const std::string& line : lines) {
     records.push_back(FrameRecord(line));
   }
@@ -428,8 +429,9 @@ TEST_P(BatchReaderTest, StopsAtTheFirstDamageWhereverItFalls) {
 TEST_P(BatchReaderTest, StopsAtABadLengthAndAtACutOffEnd) {
   const std::vector<std::string> lines = EveryLength(25);
   const std::string good = moxtrace::testing::FrameRecords(lines);
-  const std::string badLength =
-      good.substr(0, good.size() / 2) + "\x07\0\0\0" + good.substr(good.size() / 2);
+  const std::string badLength = good.substr(0, good.size() / 2) +
+                                std::string("\x07\0\0\0", 4) +
+                                good.substr(good.size() / 2);
   // Not at a record boundary, so the serial reader finds a bad length or a
   // record that does not decipher there; either way both readers agree.
   ExpectLikeSerial(badLength);

@@ -29,7 +29,7 @@ class BatchPipeline {
  public:
   // About a quarter MiB of log per batch: large enough that the lock and
   // the hand-overs cost nothing, small enough for the pool to stay busy.
-  static constexpr std::size_t kDefaultBatchBytes = 256 * 1024;
+  static constexpr std::size_t kDefaultBatchBytes = std::size_t{256} * 1024;
 
   BatchPipeline(const BatchSettings& settings, unsigned threads,
                 std::size_t batchBytes = kDefaultBatchBytes);

@@ -8,7 +8,7 @@ namespace moxtrace::tools::output {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-constexpr char kReplacement[] = "\xEF\xBF\xBD";
+constexpr char kReplacement[3] = {'\xEF', '\xBF', '\xBD'};  // U+FFFD
 
 // How a byte may start a sequence: its length, and the range its second
 // byte must fall in (the later bytes are always 80..BF).
@@ -19,20 +19,33 @@ struct Lead {
 };
 
 Lead LeadOf(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b >= 0xE1 && b <= 0xEC) return {3, 0x80, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xEE && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
+  if (b >= 0xC2 && b <= 0xDF) {
+    return {2, 0x80, 0xBF};
+  }
+  if (b == 0xE0) {
+    return {3, 0xA0, 0xBF};
+  }
+  if (b == 0xED) {
+    return {3, 0x80, 0x9F};  // no surrogates
+  }
+  if (b >= 0xE1 && b <= 0xEF) {
+    return {3, 0x80, 0xBF};
+  }
+  if (b == 0xF0) {
+    return {4, 0x90, 0xBF};
+  }
+  if (b >= 0xF1 && b <= 0xF3) {
+    return {4, 0x80, 0xBF};
+  }
+  if (b == 0xF4) {
+    return {4, 0x80, 0x8F};  // nothing above U+10FFFF
+  }
   return {0, 0, 0};
 }
 
 char* WriteReplacement(char* out) {
-  std::memcpy(out, kReplacement, 3);
-  return out + 3;
+  std::memcpy(out, kReplacement, sizeof kReplacement);
+  return out + sizeof kReplacement;
 }
 
 char* WriteAscii(uint8_t c, char* out) {
@@ -69,7 +82,10 @@ char* WriteAscii(uint8_t c, char* out) {
       break;
   }
   if (c < 0x20) {
-    std::memcpy(out, "\\u00", 4);
+    out[0] = '\\';
+    out[1] = 'u';
+    out[2] = '0';
+    out[3] = '0';
     out[4] = kHex[c >> 4];
     out[5] = kHex[c & 0xF];
     return out + 6;

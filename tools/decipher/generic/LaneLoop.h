@@ -135,13 +135,14 @@ class LaneLoop {
 
   static constexpr uint8_t kIdleBlock[8] = {};
 
-  const ChainJob* jobs_;
-  std::size_t count_;
-  std::size_t next_ = 0;
+  // The wide members first, so that their alignment costs no padding.
   Native key_[4];
   alignas(64) uint64_t blocks_[kLanes] = {};
   alignas(64) uint64_t keep_[kLanes] = {};
   const uint8_t* source_[kLanes] = {};
   uint8_t* target_[kLanes] = {};
   uint32_t left_[kLanes] = {};  // blocks still to go; 0 for an idle lane
+  const ChainJob* jobs_;
+  std::size_t count_;
+  std::size_t next_ = 0;
 };
