@@ -13,7 +13,6 @@
 
 #include "tools/Console.h"
 #include "tools/DamageReport.h"
-#include "tools/FileAccess.h"
 #include "tools/FileIdentity.h"
 #include "tools/ModuleNames.h"
 #include "tools/Progress.h"
@@ -221,22 +220,23 @@ class FileDecoder {
     scanner_.reset();
     recordsBefore_ = 0;
     serialOnly_ = false;
-    StartBatches(0);
+    batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_);
+    atOffsets_ = batches_->canReadAt();
+    HandOverCutOff();
   }
 
-  void StartBatches(uint64_t at) {
-    batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, at);
-    // A record cut off at the end of a file that grows is left to the
-    // scanner, which tells a record still being written from a torn one.
-    batches_->HandOverCutOff(followed_);
-  }
+  // A record cut off at the end of a file that grows is left to the
+  // scanner, which tells a record still being written from a torn one.
+  void HandOverCutOff() { batches_->HandOverCutOff(followed_); }
 
   // Reads in batches as far as they go; true when the scanner has taken up
   // where they stopped.
   bool DrainBatches(bool final) {
     const batch::DrainResult result =
         batches_->Drain(final, [this](std::string_view text) {
-          (void)std::fwrite(text.data(), 1, text.size(), out_);
+          if (!text.empty()) {
+            (void)std::fwrite(text.data(), 1, text.size(), out_);
+          }
           diagnostics_.progress().Update(name_, batches_->offset(),
                                          recordsBefore_ + batches_->recordsRead());
         });
@@ -254,13 +254,14 @@ class FileDecoder {
   // batches again from where the scanner stands. A stream stays with the
   // scanner, which holds bytes of it that batches cannot see.
   void BackToBatches() {
-    if (!scanner_ || scanner_->inDamage() || serialOnly_ || !CanReadAt(file_)) {
+    if (!scanner_ || scanner_->inDamage() || serialOnly_ || !atOffsets_) {
       return;
     }
     const uint64_t at = scanner_->offset();
     recordsBefore_ += scanner_->recordsRead();
     scanner_.reset();
-    StartBatches(at);
+    batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, at);
+    HandOverCutOff();
   }
 
   uint64_t BytesRead() const {
@@ -369,6 +370,7 @@ class FileDecoder {
   std::optional<RecordScanner> scanner_;
   uint64_t recordsBefore_ = 0;  // by the readers before the current one
   bool serialOnly_ = false;     // the scanner stopped: strict, or a read error
+  bool atOffsets_ = false;      // batches read the file at offsets
   bool followed_ = false;
   int status_ = kExitOk;
 };

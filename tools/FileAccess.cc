@@ -14,8 +14,12 @@ namespace moxtrace::tools {
 #if !defined(_WIN32)
 
 bool CanReadAt(std::FILE* file) {
+  // Offsets of the stream are offsets of the file only when it is read from
+  // its start: standard input may have been read partly by someone else.
   struct stat status {};
-  return ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  const int fd = ::fileno(file);
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         ::lseek(fd, 0, SEEK_CUR) == 0;
 }
 
 long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n) {

@@ -10,8 +10,8 @@
 
 namespace moxtrace::tools {
 
-// Whether ReadAt works on `file`: a regular file, read through a stream that
-// has nothing buffered yet.
+// Whether ReadAt works on `file`: a regular file at its start, read through
+// a stream that has nothing buffered yet.
 bool CanReadAt(std::FILE* file);
 
 // Reads up to `n` bytes at `offset` of `file` into `buffer`: the count read,

@@ -97,45 +97,57 @@ class MoxlogPathsTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(MoxlogPathsTest, EveryPathAndThreadCountGivesTheScalarOutput) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"decode", Path("clean.log")},
-      {"decode", Path("damaged.log"), Path("one.log"), "-", Path("cut.log")},
-      {"decode", "--json", Path("damaged.log"), Path("clean.log"), "-"},
-      {"decode", "--strict", Path("damaged.log"), Path("clean.log")},
-      {"decode", "--grep", "[a-c]{3}", "--since", "03:00:00", "--json",
-       Path("damaged.log")},
+// The command's arguments after "decode"; file names are completed by Path.
+using Command = std::vector<std::string>;
+
+class EveryPathTest : public MoxlogPathsTest,
+                      public ::testing::WithParamInterface<Command> {};
+
+TEST_P(EveryPathTest, GivesTheScalarOutputOnEveryThreadCount) {
+  Command command;
+  for (const std::string& arg : GetParam()) {
+    command.push_back(
+        arg.size() > 4 && arg.substr(arg.size() - 4) == ".log" ? Path(arg.c_str()) : arg);
+  }
+  const auto withThreads = [&command](const char* threads) {
+    std::vector<std::string> args = {"decode", "--threads", threads};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
   };
-  for (const auto& command : commands) {
-    std::vector<std::string> reference = {command[0], "--threads", "1"};
-    reference.insert(reference.end(), command.begin() + 1, command.end());
-    ProgramResult expected;
-    {
-      const ForcedPath scalar("scalar");
-      expected = Run(reference, Path("damaged.log"));
+  ProgramResult expected;
+  {
+    const ForcedPath scalar("scalar");
+    expected = Run(withThreads("1"), Path("damaged.log"));
+  }
+  ASSERT_GT(expected.out.size(), 1000u);
+  for (const tools::decipher::Implementation* path :
+       tools::decipher::AllImplementations()) {
+    if (!path->supported()) {
+      std::printf("%s: this processor cannot run it; skipped\n",
+                  std::string(path->name()).c_str());
+      continue;
     }
-    ASSERT_GT(expected.out.size(), 1000u) << command[1];
-    for (const tools::decipher::Implementation* path :
-         tools::decipher::AllImplementations()) {
-      if (!path->supported()) {
-        std::printf("%s: this processor cannot run it; skipped\n",
-                    std::string(path->name()).c_str());
-        continue;
-      }
-      const ForcedPath forced(std::string(path->name()));
-      for (const char* threads : {"1", "2", "5", "16"}) {
-        std::vector<std::string> args = {command[0], "--threads", threads};
-        args.insert(args.end(), command.begin() + 1, command.end());
-        const ProgramResult got = Run(args, Path("damaged.log"));
-        const std::string what = std::string(path->name()) + " on " + threads +
-                                 " threads, " + command[1] + " " + command.back();
-        EXPECT_EQ(got.status, expected.status) << what;
-        EXPECT_TRUE(got.out == expected.out) << what;
-        EXPECT_EQ(got.err, expected.err) << what;
-      }
+    const ForcedPath forced(std::string(path->name()));
+    for (const char* threads : {"1", "2", "5", "16"}) {
+      const ProgramResult got = Run(withThreads(threads), Path("damaged.log"));
+      const std::string what = std::string(path->name()) + " on " + threads + " threads";
+      EXPECT_EQ(got.status, expected.status) << what;
+      EXPECT_TRUE(got.out == expected.out) << what;
+      EXPECT_EQ(got.err, expected.err) << what;
     }
   }
 }
+
+// Standard input ("-") is the damaged log again, read through a pipe-like
+// stream rather than at offsets.
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EveryPathTest,
+    ::testing::Values(Command{"clean.log"},
+                      Command{"damaged.log", "one.log", "-", "cut.log"},
+                      Command{"--json", "damaged.log", "clean.log", "-"},
+                      Command{"--strict", "damaged.log", "clean.log"},
+                      Command{"--grep", "[a-c]{3}", "--since", "03:00:00", "--json",
+                              "damaged.log"}));
 
 TEST_F(MoxlogPathsTest, AForcedPathThatCannotRunIsAnError) {
   const ForcedPath forced("neon");

@@ -26,19 +26,25 @@ BatchPipeline::BatchPipeline(const BatchSettings& settings, unsigned threads,
 }
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
-                         BatchPipeline& pipeline, uint64_t startOffset)
+                         BatchPipeline& pipeline)
+    : file_(file), atOffsets_(CanReadAt(file)), source_(source), pipeline_(pipeline) {}
+
+BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
+                         BatchPipeline& pipeline, uint64_t resumeAt)
     : file_(file),
-      atOffsets_(CanReadAt(file)),
+      atOffsets_(true),
       source_(source),
       pipeline_(pipeline),
-      carryOffset_(startOffset),
-      done_(startOffset),
-      seen_(startOffset) {}
+      carryOffset_(resumeAt),
+      done_(resumeAt),
+      seen_(resumeAt) {}
 
 bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
   uint8_t* room = batch.StartFill(carryOffset_, source_);
-  std::memcpy(room, carry_.data(), carry_.size());
   std::size_t size = carry_.size();
+  if (size > 0) {
+    std::memcpy(room, carry_.data(), size);
+  }
   std::size_t framed = 0;
   // Reads until a record is whole or the stream has nothing more for now;
   // a pipe gives what has arrived, and that is framed at once.
@@ -252,6 +258,8 @@ DrainResult BatchReader::DrainAtOffsets(
   if (readError_ != 0 || (cutOff && (final || handOverCutOff_))) {
     return HandOverAt(next);
   }
+  // The stream stands where reading stopped, as if it had been read.
+  (void)SeekTo(file_, next);
   DrainResult result;
   result.stop = cutOff ? DrainResult::Stop::kWaiting : DrainResult::Stop::kEnd;
   result.offset = next;

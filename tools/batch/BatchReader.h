@@ -67,11 +67,11 @@ class BatchReader {
   // `source` names the stream in JSON. A regular file is read at offsets,
   // by the workers, and its stream position is left alone until a hand-over
   // sets it to the hand-over's offset.
-  //
-  // A reader may also take up a regular file at `startOffset`, a record
-  // boundary, where serial reading left it (canReadAt()).
+  BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline);
+  // Takes up a file that a reader before could read at offsets (canReadAt())
+  // at `resumeAt`, a record boundary, wherever its stream stands.
   BatchReader(std::FILE* file, const BatchSource& source, BatchPipeline& pipeline,
-              uint64_t startOffset = 0);
+              uint64_t resumeAt);
 
   // Whether the file is read at offsets (a regular file) rather than as a
   // stream.

@@ -27,6 +27,9 @@ class ByteBuffer {
   void Commit(std::size_t n) { size_ += n; }
 
   void Append(std::string_view bytes) {
+    if (bytes.empty()) {
+      return;  // an empty view may have no data pointer at all
+    }
     std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
     Commit(bytes.size());
   }
