@@ -22,6 +22,12 @@ bool CanReadAt(std::FILE* file) {
          ::lseek(fd, 0, SEEK_CUR) == 0;
 }
 
+uint64_t FileSize(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size)
+                                               : 0;
+}
+
 long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n) {
   const int fd = ::fileno(file);
   auto* bytes = static_cast<char*>(buffer);
@@ -60,6 +66,8 @@ bool SeekTo(std::FILE* file, uint64_t offset) {
 #else
 
 bool CanReadAt(std::FILE* /*file*/) { return false; }
+
+uint64_t FileSize(std::FILE* /*file*/) { return 0; }
 
 long long ReadAt(std::FILE* /*file*/, uint64_t /*offset*/, void* /*buffer*/,
                  std::size_t /*n*/) {

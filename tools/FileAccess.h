@@ -14,6 +14,9 @@ namespace moxtrace::tools {
 // a stream that has nothing buffered yet.
 bool CanReadAt(std::FILE* file);
 
+// The size of the file now; 0 when it cannot be had.
+uint64_t FileSize(std::FILE* file);
+
 // Reads up to `n` bytes at `offset` of `file` into `buffer`: the count read,
 // fewer than `n` only at the end of the file, or -1 with errno set.
 long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n);

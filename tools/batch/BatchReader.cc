@@ -177,6 +177,16 @@ DrainResult BatchReader::HandOverAt(uint64_t at) {
   return result;
 }
 
+// Batches of a full size for a large file; for a smaller one, small enough
+// that every thread gets two, so that a file of any size, and each of
+// several files, is spread over all the cores.
+std::size_t BatchReader::ChunkSize(uint64_t left) const {
+  const std::size_t largest = pipeline_.batchBytes();
+  const std::size_t smallest = std::min<std::size_t>(16 * 1024, largest);
+  const uint64_t share = left / (2 * std::max(1u, pipeline_.pool().threads())) + 1;
+  return static_cast<std::size_t>(std::clamp<uint64_t>(share, smallest, largest));
+}
+
 // Chunk j of this drain is the batchBytes() bytes from base + j * batchBytes(),
 // read with the longest record after them, so that every record that starts
 // in the chunk ends in what was read. Reads run on the workers ahead of the
@@ -186,9 +196,9 @@ DrainResult BatchReader::DrainAtOffsets(
     bool final, const std::function<void(std::string_view)>& write) {
   parallel::WorkerPool& pool = pipeline_.pool();
   const std::size_t slots = pipeline_.slots();
-  const std::size_t chunk = pipeline_.batchBytes();
-  const std::size_t readLength = chunk + kMaxRecordBytes;
   const uint64_t base = carryOffset_;
+  const std::size_t chunk = ChunkSize(FileSize(file_) - std::min(FileSize(file_), base));
+  const std::size_t readLength = chunk + kMaxRecordBytes;
   uint64_t next = base;  // where the next record starts
   std::size_t issued = 0, framed = 0, written = 0;
   bool ended = false;   // no further chunk is needed

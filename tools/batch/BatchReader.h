@@ -107,6 +107,7 @@ class BatchReader {
   bool Finish(RecordBatch& batch, const std::function<void(std::string_view)>& write);
   DrainResult HandOver(std::size_t first, std::size_t inFlight, uint64_t at);
   DrainResult HandOverAt(uint64_t at);
+  std::size_t ChunkSize(uint64_t left) const;
 
   std::FILE* file_;
   bool atOffsets_;  // read with ReadAt rather than the stream

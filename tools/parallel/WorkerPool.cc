@@ -1,5 +1,8 @@
 // The pool: one queue and one mutex. Tasks are batches of thousands of
-// records, so the lock is taken a few thousand times per gigabyte.
+// records, so the lock is taken a few thousand times per gigabyte. Waking a
+// thread costs about as much as a small batch, so a thread is woken only
+// when it sleeps and only for what it waits for: a worker when a task
+// comes and none is awake, the waiter when its own task is done.
 #include "tools/parallel/WorkerPool.h"
 
 namespace moxtrace::tools::parallel {
@@ -30,17 +33,23 @@ void WorkerPool::Submit(Task& task) {
     task.Run();
     return;
   }
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     task.done_ = false;
     queue_.push_back(&task);
+    wake = sleeping_ > 0;
   }
-  queued_.notify_one();
+  if (wake) {
+    queued_.notify_one();
+  }
 }
 
 void WorkerPool::Wait(Task& task) {
   std::unique_lock<std::mutex> lock(mutex_);
+  awaited_ = &task;
   finished_.wait(lock, [&task] { return task.done_; });
+  awaited_ = nullptr;
 }
 
 bool WorkerPool::Done(Task& task) {
@@ -51,7 +60,9 @@ bool WorkerPool::Done(Task& task) {
 void WorkerPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++sleeping_;
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --sleeping_;
     if (queue_.empty()) {
       return;  // stopping, and nothing left to run
     }
@@ -61,7 +72,9 @@ void WorkerPool::Work() {
     task->Run();
     lock.lock();
     task->done_ = true;
-    finished_.notify_all();
+    if (awaited_ == task) {
+      finished_.notify_one();
+    }
   }
 }
 

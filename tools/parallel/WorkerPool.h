@@ -36,7 +36,8 @@ class WorkerPool {
   // Queues `task`, which must not be queued already and must stay alive
   // until Wait(task) has returned.
   void Submit(Task& task);
-  // Blocks until `task` has run.
+  // Blocks until `task` has run. One thread at a time waits: the one that
+  // queues.
   void Wait(Task& task);
   // Whether `task` has run, without waiting.
   bool Done(Task& task);
@@ -53,6 +54,8 @@ class WorkerPool {
   std::condition_variable queued_;
   std::condition_variable finished_;
   std::deque<Task*> queue_;
+  unsigned sleeping_ = 0;    // workers waiting for a task
+  Task* awaited_ = nullptr;  // the task that Wait sleeps on
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
