@@ -389,8 +389,12 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   settings.json = options.json;
   settings.filter = options.filter.AcceptsAll() ? nullptr : &options.filter;
   settings.capacity = kMaxTraceLine;
-  const unsigned threads =
-      options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads();
+  // More threads than cores only cost memory (two batches each); a few
+  // hundred is plenty for any machine and keeps a typing slip harmless.
+  constexpr unsigned kMostThreads = 256;
+  const unsigned threads = std::min(
+      kMostThreads,
+      options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads());
   batch::BatchPipeline pipeline(settings, threads);
 
   RecordPrinter printer(out, options.json);
