@@ -13,6 +13,7 @@
 
 #include "tools/Console.h"
 #include "tools/DamageReport.h"
+#include "tools/FileAccess.h"
 #include "tools/FileIdentity.h"
 #include "tools/ModuleNames.h"
 #include "tools/Progress.h"
@@ -98,6 +99,36 @@ class FileDecoder {
     SetUpStream();
     StartReading();
     return true;
+  }
+
+  // Takes up a small file that `whole` has read, framed and deciphered
+  // ahead of its turn: writes its output and, unless every byte of it was a
+  // good record, lets the scanner take up where the good records end.
+  // `file` is the file opened for it, now the decoder's.
+  void OpenReadAhead(std::FILE* file, batch::RecordBatch& whole) {
+    file_ = file;
+    followed_ = false;
+    SetUpStream();
+    atOffsets_ = true;
+    pipeline_.pool().Wait(whole);
+    if (!whole.output().empty()) {
+      (void)std::fwrite(whole.output().data(), 1, whole.output().size(), out_);
+    }
+    recordsBefore_ = whole.goodRecords();
+    const bool clean = whole.readError() == 0 && !whole.damaged() && !whole.badLength() &&
+                       static_cast<long long>(whole.framedEnd()) == whole.readSize();
+    diagnostics_.progress().Update(name_, whole.goodEnd(), recordsBefore_);
+    if (clean) {
+      return;  // nothing more to read
+    }
+    const uint64_t at = whole.goodEnd();
+    if (!SeekTo(file_, at)) {
+      Raise(kExitFailure);
+      diagnostics_.Say(name_, "cannot read at offset %llu: %s",
+                       static_cast<unsigned long long>(at), std::strerror(errno));
+      return;
+    }
+    scanner_.emplace(file_, options_.key, options_.strict, at);
   }
 
   // Handles everything that can be read now. True when anything was read.
@@ -375,6 +406,98 @@ class FileDecoder {
   int status_ = kExitOk;
 };
 
+// The small files after the one being decoded, each read, framed and
+// deciphered whole on a worker before its turn. Only regular files of at
+// most one batch are read ahead, found by their path without opening
+// anything else (a FIFO would block the open); what cannot be read ahead is
+// opened, and any problem reported, at its turn, in order.
+class ReadAhead {
+ public:
+  struct File {
+    std::FILE* stream = nullptr;
+    batch::RecordBatch* batch = nullptr;
+    bool taken = false;  // the stream belongs to a decoder now
+  };
+
+  ReadAhead(const std::vector<std::string>& names, batch::BatchPipeline& pipeline)
+      : names_(names), pipeline_(pipeline), files_(names.size()) {}
+  ~ReadAhead() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      Done(i);
+    }
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Starts reading files from `current` on, as far as there are batches.
+  void Start(std::size_t current) {
+    next_ = std::max(next_, current);
+    for (; next_ < names_.size(); ++next_) {
+      if (!Eligible(names_[next_])) {
+        continue;
+      }
+      batch::RecordBatch* batch = pipeline_.TakeWholeFileBatch();
+      if (batch == nullptr) {
+        return;
+      }
+      std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
+      const uint64_t size = stream != nullptr ? FileSize(stream) : 0;
+      if (stream == nullptr || !CanReadAt(stream) || size == 0 ||
+          size > pipeline_.batchBytes()) {
+        if (stream != nullptr) {
+          (void)std::fclose(stream);
+        }
+        pipeline_.ReturnWholeFileBatch(batch);
+        continue;
+      }
+      batch->StartWhole(stream, static_cast<std::size_t>(size) + 1,
+                        {names_[next_], ModuleForFileName(names_[next_])});
+      pipeline_.pool().Submit(*batch);
+      files_[next_] = {stream, batch};
+    }
+  }
+
+  // The file `i` if it was read ahead; its stream passes to the caller.
+  File* Take(std::size_t i) {
+    if (files_[i].batch == nullptr) {
+      return nullptr;
+    }
+    files_[i].taken = true;
+    return &files_[i];
+  }
+
+  // Gives back the batch of file `i`, and closes its stream unless taken.
+  void Done(std::size_t i) {
+    File& file = files_[i];
+    if (file.batch != nullptr) {
+      pipeline_.ReturnWholeFileBatch(file.batch);
+    }
+    if (file.stream != nullptr && !file.taken) {
+      (void)std::fclose(file.stream);
+    }
+    file = {};
+  }
+
+ private:
+  bool Eligible(const std::string& name) const {
+    if (name == "-") {
+      return false;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(name, error);
+    if (error || !std::filesystem::is_regular_file(status)) {
+      return false;
+    }
+    const auto size = std::filesystem::file_size(name, error);
+    return !error && size > 0 && size <= pipeline_.batchBytes();
+  }
+
+  const std::vector<std::string>& names_;
+  batch::BatchPipeline& pipeline_;
+  std::vector<File> files_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
@@ -403,9 +526,16 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   int status = kExitOk;
 
   if (!options.follow) {
-    for (const std::string& name : options.files) {
-      FileDecoder decoder(name, options, printer, diagnostics, pipeline, out);
-      if (decoder.Open()) {
+    ReadAhead ahead(options.files, pipeline);
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+      ahead.Start(i);
+      FileDecoder decoder(options.files[i], options, printer, diagnostics, pipeline, out);
+      if (ReadAhead::File* file = ahead.Take(i)) {
+        decoder.OpenReadAhead(file->stream, *file->batch);
+        decoder.Drain();
+        decoder.Finish();
+        ahead.Done(i);
+      } else if (decoder.Open()) {
         decoder.Drain();
         decoder.Finish();
       }

@@ -81,6 +81,13 @@ class MoxlogPathsTest : public ::testing::Test {
     damaged += flipped + Join(records, 0, 50);
     WriteFile(dir_ / "damaged.log", damaged);
     WriteFile(dir_ / "one.log", records[0]);
+    // Small files, read whole ahead of their turn: clean, and damaged in
+    // the middle and at the end.
+    WriteFile(dir_ / "small.log", Join(records, 3000, 3150));
+    std::string smallDamaged = Join(records, 100, 160) + under + Join(records, 160, 200);
+    smallDamaged += std::string(50, '\x33') + Join(records, 200, 260);
+    smallDamaged += records[5].substr(0, 300);
+    WriteFile(dir_ / "small-damaged.log", smallDamaged);
     WriteFile(dir_ / "cut.log", Join(records, 0, 300) + records[300].substr(0, 100));
   }
 
@@ -142,12 +149,14 @@ TEST_P(EveryPathTest, GivesTheScalarOutputOnEveryThreadCount) {
 // stream rather than at offsets.
 INSTANTIATE_TEST_SUITE_P(
     Commands, EveryPathTest,
-    ::testing::Values(Command{"clean.log"},
-                      Command{"damaged.log", "one.log", "-", "cut.log"},
-                      Command{"--json", "damaged.log", "clean.log", "-"},
-                      Command{"--strict", "damaged.log", "clean.log"},
-                      Command{"--grep", "[a-c]{3}", "--since", "03:00:00", "--json",
-                              "damaged.log"}));
+    ::testing::Values(
+        Command{"clean.log"}, Command{"damaged.log", "one.log", "-", "cut.log"},
+        Command{"--json", "damaged.log", "clean.log", "-"},
+        Command{"--strict", "damaged.log", "clean.log"},
+        Command{"small.log", "small-damaged.log", "missing.log", "one.log", "small.log",
+                "cut.log", "small-damaged.log", "-", "small.log"},
+        Command{"--json", "--strict", "small-damaged.log", "small.log", "one.log"},
+        Command{"--grep", "[a-c]{3}", "--since", "03:00:00", "--json", "damaged.log"}));
 
 TEST_F(MoxlogPathsTest, AForcedPathThatCannotRunIsAnError) {
   const ForcedPath forced("neon");

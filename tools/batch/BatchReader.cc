@@ -23,6 +23,28 @@ BatchPipeline::BatchPipeline(const BatchSettings& settings, unsigned threads,
     batches_.push_back(
         std::make_unique<RecordBatch>(settings_, batchBytes + kMaxRecordBytes));
   }
+  // As many files ahead as there are threads to read them; with no worker
+  // there is nothing to gain.
+  const std::size_t ahead = pool_.threads();
+  for (std::size_t i = 0; i < ahead; ++i) {
+    wholeFileBatches_.push_back(
+        std::make_unique<RecordBatch>(settings_, batchBytes + kMaxRecordBytes));
+    freeWholeFileBatches_.push_back(wholeFileBatches_.back().get());
+  }
+}
+
+RecordBatch* BatchPipeline::TakeWholeFileBatch() {
+  if (freeWholeFileBatches_.empty()) {
+    return nullptr;
+  }
+  RecordBatch* batch = freeWholeFileBatches_.back();
+  freeWholeFileBatches_.pop_back();
+  return batch;
+}
+
+void BatchPipeline::ReturnWholeFileBatch(RecordBatch* batch) {
+  pool_.Wait(*batch);  // it may still be running when a decode ends early
+  freeWholeFileBatches_.push_back(batch);
 }
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,

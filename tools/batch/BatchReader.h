@@ -35,6 +35,12 @@ class BatchPipeline {
                 std::size_t batchBytes = kDefaultBatchBytes);
 
   const BatchSettings& settings() const { return settings_; }
+
+  // Batches of their own for whole small files, which the decode reads
+  // ahead of their turn, each on a worker, while the files before them are
+  // written: many small files use the cores too. Null when all are taken.
+  RecordBatch* TakeWholeFileBatch();
+  void ReturnWholeFileBatch(RecordBatch* batch);
   parallel::WorkerPool& pool() { return pool_; }
   std::size_t slots() const { return batches_.size(); }
   RecordBatch& batch(std::size_t i) { return *batches_[i]; }
@@ -45,6 +51,8 @@ class BatchPipeline {
   std::size_t batchBytes_;
   parallel::WorkerPool pool_;
   std::vector<std::unique_ptr<RecordBatch>> batches_;
+  std::vector<std::unique_ptr<RecordBatch>> wholeFileBatches_;
+  std::vector<RecordBatch*> freeWholeFileBatches_;
 };
 
 struct DrainResult {

@@ -88,11 +88,28 @@ std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t
   return at;
 }
 
+void RecordBatch::StartWhole(std::FILE* file, std::size_t length,
+                             const BatchSource& source) {
+  StartRead(file, 0, length, source);
+  phase_ = Phase::kWhole;
+}
+
 void RecordBatch::Run() {
-  if (phase_ == Phase::kRead) {
-    Read();
-  } else {
-    Decipher();
+  switch (phase_) {
+    case Phase::kRead:
+      Read();
+      break;
+    case Phase::kDecipher:
+      Decipher();
+      break;
+    case Phase::kWhole:
+      Read();
+      if (readSize_ > 0) {
+        const auto size = static_cast<std::size_t>(readSize_);
+        (void)Frame(0, size, size);
+        Decipher();
+      }
+      break;
   }
 }
 

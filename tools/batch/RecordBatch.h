@@ -48,7 +48,10 @@ class RecordBatch final : public parallel::Task {
   // `length` bytes at `offset` into the batch, on a worker.
   void StartRead(std::FILE* file, uint64_t offset, std::size_t length,
                  const BatchSource& source);
-  // After that Run: the bytes read, or -1 with the errno in readError().
+  // Or a whole small file from its start: the next Run reads up to
+  // `length` bytes, frames them and deciphers, all on the worker.
+  void StartWhole(std::FILE* file, std::size_t length, const BatchSource& source);
+  // After a reading Run: the bytes read, or -1 with the errno in readError().
   long long readSize() const { return readSize_; }
   int readError() const { return readError_; }
 
@@ -82,7 +85,7 @@ class RecordBatch final : public parallel::Task {
   std::size_t framedEnd() const { return end_; }
 
  private:
-  enum class Phase { kRead, kDecipher };
+  enum class Phase { kRead, kDecipher, kWhole };
 
   void Reset(uint64_t offset, const BatchSource& source);
   void Read();
