@@ -14,22 +14,82 @@ namespace {
 constexpr uint32_t kDelta = 0x9E3779B9u;
 constexpr int kCycles = 16;
 
+// Big-endian words through one load or store and a byte swap.
+uint32_t FromBigEndian(uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return v;
+#else
+  return __builtin_bswap32(v);
+#endif
+}
+
 uint32_t LoadBigEndian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return FromBigEndian(v);
 }
 
 void StoreBigEndian(uint32_t v, uint8_t* p) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
+  const uint32_t swapped = FromBigEndian(v);
+  std::memcpy(p, &swapped, sizeof swapped);
 }
 
-void Xor(const uint8_t* a, const uint8_t* b, uint8_t* out) {
-  for (std::size_t i = 0; i < kBlockSize; ++i) {
-    out[i] = static_cast<uint8_t>(a[i] ^ b[i]);
+// A block as the block cipher sees it. The chaining works on these words
+// throughout, so the previous blocks stay in registers.
+struct Block {
+  uint32_t y;
+  uint32_t z;
+};
+
+Block LoadBlock(const uint8_t* p) { return {LoadBigEndian(p), LoadBigEndian(p + 4)}; }
+
+void StoreBlock(Block b, uint8_t* p) {
+  StoreBigEndian(b.y, p);
+  StoreBigEndian(b.z, p + 4);
+}
+
+Block operator^(Block a, Block b) { return {a.y ^ b.y, a.z ^ b.z}; }
+
+struct KeyWords {
+  uint32_t k0, k1, k2, k3;
+};
+
+KeyWords LoadKey(const uint8_t* key) {
+  return {LoadBigEndian(key), LoadBigEndian(key + 4), LoadBigEndian(key + 8),
+          LoadBigEndian(key + 12)};
+}
+
+inline Block Encipher(Block b, const KeyWords& k) {
+  uint32_t y = b.y;
+  uint32_t z = b.z;
+  uint32_t sum = 0;
+  for (int i = 0; i < kCycles; ++i) {
+    sum += kDelta;
+    y += ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
+    z += ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
   }
+  return {y, z};
+}
+
+inline Block Decipher(Block b, const KeyWords& k) {
+  uint32_t y = b.y;
+  uint32_t z = b.z;
+  uint32_t sum = kDelta * static_cast<uint32_t>(kCycles);
+  for (int i = 0; i < kCycles; ++i) {
+    z -= ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
+    y -= ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
+    sum -= kDelta;
+  }
+  return {y, z};
+}
+
+// The blocks at the front of a record that hold header bytes: one when the
+// data starts within the first block, two when the header runs past it
+// (nine or ten header bytes, with six or seven pad bytes). Never more than the record
+// has.
+std::size_t HeadBlocks(std::size_t dataStart, std::size_t blocks) {
+  const std::size_t head = (dataStart + kBlockSize - 1) / kBlockSize;
+  return head < blocks ? head : blocks;
 }
 
 }  // namespace
@@ -38,73 +98,61 @@ int CRuntimeRandom(void* /*context*/) { return std::rand(); }
 
 void TeaEncrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
                 uint8_t out[kBlockSize]) {
-  uint32_t y = LoadBigEndian(in);
-  uint32_t z = LoadBigEndian(in + 4);
-  const uint32_t k0 = LoadBigEndian(key), k1 = LoadBigEndian(key + 4);
-  const uint32_t k2 = LoadBigEndian(key + 8), k3 = LoadBigEndian(key + 12);
-  uint32_t sum = 0;
-  for (int i = 0; i < kCycles; ++i) {
-    sum += kDelta;
-    y += ((z << 4) + k0) ^ (z + sum) ^ ((z >> 5) + k1);
-    z += ((y << 4) + k2) ^ (y + sum) ^ ((y >> 5) + k3);
-  }
-  StoreBigEndian(y, out);
-  StoreBigEndian(z, out + 4);
+  StoreBlock(Encipher(LoadBlock(in), LoadKey(key)), out);
 }
 
 void TeaDecrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
                 uint8_t out[kBlockSize]) {
-  uint32_t y = LoadBigEndian(in);
-  uint32_t z = LoadBigEndian(in + 4);
-  const uint32_t k0 = LoadBigEndian(key), k1 = LoadBigEndian(key + 4);
-  const uint32_t k2 = LoadBigEndian(key + 8), k3 = LoadBigEndian(key + 12);
-  uint32_t sum = kDelta * static_cast<uint32_t>(kCycles);
-  for (int i = 0; i < kCycles; ++i) {
-    z -= ((y << 4) + k2) ^ (y + sum) ^ ((y >> 5) + k3);
-    y -= ((z << 4) + k0) ^ (z + sum) ^ ((z >> 5) + k1);
-    sum -= kDelta;
-  }
-  StoreBigEndian(y, out);
-  StoreBigEndian(z, out + 4);
+  StoreBlock(Decipher(LoadBlock(in), LoadKey(key)), out);
 }
 
+// The padded stream is header, data, zero tail. Every block between the
+// header's blocks and the last one lies wholly inside the data (the zero
+// tail, 7 bytes, fits in the last block), so those are read straight from
+// the caller's bytes; only the head and the last block are put together.
 std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[kKeySize],
                           uint8_t* out, RandomSource random, void* context) {
   const std::size_t pad = PadCount(n);
   const std::size_t total = n + kFixedOverhead + pad;
   const std::size_t dataStart = 3 + pad;
+  const std::size_t blocks = total / kBlockSize;
+  const std::size_t headBlocks = HeadBlocks(dataStart, blocks);
 
-  // The padded stream is produced block by block, so nothing beyond the
-  // caller's buffer and two blocks of state is needed.
-  uint8_t header[1 + 7 + 2];
-  header[0] = static_cast<uint8_t>((static_cast<unsigned>(random(context)) & 0xF8u) |
-                                   static_cast<unsigned>(pad));
+  // The head: header byte, pad bytes, two random bytes, then the data and
+  // zeros that share its blocks.
+  uint8_t head[2 * kBlockSize] = {};
+  head[0] = static_cast<uint8_t>((static_cast<unsigned>(random(context)) & 0xF8u) |
+                                 static_cast<unsigned>(pad));
   for (std::size_t i = 1; i < dataStart; ++i) {
-    header[i] = static_cast<uint8_t>(random(context));
+    head[i] = static_cast<uint8_t>(random(context));
+  }
+  const std::size_t headRoom = headBlocks * kBlockSize - dataStart;
+  if (n > 0 && headRoom > 0) {
+    std::memcpy(head + dataStart, data, n < headRoom ? n : headRoom);
   }
 
-  uint8_t previousInput[kBlockSize] = {};
-  const uint8_t zeros[kBlockSize] = {};
-  const uint8_t* previousCipher = zeros;
-  for (std::size_t block = 0; block < total; block += kBlockSize) {
-    uint8_t plain[kBlockSize];
-    for (std::size_t i = 0; i < kBlockSize; ++i) {
-      const std::size_t pos = block + i;
-      if (pos < dataStart) {
-        plain[i] = header[pos];
-      } else if (pos < dataStart + n) {
-        plain[i] = data[pos - dataStart];
-      } else {
-        plain[i] = 0;
-      }
-    }
-    uint8_t input[kBlockSize];
-    Xor(plain, previousCipher, input);
-    uint8_t* cipher = out + block;
-    TeaEncrypt(input, key, cipher);
-    Xor(cipher, previousInput, cipher);
-    std::memcpy(previousInput, input, kBlockSize);
+  const KeyWords k = LoadKey(key);
+  Block previousCipher{0, 0};
+  Block previousInput{0, 0};
+  auto encryptBlock = [&](Block plain, uint8_t* cipherOut) {
+    const Block input = plain ^ previousCipher;
+    const Block cipher = Encipher(input, k) ^ previousInput;
+    StoreBlock(cipher, cipherOut);
+    previousInput = input;
     previousCipher = cipher;
+  };
+
+  std::size_t block = 0;
+  for (; block < headBlocks; ++block) {
+    encryptBlock(LoadBlock(head + block * kBlockSize), out + block * kBlockSize);
+  }
+  for (; block + 1 < blocks; ++block) {
+    encryptBlock(LoadBlock(data + block * kBlockSize - dataStart),
+                 out + block * kBlockSize);
+  }
+  if (block < blocks) {
+    // The last block past the head: the data's last byte and the zero tail.
+    encryptBlock({static_cast<uint32_t>(data[n - 1]) << 24, 0}, out + block * kBlockSize);
   }
   return total;
 }
@@ -115,9 +163,11 @@ DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[
     return DecryptResult::kBadLength;
   }
 
-  uint8_t input[kBlockSize];  // B(i): the block cipher's output, chained on
-  TeaDecrypt(in, key, input);
-  const std::size_t pad = input[0] & 7u;
+  const KeyWords k = LoadKey(key);
+  Block previousCipher = LoadBlock(in);               // C(i-1)
+  Block previousInput = Decipher(previousCipher, k);  // B(i-1)
+  Block plain = previousInput;
+  const std::size_t pad = (plain.y >> 24) & 7u;
   if (n < pad + kFixedOverhead) {
     return DecryptResult::kBadCapacity;
   }
@@ -127,27 +177,42 @@ DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[
   }
   *length = dataLength;
 
+  auto decryptBlock = [&](std::size_t block) {
+    const Block cipher = LoadBlock(in + block * kBlockSize);
+    const Block input = Decipher(cipher ^ previousInput, k);
+    plain = input ^ previousCipher;
+    previousInput = input;
+    previousCipher = cipher;
+  };
+
+  // The head goes through a small buffer, as it holds the header and maybe
+  // the zero tail; the blocks after it up to the last are data only and go
+  // straight into `out`, which never sees a byte past the data.
   const std::size_t dataStart = 3 + pad;
-  const std::size_t dataEnd = dataStart + dataLength;
-  uint8_t plain[kBlockSize];
-  std::memcpy(plain, input, kBlockSize);
-  for (std::size_t block = 0;; block += kBlockSize) {
-    for (std::size_t i = 0; i < kBlockSize; ++i) {
-      const std::size_t pos = block + i;
-      if (pos >= dataStart && pos < dataEnd) {
-        out[pos - dataStart] = plain[i];
-      } else if (pos >= dataEnd && plain[i] != 0) {
-        return DecryptResult::kBadZeroTail;
-      }
-    }
-    const std::size_t next = block + kBlockSize;
-    if (next >= n) {
-      break;
-    }
-    uint8_t mixed[kBlockSize];
-    Xor(in + next, input, mixed);
-    TeaDecrypt(mixed, key, input);
-    Xor(input, in + block, plain);
+  const std::size_t blocks = n / kBlockSize;
+  const std::size_t headBlocks = HeadBlocks(dataStart, blocks);
+  uint8_t head[2 * kBlockSize];
+  StoreBlock(plain, head);
+  std::size_t block = 1;
+  for (; block < headBlocks; ++block) {
+    decryptBlock(block);
+    StoreBlock(plain, head + block * kBlockSize);
+  }
+  const std::size_t headData = headBlocks * kBlockSize - dataStart;
+  if (dataLength > 0 && headData > 0) {
+    std::memcpy(out, head + dataStart, dataLength < headData ? dataLength : headData);
+  }
+  for (; block + 1 < blocks; ++block) {
+    decryptBlock(block);
+    StoreBlock(plain, out + block * kBlockSize - dataStart);
+  }
+  if (block < blocks) {
+    decryptBlock(block);
+    out[dataLength - 1] = static_cast<uint8_t>(plain.y >> 24);
+  }
+  // The zero tail is the last seven bytes of the last plain block.
+  if ((plain.y & 0x00FFFFFFu) != 0 || plain.z != 0) {
+    return DecryptResult::kBadZeroTail;
   }
   return DecryptResult::kOk;
 }
