@@ -126,33 +126,46 @@ std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[
   for (std::size_t i = 1; i < dataStart; ++i) {
     head[i] = static_cast<uint8_t>(random(context));
   }
+  // At most 13 bytes: a plain loop, not a call into the C runtime.
   const std::size_t headRoom = headBlocks * kBlockSize - dataStart;
-  if (n > 0 && headRoom > 0) {
-    std::memcpy(head + dataStart, data, n < headRoom ? n : headRoom);
+  for (std::size_t i = 0; i < headRoom && i < n; ++i) {
+    head[dataStart + i] = data[i];
   }
 
+  // The last block, when it lies past the head: the data's last byte and
+  // the zero tail.
+  const std::size_t lastBlocks = blocks > headBlocks ? 1 : 0;
+  uint8_t last[kBlockSize] = {};
+  if (lastBlocks > 0) {
+    last[0] = data[n - 1];
+  }
+  const std::size_t middleBlocks = blocks - headBlocks - lastBlocks;
+
+  // The stream in three runs of whole blocks, each read from where it lies,
+  // all through one loop and so one copy of the unrolled block cipher: the
+  // code stays small enough to come back quickly into a cache that the
+  // record's write system call has just swept.
+  const struct {
+    const uint8_t* from;
+    std::size_t blocks;
+  } runs[] = {
+      {head, headBlocks},
+      {middleBlocks > 0 ? data + headBlocks * kBlockSize - dataStart : nullptr,
+       middleBlocks},
+      {last, lastBlocks},
+  };
   const KeyWords k = LoadKey(key);
   Block previousCipher{0, 0};
   Block previousInput{0, 0};
-  auto encryptBlock = [&](Block plain, uint8_t* cipherOut) {
-    const Block input = plain ^ previousCipher;
-    const Block cipher = Encipher(input, k) ^ previousInput;
-    StoreBlock(cipher, cipherOut);
-    previousInput = input;
-    previousCipher = cipher;
-  };
-
-  std::size_t block = 0;
-  for (; block < headBlocks; ++block) {
-    encryptBlock(LoadBlock(head + block * kBlockSize), out + block * kBlockSize);
-  }
-  for (; block + 1 < blocks; ++block) {
-    encryptBlock(LoadBlock(data + block * kBlockSize - dataStart),
-                 out + block * kBlockSize);
-  }
-  if (block < blocks) {
-    // The last block past the head: the data's last byte and the zero tail.
-    encryptBlock({static_cast<uint32_t>(data[n - 1]) << 24, 0}, out + block * kBlockSize);
+  uint8_t* to = out;
+  for (const auto& run : runs) {
+    for (std::size_t i = 0; i < run.blocks; ++i, to += kBlockSize) {
+      const Block input = LoadBlock(run.from + i * kBlockSize) ^ previousCipher;
+      const Block cipher = Encipher(input, k) ^ previousInput;
+      StoreBlock(cipher, to);
+      previousInput = input;
+      previousCipher = cipher;
+    }
   }
   return total;
 }
@@ -199,8 +212,8 @@ DecryptResult DecryptRecord(const uint8_t* in, std::size_t n, const uint8_t key[
     StoreBlock(plain, head + block * kBlockSize);
   }
   const std::size_t headData = headBlocks * kBlockSize - dataStart;
-  if (dataLength > 0 && headData > 0) {
-    std::memcpy(out, head + dataStart, dataLength < headData ? dataLength : headData);
+  for (std::size_t i = 0; i < headData && i < dataLength; ++i) {
+    out[i] = head[dataStart + i];
   }
   for (; block + 1 < blocks; ++block) {
     decryptBlock(block);
