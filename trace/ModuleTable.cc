@@ -19,24 +19,20 @@ constexpr std::array<const char*, kModuleCount> kModuleNames = {
     "MOX_PC2PHONE_MODULE",   "GLOBALINFO",           "NULLINFO",
 };
 
+bool IsSlot(int module) { return module >= 0 && module < kOpenModuleSlots; }
+
+}  // namespace
+
 // Plain pointers, zero at load, so that no destructor runs at unload: the
 // library never closes open logs by itself, and a host thread that still
 // writes while the process exits must not meet a destroyed table.
 ModuleRecord* g_openModules[kOpenModuleSlots] = {};
-
-bool IsSlot(int module) { return module >= 0 && module < kOpenModuleSlots; }
-
-}  // namespace
 
 const char* ModuleName(int module) {
   if (module < 0 || module >= kModuleCount) {
     return nullptr;
   }
   return kModuleNames[static_cast<std::size_t>(module)];
-}
-
-ModuleRecord* FindOpenModule(int module) {
-  return IsSlot(module) ? g_openModules[module] : nullptr;
 }
 
 void InstallOpenModule(int module, std::unique_ptr<ModuleRecord> record) {

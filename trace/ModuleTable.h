@@ -50,9 +50,18 @@ struct ModuleRecord {
   platform::WriteError lostReason = platform::WriteError::kNone;
 };
 
+// The open-module table itself: zero at load, one slot a module. Read it
+// through FindOpenModule; only ModuleTable.cc writes it.
+extern ModuleRecord* g_openModules[kOpenModuleSlots];
+
 // The record of an open module; nullptr when the module is not open,
-// whatever the number (negative and large numbers included).
-ModuleRecord* FindOpenModule(int module);
+// whatever the number (negative and large numbers included). Inline, as
+// every MoxLog call starts here, the filtered ones too.
+inline ModuleRecord* FindOpenModule(int module) {
+  return static_cast<unsigned>(module) < static_cast<unsigned>(kOpenModuleSlots)
+             ? g_openModules[module]
+             : nullptr;
+}
 
 // Puts `record` into the empty slot of an openable module; the table owns it
 // from then on.

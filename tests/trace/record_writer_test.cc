@@ -79,6 +79,65 @@ TEST(TraceLine, CutTo1023Characters) {
   }
 }
 
+// The writer's one pass (message first, prefix and line feed put around it)
+// against FormatTraceLine, for every message length the writer can hold and
+// times at the edges of their widths; a time that does not fit is refused.
+TEST(TraceLine, OnePassMatchesFormatTraceLine) {
+  const platform::LocalTime times[] = {
+      {0, 0, 0, 0},  {9, 5, 7, 3},   {23, 59, 59, 999}, {99, 99, 99, 999}, {100, 0, 0, 0},
+      {0, -1, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 1000},   {0, 0, 0, -1}};
+  for (const platform::LocalTime& time : times) {
+    auto within = [](int value, int limit) { return value >= 0 && value <= limit; };
+    const bool fits = within(time.hour, 99) && within(time.minute, 99) &&
+                      within(time.second, 99) && within(time.millisecond, 999);
+    for (std::size_t m : {std::size_t{1}, std::size_t{60}, std::size_t{1006},
+                          std::size_t{1007}, trace::kMaxMessageInLine}) {
+      const std::string message(m, 'q');
+      char expected[trace::kMaxTraceLine + 1];
+      const std::size_t expectedLength =
+          trace::FormatTraceLine(time, message.c_str(), expected);
+      char line[trace::kMaxTraceLine + 1];
+      ASSERT_EQ(trace::WriteTraceLinePrefix(time, line), fits)
+          << time.hour << ":" << time.minute << ":" << time.second << ":"
+          << time.millisecond;
+      if (!fits) {
+        break;
+      }
+      message.copy(line + trace::kTraceLinePrefixLength, m);
+      const std::size_t length = trace::CompleteTraceLine(line, m);
+      EXPECT_EQ(std::string(line, length + 1), std::string(expected, expectedLength + 1))
+          << m;
+    }
+  }
+}
+
+TEST_F(RecordWriter, MessageEndsAtAZeroCharacterTheFormatProduces) {
+  OpenCoder();
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "ab%cde %d", '\0', 7), 1);
+  const std::string longer(2000, 'l');
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "%s%c%s", "head", '\0',
+                   longer.c_str()),
+            1);
+  EXPECT_EQ(ReadTraceLines(LogFile()), (std::vector<std::string>{
+                                           "[12:34:56:789]\tab\n",
+                                           "[12:34:56:789]\thead\n",
+                                       }));
+}
+
+// A clock reading whose fields overflow their widths (no system clock gives
+// one) makes a longer prefix, and the line is cut as the format cuts it.
+TEST_F(RecordWriter, TimeBeyondTheFieldWidthsKeepsTheLongerPrefix) {
+  OpenCoder();
+  clock_.now = {123, 4, 5, 6789};
+  const std::string message(1100, 'w');
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "short"), 1);
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "%s", message.c_str()), 1);
+  const std::string prefix = "[123:04:05:6789]\t";
+  EXPECT_EQ(ReadTraceLines(LogFile()),
+            (std::vector<std::string>{prefix + "short\n",
+                                      prefix + message.substr(0, 1023 - prefix.size())}));
+}
+
 TEST_F(RecordWriter, LevelFilterAgainstTheThreshold) {
   const struct {
     const char* levelLine;
