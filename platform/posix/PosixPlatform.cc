@@ -245,9 +245,22 @@ void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0777); }
 LocalTime SystemLocalTime() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_hour, local.tm_min, local.tm_sec,
+  // localtime_r, which takes the C runtime's time-zone lock on every call,
+  // is most of the cost of a reading, and its answer changes only with the
+  // second: each thread keeps the last second it converted. glibc reads TZ
+  // once, at its first conversion, so the cache answers as localtime_r does.
+  struct Converted {
+    time_t second = -1;
+    int hour = 0, minute = 0, secondOfMinute = 0;
+  };
+  thread_local Converted last;
+  if (now.tv_sec != last.second) {
+    tm local{};
+    const bool converted = ::localtime_r(&now.tv_sec, &local) != nullptr;
+    last =
+        Converted{converted ? now.tv_sec : -1, local.tm_hour, local.tm_min, local.tm_sec};
+  }
+  return LocalTime{last.hour, last.minute, last.secondOfMinute,
                    static_cast<int>(now.tv_nsec / 1000000)};
 }
 
