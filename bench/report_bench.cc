@@ -1,12 +1,70 @@
-// What the report costs: one sample through the intake, one packet count,
-// and the final computation without the dump.
+// What the report costs: one sample through the intake against a minimal
+// intake written here, one packet count, and the final computation without
+// the dump.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "MoxTrace.h"
+#include "bench/Comparison.h"
 
 namespace {
+
+// Audio send-loss values that fall into each of the four buckets in turn,
+// so that the bucket choice does not always take the same branch.
+constexpr uint32_t kLossValues[] = {2, 7, 25, 40, 0, 10, 11, 31};
+constexpr std::size_t kLossValueCount = sizeof kLossValues / sizeof kLossValues[0];
+
+// The least an intake of one audio send-loss sample can do, on the report's
+// own fields: the type's bounds, the reporting gate, the three-bound bucket
+// choice and three increments (the written flag, the count, the bucket),
+// and the snapshot store.
+[[gnu::noinline]] int MinimalIntake(CMoxReport& report, int32_t type, uint32_t v) {
+  report.m_bReportWritten = 1;
+  if (type < 0 || type > 52) {
+    return 0;
+  }
+  if (report.m_bUseReport != 1 || report.m_bReportTimeOver != 0) {
+    return 1;
+  }
+  _NeedTempDataStruct& temp = report.m_oNeedTempData;
+  temp.ulA_SendLossSamples += 1;
+  if (v <= 3) {
+    temp.ulA_SendLossNum1 += 1;
+  } else if (v <= 10) {
+    temp.ulA_SendLossNum2 += 1;
+  } else if (v <= 30) {
+    temp.ulA_SendLossNum3 += 1;
+  } else {
+    temp.ulA_SendLossNum4 += 1;
+  }
+  report.m_oAudioQuality.ulCurAudioSendLoss = v;
+  return 1;
+}
+
+void BM_MinimalIntake(benchmark::State& state) {
+  CMoxReport report;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const uint32_t v = kLossValues[i];
+    i = (i + 1) % kLossValueCount;
+    benchmark::DoNotOptimize(MinimalIntake(report, REPORT_SOLO_AUDIO_SEND_LOSS, v));
+  }
+  benchmark::DoNotOptimize(report.m_oNeedTempData);
+}
+BENCHMARK(BM_MinimalIntake);
+
+void BM_WriteGrossReportHistogram(benchmark::State& state) {
+  CMoxReport report;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const uint32_t v = kLossValues[i];
+    i = (i + 1) % kLossValueCount;
+    benchmark::DoNotOptimize(report.WriteGrossReport(REPORT_SOLO_AUDIO_SEND_LOSS, v));
+  }
+  benchmark::DoNotOptimize(report.m_oNeedTempData);
+}
+BENCHMARK(BM_WriteGrossReportHistogram);
 
 // A spread of sample types and values, so that the effect lookup and the
 // histogram buckets do not always take the same branch.
@@ -20,23 +78,23 @@ constexpr Sample kSamples[] = {
     {REPORT_SOLO_CPU_USAGE, 37},         {REPORT_SOLO_VIDEO_RECV_LOSS, 12},
     {REPORT_SOLO_VIDEO_PACKETS_SEND, 3}, {REPORT_SOLO_AUDIO_SEND_DELAY, 420},
 };
-constexpr size_t kSampleCount = sizeof kSamples / sizeof kSamples[0];
+constexpr std::size_t kSampleCount = sizeof kSamples / sizeof kSamples[0];
 
-void BM_WriteGrossReportSample(benchmark::State& state) {
+void BM_WriteGrossReportMixed(benchmark::State& state) {
   CMoxReport report;
-  size_t i = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+  std::size_t i = 0;
+  for (auto _ : state) {
     const Sample& s = kSamples[i];
     i = (i + 1) % kSampleCount;
     benchmark::DoNotOptimize(report.WriteGrossReport(s.type, s.value));
   }
   benchmark::DoNotOptimize(report.m_oNeedTempData);
 }
-BENCHMARK(BM_WriteGrossReportSample);
+BENCHMARK(BM_WriteGrossReportMixed);
 
 void BM_WriteGrossReportPacketCount(benchmark::State& state) {
   CMoxReport report;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(report.WriteGrossReport(REPORT_PKT_RTP_RECV_EFFECT, 1ul));
   }
   benchmark::DoNotOptimize(report.m_oNeedTempData);
@@ -52,7 +110,7 @@ void BM_FinalComputation(benchmark::State& state) {
       report.WriteGrossReport(static_cast<_ReportSoloType>(type), v);
     }
   }
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+  for (auto _ : state) {
     report.CalculateFinalReportAudio(600000);
     report.CalculateFinalReportVideo();
     benchmark::DoNotOptimize(report.m_oGrossReportStruct);
@@ -62,4 +120,18 @@ BENCHMARK(BM_FinalComputation);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using moxtrace::bench::Comparison;
+  return moxtrace::bench::RunComparisons(
+      argc, argv,
+      {
+          {"WriteGrossReport (a histogram sample) / minimal intake",
+           "BM_WriteGrossReportHistogram",
+           {"BM_MinimalIntake"},
+           Comparison::Kind::kRatio,
+           1.3},
+          {"WriteGrossReport (eight types in turn) / minimal intake",
+           "BM_WriteGrossReportMixed",
+           {"BM_MinimalIntake"}},
+      });
+}

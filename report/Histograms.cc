@@ -1,15 +1,7 @@
-// Counting into and packing the four-bucket histograms.
+// Packing the four-bucket histograms.
 #include "report/Histograms.h"
 
 namespace moxtrace::report {
-
-void CountSample(const Histogram& histogram, _NeedTempDataStruct& temp, uint32_t v) {
-  temp.*histogram.samples += 1;
-  temp.*histogram.buckets[BucketOf(histogram, v)] += 1;
-  if (histogram.total != nullptr) {
-    temp.*histogram.total += v;
-  }
-}
 
 uint32_t PackPercentWord(uint32_t samples, const uint32_t (&buckets)[4]) {
   uint32_t word = 0;

@@ -130,19 +130,38 @@ inline constexpr Histogram kHistograms[kHistogramCount] = {
 
 #undef MOX_HISTOGRAM_FIELDS
 
-// The bucket (0 to 3) that takes the value v: the first whose upper bound
-// v does not exceed. Every 32-bit value falls into exactly one.
-constexpr std::size_t BucketOf(const Histogram& histogram, uint32_t v) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (v <= histogram.lastOfBucket[i]) {
-      return i;
+// Every row's bounds ascend, so that a value's bucket is the number of
+// bounds it exceeds.
+constexpr bool BoundsAscend() {
+  for (const Histogram& histogram : kHistograms) {
+    if (!(histogram.lastOfBucket[0] < histogram.lastOfBucket[1] &&
+          histogram.lastOfBucket[1] < histogram.lastOfBucket[2])) {
+      return false;
     }
   }
-  return 3;
+  return true;
+}
+static_assert(BoundsAscend());
+
+// The bucket (0 to 3) that takes the value v: the first whose upper bound
+// v does not exceed. Every 32-bit value falls into exactly one. Counted
+// without branches: the bucket a sample takes is hard to predict.
+constexpr std::size_t BucketOf(const Histogram& histogram, uint32_t v) {
+  return static_cast<std::size_t>(v > histogram.lastOfBucket[0]) +
+         static_cast<std::size_t>(v > histogram.lastOfBucket[1]) +
+         static_cast<std::size_t>(v > histogram.lastOfBucket[2]);
 }
 
 // Counts one sample: the count, its bucket and, where kept, the total.
-void CountSample(const Histogram& histogram, _NeedTempDataStruct& temp, uint32_t v);
+// Inline: the sample intake runs it for most samples.
+inline void CountSample(const Histogram& histogram, _NeedTempDataStruct& temp,
+                        uint32_t v) {
+  temp.*histogram.samples += 1;
+  temp.*histogram.buckets[BucketOf(histogram, v)] += 1;
+  if (histogram.total != nullptr) {
+    temp.*histogram.total += v;
+  }
+}
 
 // The four-bucket percentage word of `samples` (non-zero) samples spread over
 // `buckets`: each bucket's share in whole percent, truncated on its own, one
