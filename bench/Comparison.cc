@@ -98,8 +98,8 @@ void PrintComparisons(const CollectingReporter& figures,
     std::string goal = "—";
     if (c.goal > 0) {
       char text[64];
-      std::snprintf(text, sizeof text, ratio ? "≤ %.2fx: %s" : "≤ +%.2f ns: %s", c.goal,
-                    result <= c.goal ? "met" : "missed");
+      (void)std::snprintf(text, sizeof text, ratio ? "≤ %.2fx: %s" : "≤ +%.2f ns: %s",
+                          c.goal, result <= c.goal ? "met" : "missed");
       goal = text;
     }
     std::printf(ratio ? "| %s | %.2f | %.2f | %.3fx | %s |\n"

@@ -58,7 +58,7 @@ void CheckFloorMatchesLibrary(const std::vector<uint8_t>& line) {
   moxtrace::bench::SerialTeaEncrypt(stream.data(), stream.size(), SerialTeaKey(kKey),
                                     floor.data());
   if (n != floor.size() || std::memcmp(library.data(), floor.data(), n) != 0) {
-    std::fprintf(stderr, "the floor does not encipher as the library does\n");
+    (void)std::fprintf(stderr, "the floor does not encipher as the library does\n");
     std::abort();
   }
 }
@@ -68,7 +68,7 @@ void BM_EncryptLogRecord(benchmark::State& state) {
   CheckFloorMatchesLibrary(line);
   std::vector<uint8_t> out(line.size() + moxtrace::trace::kMaxOverhead);
   int length = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     EncryptLogRecord(line.data(), static_cast<int>(line.size()), kKey, out.data(),
                      &length);
     benchmark::DoNotOptimize(out.data());
@@ -82,7 +82,7 @@ void BM_SerialChainEncrypt(benchmark::State& state) {
       PaddedStream(TraceLine(static_cast<std::size_t>(state.range(0))));
   std::vector<uint8_t> out(stream.size());
   const SerialTeaKey key(kKey);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     moxtrace::bench::SerialTeaEncrypt(stream.data(), stream.size(), key, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -95,7 +95,7 @@ void BM_SerialChainEncrypt(benchmark::State& state) {
 void BM_RandomDraws(benchmark::State& state) {
   const std::size_t draws =
       3 + moxtrace::trace::PadCount(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (std::size_t i = 0; i < draws; ++i) {
       benchmark::DoNotOptimize(std::rand());
     }
@@ -108,7 +108,7 @@ void BM_DecryptLogRecord(benchmark::State& state) {
   int n = 0;
   EncryptLogRecord(line.data(), static_cast<int>(line.size()), kKey, cipher.data(), &n);
   std::vector<uint8_t> out(line.size());
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     int length = static_cast<int>(out.size());
     benchmark::DoNotOptimize(
         DecryptLogRecord(cipher.data(), n, kKey, out.data(), &length));
@@ -124,7 +124,7 @@ void BM_SerialChainDecrypt(benchmark::State& state) {
   EncryptLogRecord(line.data(), static_cast<int>(line.size()), kKey, cipher.data(), &n);
   std::vector<uint8_t> out(static_cast<std::size_t>(n));
   const SerialTeaKey key(kKey);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     moxtrace::bench::SerialTeaDecrypt(cipher.data(), out.size(), key, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();

@@ -35,7 +35,7 @@ void BM_InlineCompare(benchmark::State& state) {
   g_floorTable[VIDEO_CODER_MODULE] = &g_floorRecord;
   int module = VIDEO_CODER_MODULE;
   int level = TRACE_LEVEL_VERBOSE;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(module);
     benchmark::DoNotOptimize(level);
     benchmark::DoNotOptimize(FloorTest(module, level));
@@ -47,7 +47,7 @@ void BM_OutOfLineCompare(benchmark::State& state) {
   g_floorTable[VIDEO_CODER_MODULE] = &g_floorRecord;
   int module = VIDEO_CODER_MODULE;
   int level = TRACE_LEVEL_VERBOSE;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(module);
     benchmark::DoNotOptimize(level);
     benchmark::DoNotOptimize(OutOfLineFloorTest(module, level));
@@ -58,7 +58,7 @@ BENCHMARK(BM_OutOfLineCompare);
 void BM_MoxLogFiltered(benchmark::State& state) {
   moxtrace::bench::OpenBenchLog();
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_VERBOSE,
                                     "frame %d encoded in %d us, %s", ++frame, 1234,
                                     "key frame"));
@@ -72,7 +72,7 @@ void BM_SpdlogFiltered(benchmark::State& state) {
       "filtered", (moxtrace::bench::BenchLogDirectory() / "spdlog.log").string());
   logger->set_level(spdlog::level::info);
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     logger->debug("frame {} encoded in {} us, {}", ++frame, 1234, "key frame");
     benchmark::ClobberMemory();
   }

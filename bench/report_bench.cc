@@ -45,7 +45,7 @@ constexpr std::size_t kLossValueCount = sizeof kLossValues / sizeof kLossValues[
 void BM_MinimalIntake(benchmark::State& state) {
   CMoxReport report;
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const uint32_t v = kLossValues[i];
     i = (i + 1) % kLossValueCount;
     benchmark::DoNotOptimize(MinimalIntake(report, REPORT_SOLO_AUDIO_SEND_LOSS, v));
@@ -57,7 +57,7 @@ BENCHMARK(BM_MinimalIntake);
 void BM_WriteGrossReportHistogram(benchmark::State& state) {
   CMoxReport report;
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const uint32_t v = kLossValues[i];
     i = (i + 1) % kLossValueCount;
     benchmark::DoNotOptimize(report.WriteGrossReport(REPORT_SOLO_AUDIO_SEND_LOSS, v));
@@ -83,7 +83,7 @@ constexpr std::size_t kSampleCount = sizeof kSamples / sizeof kSamples[0];
 void BM_WriteGrossReportMixed(benchmark::State& state) {
   CMoxReport report;
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const Sample& s = kSamples[i];
     i = (i + 1) % kSampleCount;
     benchmark::DoNotOptimize(report.WriteGrossReport(s.type, s.value));
@@ -94,7 +94,7 @@ BENCHMARK(BM_WriteGrossReportMixed);
 
 void BM_WriteGrossReportPacketCount(benchmark::State& state) {
   CMoxReport report;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(report.WriteGrossReport(REPORT_PKT_RTP_RECV_EFFECT, 1ul));
   }
   benchmark::DoNotOptimize(report.m_oNeedTempData);
@@ -110,7 +110,7 @@ void BM_FinalComputation(benchmark::State& state) {
       report.WriteGrossReport(static_cast<_ReportSoloType>(type), v);
     }
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     report.CalculateFinalReportAudio(600000);
     report.CalculateFinalReportVideo();
     benchmark::DoNotOptimize(report.m_oGrossReportStruct);

@@ -58,7 +58,7 @@ void BM_MoxLog(benchmark::State& state) {
   Truncate(BenchLogDirectory() / "moxtrace.log");
   const std::string filler = Filler(state);
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_WARNING,
                                     "frame %d: %s", FrameNumber(++frame),
                                     filler.c_str()));
@@ -72,6 +72,8 @@ void BM_MoxLog(benchmark::State& state) {
 [[gnu::format(printf, 2, 3)]] int FormatMessage(char* message, const char* format, ...) {
   va_list args;
   va_start(args, format);
+  // The analyzer loses track of va_start here now and then.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   const int n = std::vsnprintf(message, 1024, format, args);
   va_end(args);
   return n;
@@ -81,7 +83,7 @@ void BM_FloorFormat(benchmark::State& state) {
   const std::string filler = Filler(state);
   char message[1024];
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(
         FormatMessage(message, "frame %d: %s", FrameNumber(++frame), filler.c_str()));
     benchmark::ClobberMemory();
@@ -89,7 +91,7 @@ void BM_FloorFormat(benchmark::State& state) {
 }
 
 void BM_FloorLocalTime(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
@@ -105,7 +107,7 @@ void BM_FloorCipher(benchmark::State& state) {
   std::vector<uint8_t> out(n);
   const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const moxtrace::bench::SerialTeaKey teaKey(key);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     moxtrace::bench::SerialTeaEncrypt(stream.data(), n, teaKey, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -123,7 +125,7 @@ void BM_FloorWrite(benchmark::State& state) {
   Truncate(file);
   const std::vector<uint8_t> record(
       4 + CipherLength(LineLength(static_cast<std::size_t>(state.range(0)))), 0x5a);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
   }
   ::close(fd);
@@ -152,7 +154,7 @@ void BM_FloorInOneLoop(benchmark::State& state) {
   char* message = stream + 24;
   uint8_t record[4 + 1040];
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     FormatMessage(message, "frame %d: %s", FrameNumber(++frame), filler.c_str());
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -171,7 +173,7 @@ void BM_FloorInOneLoop(benchmark::State& state) {
 void BM_RandomDraws(benchmark::State& state) {
   const std::size_t line = LineLength(static_cast<std::size_t>(state.range(0)));
   const std::size_t draws = 3 + (CipherLength(line) - line - 10);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (std::size_t i = 0; i < draws; ++i) {
       benchmark::DoNotOptimize(std::rand());
     }
@@ -193,7 +195,7 @@ void BM_Spdlog(benchmark::State& state) {
   Truncate(BenchLogDirectory() / "spdlog.log");
   const std::string filler = Filler(state);
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     logger->warn("frame {}: {}", FrameNumber(++frame), filler);
   }
 }
@@ -209,7 +211,7 @@ void BM_Stdio(benchmark::State& state) {
   Truncate(file);
   const std::string filler = Filler(state);
   int frame = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
