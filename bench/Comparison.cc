@@ -18,6 +18,10 @@ namespace {
 // median where there are repetitions, else the one figure.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // In colour only on a terminal, so that a saved run reads plainly.
+  CollectingReporter()
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
