@@ -162,6 +162,93 @@ TEST(EncryptRecord, DifferentRandomBytesGiveDifferentCiphertextsOfTheSameData) {
   }
 }
 
+// The padded stream of n data bytes as the record's layout describes it,
+// with the random values of CountingRandom, and its chain enciphered block
+// by block here: a reference that shares only the block cipher with the
+// library.
+std::vector<unsigned char> PaddedStream(const std::vector<unsigned char>& data) {
+  const std::size_t pad = moxtrace::trace::PadCount(data.size());
+  int drawn = 0;
+  std::vector<unsigned char> stream;
+  stream.push_back(static_cast<unsigned char>((CountingRandom(&drawn) & 0xF8) | pad));
+  for (std::size_t i = 0; i < pad + 2; ++i) {
+    stream.push_back(static_cast<unsigned char>(CountingRandom(&drawn)));
+  }
+  stream.insert(stream.end(), data.begin(), data.end());
+  stream.insert(stream.end(), 7, 0);
+  return stream;
+}
+
+std::vector<unsigned char> ChainEncrypt(const std::vector<unsigned char>& stream) {
+  std::vector<unsigned char> out(stream.size());
+  Block previousCipher{};
+  Block previousInput{};
+  for (std::size_t at = 0; at < stream.size(); at += 8) {
+    Block input{};
+    for (std::size_t i = 0; i < 8; ++i) {
+      input[i] = static_cast<unsigned char>(stream[at + i] ^ previousCipher[i]);
+    }
+    Block cipher{};
+    TeaEncryptBlock(input.data(), kKey, cipher.data());
+    for (std::size_t i = 0; i < 8; ++i) {
+      cipher[i] = static_cast<unsigned char>(cipher[i] ^ previousInput[i]);
+    }
+    std::copy(cipher.begin(), cipher.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(at));
+    previousInput = input;
+    previousCipher = cipher;
+  }
+  return out;
+}
+
+std::vector<unsigned char> SampleData(std::size_t n) {
+  std::vector<unsigned char> data(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    data[i] = static_cast<unsigned char>(i * 13 + n + 1);
+  }
+  return data;
+}
+
+// Every layout of the head and the last block: each pad count, records of
+// two blocks, and the longest trace lines.
+TEST(EncryptRecord, MatchesTheReferenceChainAtEveryLength) {
+  for (std::size_t n = 0; n <= 1040; n = n < 64 ? n + 1 : n + 61) {
+    const std::vector<unsigned char> data = SampleData(n);
+    std::vector<unsigned char> out(n + moxtrace::trace::kMaxOverhead);
+    int drawn = 0;
+    const std::size_t length = moxtrace::trace::EncryptRecord(
+        data.data(), n, kKey, out.data(), CountingRandom, &drawn);
+    out.resize(length);
+    EXPECT_EQ(out, ChainEncrypt(PaddedStream(data))) << "n = " << n;
+    EXPECT_EQ(drawn, static_cast<int>(3 + moxtrace::trace::PadCount(n))) << "n = " << n;
+  }
+}
+
+// Each of the seven tail bytes is tested, and nothing else: a non-zero last
+// data byte passes.
+TEST(DecryptRecord, TestsEveryByteOfTheZeroTail) {
+  for (const std::size_t n :
+       std::vector<std::size_t>{0, 1, 5, 6, 7, 13, 14, 20, 100, 1023}) {
+    const std::vector<unsigned char> data = SampleData(n);
+    const std::vector<unsigned char> stream = PaddedStream(data);
+    for (std::size_t t = 0; t <= 7; ++t) {
+      std::vector<unsigned char> altered = stream;
+      const bool inTail = t < 7;
+      // t = 7 alters the last data byte (or, for n = 0, a header byte).
+      altered[stream.size() - 7 + t - (inTail ? 0 : 8)] ^= 0x80;
+      const std::vector<unsigned char> cipher = ChainEncrypt(altered);
+      std::vector<unsigned char> plain(n + 1);
+      std::size_t length = plain.size();
+      const auto result = moxtrace::trace::DecryptRecord(cipher.data(), cipher.size(),
+                                                         kKey, plain.data(), &length);
+      EXPECT_EQ(result, inTail ? moxtrace::trace::DecryptResult::kBadZeroTail
+                               : moxtrace::trace::DecryptResult::kOk)
+          << "n = " << n << ", byte " << t;
+      EXPECT_EQ(length, n);
+    }
+  }
+}
+
 TEST(Cipher, RoundTripsEveryLength) {
   for (int n = 0; n <= 1100; ++n) {
     std::vector<unsigned char> data(static_cast<size_t>(n));
