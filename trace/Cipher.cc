@@ -126,7 +126,7 @@ std::size_t EncryptRecord(const uint8_t* data, std::size_t n, const uint8_t key[
   for (std::size_t i = 1; i < dataStart; ++i) {
     head[i] = static_cast<uint8_t>(random(context));
   }
-  // At most 13 bytes: a plain loop, not a call into the C runtime.
+  // At most 13 bytes of data share the head.
   const std::size_t headRoom = headBlocks * kBlockSize - dataStart;
   for (std::size_t i = 0; i < headRoom && i < n; ++i) {
     head[dataStart + i] = data[i];
