@@ -48,7 +48,11 @@ void BM_MinimalIntake(benchmark::State& state) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const uint32_t v = kLossValues[i];
     i = (i + 1) % kLossValueCount;
-    benchmark::DoNotOptimize(MinimalIntake(report, REPORT_SOLO_AUDIO_SEND_LOSS, v));
+    // The type comes in at run time, as the library's does: no clone of
+    // the function may drop the bounds check.
+    int32_t type = REPORT_SOLO_AUDIO_SEND_LOSS;
+    benchmark::DoNotOptimize(type);
+    benchmark::DoNotOptimize(MinimalIntake(report, type, v));
   }
   benchmark::DoNotOptimize(report.m_oNeedTempData);
 }
@@ -60,7 +64,9 @@ void BM_WriteGrossReportHistogram(benchmark::State& state) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const uint32_t v = kLossValues[i];
     i = (i + 1) % kLossValueCount;
-    benchmark::DoNotOptimize(report.WriteGrossReport(REPORT_SOLO_AUDIO_SEND_LOSS, v));
+    _ReportSoloType type = REPORT_SOLO_AUDIO_SEND_LOSS;
+    benchmark::DoNotOptimize(type);
+    benchmark::DoNotOptimize(report.WriteGrossReport(type, v));
   }
   benchmark::DoNotOptimize(report.m_oNeedTempData);
 }

@@ -130,34 +130,23 @@ inline constexpr Histogram kHistograms[kHistogramCount] = {
 
 #undef MOX_HISTOGRAM_FIELDS
 
-// Every row's bounds ascend, so that a value's bucket is the number of
-// bounds it exceeds.
-constexpr bool BoundsAscend() {
-  for (const Histogram& histogram : kHistograms) {
-    if (!(histogram.lastOfBucket[0] < histogram.lastOfBucket[1] &&
-          histogram.lastOfBucket[1] < histogram.lastOfBucket[2])) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(BoundsAscend());
-
-// The bucket (0 to 3) that takes the value v: the first whose upper bound
-// v does not exceed. Every 32-bit value falls into exactly one. Counted
-// without branches: the bucket a sample takes is hard to predict.
-constexpr std::size_t BucketOf(const Histogram& histogram, uint32_t v) {
-  return static_cast<std::size_t>(v > histogram.lastOfBucket[0]) +
-         static_cast<std::size_t>(v > histogram.lastOfBucket[1]) +
-         static_cast<std::size_t>(v > histogram.lastOfBucket[2]);
-}
-
 // Counts one sample: the count, its bucket and, where kept, the total.
 // Inline: the sample intake runs it for most samples.
 inline void CountSample(const Histogram& histogram, _NeedTempDataStruct& temp,
                         uint32_t v) {
   temp.*histogram.samples += 1;
-  temp.*histogram.buckets[BucketOf(histogram, v)] += 1;
+  // The first bucket whose upper bound v does not exceed; every 32-bit
+  // value falls into exactly one. For a histogram known where this is
+  // compiled, each bucket is a fixed field.
+  if (v <= histogram.lastOfBucket[0]) {
+    temp.*histogram.buckets[0] += 1;
+  } else if (v <= histogram.lastOfBucket[1]) {
+    temp.*histogram.buckets[1] += 1;
+  } else if (v <= histogram.lastOfBucket[2]) {
+    temp.*histogram.buckets[2] += 1;
+  } else {
+    temp.*histogram.buckets[3] += 1;
+  }
   if (histogram.total != nullptr) {
     temp.*histogram.total += v;
   }
