@@ -39,8 +39,8 @@ unsigned long long LogBytes() {
 class SampleLog {
  public:
   SampleLog() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "moxlog-bench-XXXXXX")
-                              .string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "moxlog-bench-XXXXXX").string();
     directory_ = ::mkdtemp(pattern.data());
     path_ = directory_ / "call.log";
     const auto key = *moxtrace::trace::ParseLogKeyHex(kKeyHex);
@@ -156,8 +156,9 @@ BENCHMARK(BM_DecodeJson)
 int main(int argc, char** argv) {
   (void)::setenv("MOXTRACE_LOG_KEY", kKeyHex, 1);
   benchmark::Initialize(&argc, argv);
-  (void)Log();  // made before any timing
-  (void)Run({"/bin/cat", Log().path().string()});  // and in the page cache
+  // The log is made before any timing, and read once into the page cache.
+  (void)Log();
+  (void)Run({"/bin/cat", Log().path().string()});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

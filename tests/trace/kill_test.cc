@@ -127,8 +127,8 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     EXPECT_EQ((next["m" + std::to_string(m) + " r" + std::to_string(rounds)]), 5) << m;
   }
   std::cout << "kill test: " << rounds << " kills, " << tornTails
-            << " torn tails left by them and mended, " << records << " records in " << bytes
-            << " bytes checked, all readable\n";
+            << " torn tails left by them and mended, " << records << " records in "
+            << bytes << " bytes checked, all readable\n";
 }
 
 }  // namespace
