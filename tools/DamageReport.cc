@@ -18,6 +18,8 @@ Format(const char* format, ...) {
   char text[160];
   va_list args;
   va_start(args, format);
+  // The analyzer loses track of va_start here now and then.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   (void)std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return text;

@@ -43,6 +43,8 @@ class Diagnostics {
     char text[512];
     va_list args;
     va_start(args, format);
+    // The analyzer loses track of va_start here now and then.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     (void)std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     progress_.Clear();

@@ -204,8 +204,9 @@ DrainResult BatchReader::HandOverAt(uint64_t at) {
 // several files, is spread over all the cores.
 std::size_t BatchReader::ChunkSize(uint64_t left) const {
   const std::size_t largest = pipeline_.batchBytes();
-  const std::size_t smallest = std::min<std::size_t>(16 * 1024, largest);
-  const uint64_t share = left / (2 * std::max(1u, pipeline_.pool().threads())) + 1;
+  const std::size_t smallest = std::min<std::size_t>(std::size_t{16} * 1024, largest);
+  const uint64_t share =
+      left / (uint64_t{2} * std::max(1u, pipeline_.pool().threads())) + 1;
   return static_cast<std::size_t>(std::clamp<uint64_t>(share, smallest, largest));
 }
 
