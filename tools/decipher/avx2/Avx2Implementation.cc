@@ -7,6 +7,7 @@
 #include "tools/decipher/CpuFeatures.h"
 #include "tools/decipher/Decipher.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decipher/TargetImplementation.h"
 #include "tools/decipher/TargetRegion.h"
 
 #if MOXLOG_X86
@@ -72,28 +73,18 @@ void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
 }
 
 MOXLOG_UNTARGET_REGION
-#endif
 
-class Avx2 final : public Implementation {
- public:
-  std::string_view name() const override { return "avx2"; }
-  std::size_t lanes() const override { return 8 * kRegisters; }
-  bool supported() const override { return MOXLOG_X86 && DetectedCpuFeatures().avx2; }
-  void RunChains(const ChainJob* jobs, std::size_t count,
-                 const KeyWords& key) const override {
-#if MOXLOG_X86
-    Run(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = &Run;
 #else
-    ScalarImplementation().RunChains(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
-  }
-};
 
 }  // namespace
 }  // namespace avx2
 
 const Implementation& Avx2Implementation() {
-  static const avx2::Avx2 implementation;
+  static const TargetImplementation implementation("avx2", 8 * avx2::kRegisters,
+                                                   &CpuFeatures::avx2, avx2::kRun);
   return implementation;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/decipher/CpuFeatures.h"
 #include "tools/decipher/Decipher.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decipher/TargetImplementation.h"
 #include "tools/decipher/TargetRegion.h"
 
 #if MOXLOG_X86
@@ -79,28 +80,18 @@ void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
 }
 
 MOXLOG_UNTARGET_REGION
-#endif
 
-class Avx512 final : public Implementation {
- public:
-  std::string_view name() const override { return "avx512"; }
-  std::size_t lanes() const override { return 16 * kRegisters; }
-  bool supported() const override { return MOXLOG_X86 && DetectedCpuFeatures().avx512; }
-  void RunChains(const ChainJob* jobs, std::size_t count,
-                 const KeyWords& key) const override {
-#if MOXLOG_X86
-    Run(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = &Run;
 #else
-    ScalarImplementation().RunChains(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
-  }
-};
 
 }  // namespace
 }  // namespace avx512
 
 const Implementation& Avx512Implementation() {
-  static const avx512::Avx512 implementation;
+  static const TargetImplementation implementation("avx512", 16 * avx512::kRegisters,
+                                                   &CpuFeatures::avx512, avx512::kRun);
   return implementation;
 }
 

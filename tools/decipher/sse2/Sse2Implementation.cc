@@ -8,6 +8,7 @@
 #include "tools/decipher/CpuFeatures.h"
 #include "tools/decipher/Decipher.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decipher/TargetImplementation.h"
 #include "tools/decipher/TargetRegion.h"
 
 #if MOXLOG_X86
@@ -71,28 +72,18 @@ void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
 }
 
 MOXLOG_UNTARGET_REGION
-#endif
 
-class Sse2 final : public Implementation {
- public:
-  std::string_view name() const override { return "sse2"; }
-  std::size_t lanes() const override { return 4 * kRegisters; }
-  bool supported() const override { return MOXLOG_X86 && DetectedCpuFeatures().sse2; }
-  void RunChains(const ChainJob* jobs, std::size_t count,
-                 const KeyWords& key) const override {
-#if MOXLOG_X86
-    Run(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = &Run;
 #else
-    ScalarImplementation().RunChains(jobs, count, key);
+constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
-  }
-};
 
 }  // namespace
 }  // namespace sse2
 
 const Implementation& Sse2Implementation() {
-  static const sse2::Sse2 implementation;
+  static const TargetImplementation implementation("sse2", 4 * sse2::kRegisters,
+                                                   &CpuFeatures::sse2, sse2::kRun);
   return implementation;
 }
 
