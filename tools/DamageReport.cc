@@ -1,8 +1,7 @@
 // Wording of damage reports.
 #include "tools/DamageReport.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "tools/FormatText.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -10,27 +9,12 @@ namespace {
 using Problem = ScanEvent::Problem;
 using Resume = ScanEvent::Resume;
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-Format(const char* format, ...) {
-  char text[160];
-  va_list args;
-  va_start(args, format);
-  // The analyzer loses track of va_start here now and then.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  (void)std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 unsigned long long Wide(uint64_t n) { return static_cast<unsigned long long>(n); }
 
 std::string WhatWasWrong(const ScanEvent& damage, uint64_t recordsBefore) {
   switch (damage.problem) {
     case Problem::kBadLength:
-      return Format(
+      return FormatText(
           "damaged record: length %llu is not a multiple of 8 from %llu to %llu",
           Wide(damage.length), Wide(trace::kMinRecordCipher),
           Wide(trace::kMaxRecordCipher));
@@ -39,14 +23,14 @@ std::string WhatWasWrong(const ScanEvent& damage, uint64_t recordsBefore) {
           damage.resume != Resume::kNextRecord) {
         return "the first record does not decipher: the key is probably wrong";
       }
-      return Format("damaged record of %llu bytes: it does not decipher",
-                    Wide(damage.length));
+      return FormatText("damaged record of %llu bytes: it does not decipher",
+                        Wide(damage.length));
     case Problem::kCutShort:
       if (damage.resume == Resume::kNextRecord) {
-        return Format("torn record: %llu of its %llu bytes, then a whole record",
-                      Wide(damage.size), Wide(damage.need));
+        return FormatText("torn record: %llu of its %llu bytes, then a whole record",
+                          Wide(damage.size), Wide(damage.need));
       }
-      return Format(
+      return FormatText(
           damage.need == kLengthFieldSize
               ? "truncated record: the file ends after %llu of its %llu length bytes"
               : "truncated record: the file ends after %llu of its %llu bytes",
@@ -58,14 +42,14 @@ std::string WhatWasWrong(const ScanEvent& damage, uint64_t recordsBefore) {
 std::string WhereReadingGoesOn(const ScanEvent& damage) {
   switch (damage.resume) {
     case Resume::kNextRecord:
-      return Format("; %llu bytes skipped, reading goes on at offset %llu",
-                    Wide(damage.size), Wide(damage.offset + damage.size));
+      return FormatText("; %llu bytes skipped, reading goes on at offset %llu",
+                        Wide(damage.size), Wide(damage.offset + damage.size));
     case Resume::kEndOfStream:
       // A truncated record is all the stretch holds: nothing more to say.
       return damage.problem == Problem::kCutShort
                  ? std::string()
-                 : Format("; no record in the %llu bytes to the end of the file",
-                          Wide(damage.size));
+                 : FormatText("; no record in the %llu bytes to the end of the file",
+                              Wide(damage.size));
     case Resume::kStopped:
       return "; reading of this file stops here (--strict)";
   }
@@ -75,7 +59,7 @@ std::string WhereReadingGoesOn(const ScanEvent& damage) {
 }  // namespace
 
 std::string DescribeDamage(const ScanEvent& damage, uint64_t recordsBefore) {
-  return Format("offset %llu: ", Wide(damage.offset)) +
+  return FormatText("offset %llu: ", Wide(damage.offset)) +
          WhatWasWrong(damage, recordsBefore) + WhereReadingGoesOn(damage);
 }
 

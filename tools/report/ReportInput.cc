@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,29 +14,13 @@
 #include "tools/Console.h"
 #include "tools/DamageReport.h"
 #include "tools/DecodeCommand.h"
+#include "tools/FormatText.h"
 #include "tools/RecordScanner.h"
 
 namespace moxtrace::tools {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 1 << 16;
-
-std::string Format(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-std::string Format(const char* format, ...) {
-  char text[768];
-  va_list args;
-  va_start(args, format);
-  // The analyzer loses track of va_start here now and then.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  (void)std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // Collects the messages of one file, each raising its status.
 class Messages {
@@ -65,12 +48,12 @@ class Input {
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored)) {
-      messages.Say(kExitFailure, Format("cannot read: it is a directory"));
+      messages.Say(kExitFailure, FormatText("cannot read: it is a directory"));
       return;
     }
     file_ = std::fopen(name.c_str(), "rb");
     if (file_ == nullptr) {
-      messages.Say(kExitFailure, Format("cannot open: %s", std::strerror(errno)));
+      messages.Say(kExitFailure, FormatText("cannot open: %s", std::strerror(errno)));
       return;
     }
     // Failing to enlarge the buffer only costs speed.
@@ -120,17 +103,17 @@ void ReportGaps(const reading::CallReport& call, Messages& messages) {
   const auto offset = static_cast<unsigned long long>(call.offset);
   if (!call.missingRows.empty()) {
     messages.Say(kExitDamaged,
-                 Format("offset %llu: the dump at %s is cut short or damaged: %s %s",
-                        offset, call.time.c_str(), NameRows(call.missingRows).c_str(),
-                        call.missingRows.size() == 1 ? "is missing" : "are missing"));
+                 FormatText("offset %llu: the dump at %s is cut short or damaged: %s %s",
+                            offset, call.time.c_str(), NameRows(call.missingRows).c_str(),
+                            call.missingRows.size() == 1 ? "is missing" : "are missing"));
   }
   if (!call.unreadableRows.empty()) {
     messages.Say(
         kExitDamaged,
-        Format("offset %llu: the dump at %s: %s %s as the dump writes %s; left out",
-               offset, call.time.c_str(), NameRows(call.unreadableRows).c_str(),
-               call.unreadableRows.size() == 1 ? "does not read" : "do not read",
-               call.unreadableRows.size() == 1 ? "it" : "them"));
+        FormatText("offset %llu: the dump at %s: %s %s as the dump writes %s; left out",
+                   offset, call.time.c_str(), NameRows(call.unreadableRows).c_str(),
+                   call.unreadableRows.size() == 1 ? "does not read" : "do not read",
+                   call.unreadableRows.size() == 1 ? "it" : "them"));
   }
 }
 
@@ -168,9 +151,10 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
         break;
       case ScanEvent::Kind::kReadError:
-        messages.Say(kExitFailure, Format("cannot read at offset %llu: %s",
-                                          static_cast<unsigned long long>(event.offset),
-                                          std::strerror(event.error)));
+        messages.Say(kExitFailure,
+                     FormatText("cannot read at offset %llu: %s",
+                                static_cast<unsigned long long>(event.offset),
+                                std::strerror(event.error)));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
@@ -200,15 +184,17 @@ FileCalls ReadRecordCalls(const std::string& name) {
       continue;
     }
     if (std::ferror(input.get())) {
-      messages.Say(kExitFailure, Format("cannot read at offset %llu: %s",
-                                        static_cast<unsigned long long>(offset) + have,
-                                        std::strerror(errno)));
+      messages.Say(kExitFailure,
+                   FormatText("cannot read at offset %llu: %s",
+                              static_cast<unsigned long long>(offset) + have,
+                              std::strerror(errno)));
     } else if (have != 0) {
       messages.Say(
           kExitDamaged,
-          Format("offset %llu: truncated gross report: the file ends after %zu of its "
-                 "%zu bytes",
-                 static_cast<unsigned long long>(offset), have, sizeof bytes));
+          FormatText(
+              "offset %llu: truncated gross report: the file ends after %zu of its "
+              "%zu bytes",
+              static_cast<unsigned long long>(offset), have, sizeof bytes));
     }
     break;
   }
