@@ -4,23 +4,12 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(path include/MoxTrace.h bin/moxlog ${LIBDIR}/libmoxtrace.so
-    ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake
-    ${LIBDIR}/pkgconfig/moxtrace.pc)
-  if(NOT EXISTS ${prefix}/${path})
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/moxlog
+  ${LIBDIR}/libmoxtrace.so ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake
+  ${LIBDIR}/pkgconfig/moxtrace.pc)
+
 set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 
 # The CMake package.

@@ -5,21 +5,11 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(path include/MoxTrace.h bin/MoxTrace.dll ${LIBDIR}/libMoxTrace.dll.a
-    ${LIBDIR}/MoxTrace.lib ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake)
-  if(NOT EXISTS ${prefix}/${path})
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll
+  ${LIBDIR}/libMoxTrace.dll.a ${LIBDIR}/MoxTrace.lib
+  ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake)
 
 # The installed header comes first; the host's freestanding runtime
 # declarations come from the tests.
