@@ -22,8 +22,9 @@ import sys
 import tempfile
 import time
 
+from report_check import KEY, run, verdict
+
 SKIP = 77
-KEY = "0123456789abcdeffedcba9876543210"  # the key of the test logs
 
 
 def browser_missing(reason):
@@ -110,13 +111,6 @@ def start_browser(chromium, driver_path, profile):
             yield browser
         finally:
             browser.quit()
-
-
-def run(command):
-    result = subprocess.run(command, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"FAIL: {' '.join(command)} exited {result.returncode}: {result.stderr}")
-    return result.stdout
 
 
 def check_page(browser, page, calls, screenshot):
@@ -209,12 +203,8 @@ def main():
     with tempfile.TemporaryDirectory() as profile:
         with start_browser(chromium, driver, profile) as browser:
             failures = check_page(browser, page, calls, args.screenshot)
-    for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    if failures:
-        return 1
-    print(f"{len(calls)} calls, {17 * len(calls)} charts checked; screenshot {args.screenshot}")
-    return 0
+    return verdict(failures, f"{len(calls)} calls, {17 * len(calls)} charts checked; "
+                             f"screenshot {args.screenshot}")
 
 
 if __name__ == "__main__":

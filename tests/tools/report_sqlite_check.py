@@ -15,10 +15,9 @@ import io
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 
-KEY = "0123456789abcdeffedcba9876543210"  # the key of the test logs
+from report_check import KEY, run, verdict
 
 # The README's query.
 SHARE_QUERY = """
@@ -26,13 +25,6 @@ SELECT 100.0 * SUM(ulVideoPktLossRateRecvDetail_pct3 + ulVideoPktLossRateRecvDet
        / COUNT(*)
 FROM calls
 """
-
-
-def run(command):
-    result = subprocess.run(command, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"FAIL: {' '.join(command)} exited {result.returncode}: {result.stderr}")
-    return result.stdout
 
 
 def load(db, table, text):
@@ -100,12 +92,7 @@ def main():
            db.execute(f"SELECT {select} FROM calls ORDER BY offset").fetchall(),
            db.execute(f"SELECT {select} FROM records ORDER BY offset").fetchall())
 
-    for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    if failures:
-        return 1
-    print(f"{loaded} calls loaded into SQLite; the counts match")
-    return 0
+    return verdict(failures, f"{loaded} calls loaded into SQLite; the counts match")
 
 
 if __name__ == "__main__":
