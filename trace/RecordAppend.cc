@@ -10,11 +10,11 @@
 namespace moxtrace::trace {
 namespace {
 
-// One record to the stream. A part of it left at the end of the file would
-// hide every later record from a reader that follows the framing, so it is
-// cut off again; when another stream has the file open the cut is not safe
-// and the part stays.
-bool AppendWhole(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
+// One record to the stream; true when all of it reached the file. A part of
+// it left at the end of the file would hide every later record from a
+// reader that follows the framing, so it is cut off again; when another
+// stream has the file open the cut is not safe and the part stays.
+bool AppendOrCutBack(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
   const platform::WriteResult result = record.stream->Append(bytes, size);
   if (result.written == size && result.error == platform::WriteError::kNone) {
     return true;
@@ -23,14 +23,18 @@ bool AppendWhole(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
     RepairTornTail(*record.stream, record.key);
   }
   if (record.lostRecords == 0) {
+    // The first failure of a run names its reason.
     record.lostReason = result.error == platform::WriteError::kNone
                             ? platform::WriteError::kShortWrite
                             : result.error;
   }
+  return false;
+}
+
+void CountLostRecord(ModuleRecord& record) {
   if (record.lostRecords < std::numeric_limits<uint32_t>::max()) {
     ++record.lostRecords;
   }
-  return false;
 }
 
 // The lost-records record, stamped with the time of this moment.
@@ -41,15 +45,11 @@ bool AppendLostRecords(ModuleRecord& record) {
   const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeRecord(line, length, record.key, bytes);
-  const platform::WriteResult result = record.stream->Append(bytes, size);
-  if (result.written == size && result.error == platform::WriteError::kNone) {
-    record.lostRecords = 0;
-    return true;
+  if (!AppendOrCutBack(record, bytes, size)) {
+    return false;
   }
-  if (result.written > 0) {
-    RepairTornTail(*record.stream, record.key);
-  }
-  return false;
+  record.lostRecords = 0;
+  return true;
 }
 
 }  // namespace
@@ -82,13 +82,12 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
   // While the note of earlier losses cannot be written, this record is not
   // tried either: it would stand in the log with no word of the gap before it.
-  if (record.lostRecords > 0 && !AppendLostRecords(record)) {
-    if (record.lostRecords < std::numeric_limits<uint32_t>::max()) {
-      ++record.lostRecords;
-    }
+  if ((record.lostRecords > 0 && !AppendLostRecords(record)) ||
+      !AppendOrCutBack(record, bytes, size)) {
+    CountLostRecord(record);
     return false;
   }
-  return AppendWhole(record, bytes, size);
+  return true;
 }
 
 }  // namespace moxtrace::trace
