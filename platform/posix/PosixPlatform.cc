@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/FileShare.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
@@ -51,34 +53,88 @@ bool SetLock(int fd, short type) {
   return result == 0;
 }
 
-// The shared lock waits while another stream holds the exclusive one: that
-// stream is checking a bounded tail, which takes a moment. The wait is
-// bounded all the same (a log must never stop its host): after about a
-// second, or on a file system without locks, the stream goes on without
-// the lock. It then never gets the exclusive one either, so it never cuts
-// anything itself.
-void TakeSharedLock(int fd) {
-  constexpr int kAttempts = 1000;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (SetLock(fd, F_RDLCK)) {
-      return;
-    }
-    if (errno != EAGAIN && errno != EACCES) {
-      return;
-    }
-    timespec pause{0, 1000000};  // 1 ms
-    ::nanosleep(&pause, nullptr);
-  }
+// Microseconds of a monotonic clock, for the bounds of lock waits.
+std::uint64_t MonotonicUs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
+// What an attempt at a lock found.
+enum class LockAttempt {
+  kGranted,
+  kBusy,         // another stream or process holds a lock in the way
+  kUnsupported,  // the file system has no such locks, or the stream may not
+};
+
+LockAttempt TrySharedLock(int fd) {
+  if (SetLock(fd, F_RDLCK)) {
+    return LockAttempt::kGranted;
+  }
+  return errno == EAGAIN || errno == EACCES ? LockAttempt::kBusy
+                                            : LockAttempt::kUnsupported;
+}
+
+// The shared lock waits while another stream holds the exclusive one: that
+// stream is checking a bounded tail, which takes a moment. The wait is
+// bounded all the same (a log must never stop its host, and a foreign
+// program may hold a lock on the file for as long as it likes): at most
+// what the file's wait rule allows, and not at all on a file system without
+// locks. A stream without the lock tries again before each append.
+LockAttempt TakeSharedLock(int fd, FileShare& share) {
+  LockAttempt attempt = TrySharedLock(fd);
+  if (attempt == LockAttempt::kUnsupported) {
+    return attempt;
+  }
+  std::uint64_t allowance = 0;
+  {
+    const MutexLock guard(&share.waitsGuard);
+    allowance =
+        attempt == LockAttempt::kGranted ? 0 : share.waits.Allowance(MonotonicUs());
+  }
+  const std::uint64_t start = MonotonicUs();
+  std::uint64_t waited = 0;
+  while (attempt == LockAttempt::kBusy && waited < allowance) {
+    const std::uint64_t left = allowance - waited;
+    timespec pause{0, static_cast<long>(left < 1000 ? left * 1000 : 1000000)};
+    ::nanosleep(&pause, nullptr);
+    attempt = TrySharedLock(fd);
+    waited = MonotonicUs() - start;
+  }
+  if (attempt != LockAttempt::kUnsupported) {
+    const MutexLock guard(&share.waitsGuard);
+    share.waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
+  }
+  return attempt;
+}
+
+// A stream that cannot read its file (a log of mode 222) appends all the
+// same, but takes no file lock (a shared one needs read access) and so
+// never looks at the tail or mends it; so does a stream on a file system
+// that has no locks.
 class PosixAppendFile final : public AppendFile {
  public:
-  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  PosixAppendFile(int fd, FileShareRef share, bool writeOnly)
+      : fd_(fd), share_(std::move(share)), lockable_(!writeOnly) {
+    if (lockable_) {
+      NoteSharedLock(TakeSharedLock(fd_, *share_));
+    }
+  }
   ~PosixAppendFile() override { ::close(fd_); }
   PosixAppendFile(const PosixAppendFile&) = delete;
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
 
   WriteResult Append(const void* data, std::size_t n) override {
+    // The streams of this process that share the file take turns; under the
+    // exclusive lock this stream has the turn already.
+    const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
+    // A stream whose shared lock was refused at open tries again, without
+    // waiting, until it has it: until then a mend of another stream could
+    // run beside its appends.
+    if (!shared_ && lockable_) {
+      NoteSharedLock(TrySharedLock(fd_));
+    }
     // O_APPEND makes each write land whole at the end of the file, whoever
     // else appends to it. A regular file takes fewer bytes only when it is
     // full or at its size limit; the rest is tried once more so that the
@@ -88,8 +144,30 @@ class PosixAppendFile final : public AppendFile {
         [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });
   }
 
-  bool TryLockExclusive() override { return SetLock(fd_, F_WRLCK); }
-  void ReleaseExclusive() override { SetLock(fd_, F_RDLCK); }
+  // The turn first, so that no append of this process runs beside a tail
+  // check; then the lock, granted only when no other stream has the file
+  // locked.
+  bool TryLockExclusive() override {
+    if (!lockable_) {
+      return false;
+    }
+    share_->appends.Lock();
+    if (!SetLock(fd_, F_WRLCK)) {
+      share_->appends.Unlock();
+      return false;
+    }
+    exclusive_ = true;
+    return true;
+  }
+
+  void ReleaseExclusive() override {
+    if (!exclusive_) {
+      return;
+    }
+    shared_ = SetLock(fd_, F_RDLCK);  // converts the lock this stream holds
+    exclusive_ = false;
+    share_->appends.Unlock();
+  }
 
   bool Size(std::uint64_t* size) override {
     struct stat info {};
@@ -146,7 +224,18 @@ class PosixAppendFile final : public AppendFile {
     return WriteResult{written, WriteError::kNone};
   }
 
+  // After an attempt at the shared lock: held, refused while another lock
+  // is in the way (tried again later), or refused by the system for good.
+  void NoteSharedLock(LockAttempt attempt) {
+    shared_ = attempt == LockAttempt::kGranted;
+    lockable_ = attempt != LockAttempt::kUnsupported;
+  }
+
   int fd_;
+  FileShareRef share_;
+  bool lockable_;           // the file can be locked through this stream
+  bool shared_ = false;     // holds the shared lock
+  bool exclusive_ = false;  // holds the exclusive lock and the turn
 };
 
 // A POSIX configuration file: its bytes, read once.
@@ -273,13 +362,31 @@ uint32_t SystemTickCount() {
 }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
-  // Read access too: the tail of the file is checked before appending.
-  const int fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
+  // Read access too: the tail of the file is checked before appending. A
+  // file that may be written but not read is appended to all the same, as
+  // a C runtime stream opened with "ab" would be.
+  bool writeOnly = false;
+  int fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
+  if (fd < 0 && errno == EACCES) {
+    fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    writeOnly = true;
+  }
   if (fd < 0) {
     return nullptr;
   }
-  TakeSharedLock(fd);
-  return std::make_unique<PosixAppendFile>(fd);
+  struct stat info {};
+  FileShareRef share;
+  if (::fstat(fd, &info) == 0) {
+    share = FileShareRef::Acquire(FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                               static_cast<std::uint64_t>(info.st_ino)});
+  }
+  auto* stream = share ? new (std::nothrow)
+                             PosixAppendFile(fd, std::move(share), writeOnly)
+                       : nullptr;
+  if (stream == nullptr) {
+    ::close(fd);
+  }
+  return std::unique_ptr<AppendFile>(stream);
 }
 
 }  // namespace moxtrace::platform

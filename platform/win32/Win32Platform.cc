@@ -7,20 +7,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/FileShare.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
 
 namespace moxtrace::platform {
 namespace {
-
-// The per-record lock waits this long at most; then the record is written
-// without it, since a log must never stop its host.
-constexpr DWORD kRecordLockWaitMs = 1000;
 
 // Two bytes far beyond any log's end, which no data ever reaches: one that
 // every stream of a file locks shared while the file is open (and a repair
@@ -53,25 +51,66 @@ WriteError ErrorOf(DWORD error) {
   }
 }
 
-// Takes a lock on one byte, retrying while another handle holds it, for at
-// most `waitMs`. False when the time is up or the lock is refused outright.
-bool LockWithin(HANDLE file, DWORD offset, DWORD flags, DWORD waitMs) {
-  const DWORD start = ::GetTickCount();
-  for (int attempt = 0;; ++attempt) {
-    OVERLAPPED at = LockByte(offset);
-    if (::LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      return true;
-    }
-    if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount() - start >= waitMs) {
-      return false;
-    }
-    // A record takes microseconds to write: yield first, then sleep.
-    if (attempt < 64) {
+// Microseconds of the performance counter: GetTickCount moves in steps of
+// 10 to 16 ms, too coarse for a bound of 20 ms.
+std::uint64_t MonotonicUs() {
+  LARGE_INTEGER now{};
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceCounter(&now);
+  ::QueryPerformanceFrequency(&frequency);
+  const auto ticks = static_cast<std::uint64_t>(now.QuadPart);
+  const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
+  return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
+}
+
+// What an attempt at a lock found.
+enum class LockAttempt {
+  kGranted,
+  kBusy,     // another handle holds a lock in the way
+  kRefused,  // refused outright (no access for locks, say)
+};
+
+LockAttempt TryLockByte(HANDLE file, DWORD offset, DWORD flags) {
+  OVERLAPPED at = LockByte(offset);
+  if (::LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return LockAttempt::kGranted;
+  }
+  return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::kBusy
+                                                  : LockAttempt::kRefused;
+}
+
+// Takes a lock on one byte, retrying while another handle holds it for as
+// long as the file's wait rule allows (the waits of one call add up to
+// 20 ms at most; after a wait that ran out, none for 10 s).
+LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& share) {
+  LockAttempt attempt = TryLockByte(file, offset, flags);
+  if (attempt == LockAttempt::kRefused) {
+    return attempt;
+  }
+  std::uint64_t allowance = 0;
+  {
+    const MutexLock guard(&share.waitsGuard);
+    allowance =
+        attempt == LockAttempt::kGranted ? 0 : share.waits.Allowance(MonotonicUs());
+  }
+  const std::uint64_t start = MonotonicUs();
+  std::uint64_t waited = 0;
+  for (int round = 0; attempt == LockAttempt::kBusy && waited < allowance; ++round) {
+    // A record takes microseconds to write: yield first. Sleep(1) may
+    // sleep a whole timer period (up to 16 ms), so only while that fits.
+    if (round < 64 || allowance - waited < 17000) {
       ::SwitchToThread();
     } else {
       ::Sleep(1);
     }
+    attempt = TryLockByte(file, offset, flags);
+    waited = MonotonicUs() - start;
   }
+  if (attempt != LockAttempt::kRefused) {
+    const MutexLock guard(&share.waitsGuard);
+    share.waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
+  }
+  return attempt;
 }
 
 void Unlock(HANDLE file, DWORD offset) {
@@ -90,18 +129,39 @@ void Unlock(HANDLE file, DWORD offset) {
 // record is written under an exclusive lock on a byte far beyond any log's
 // end, which every MoxTrace writer of the file, in any process, takes. The
 // wait for it is bounded, and a refused lock never stops the write.
+//
+// A file that may be appended to but not read is opened for appending only;
+// such a stream takes no lock (LockFileEx needs read or write access) and
+// never looks at the tail or mends it.
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
+  Win32AppendFile(HANDLE file, std::string path, FileShareRef share, bool writeOnly)
+      : file_(file),
+        path_(std::move(path)),
+        share_(std::move(share)),
+        lockable_(!writeOnly) {
+    if (lockable_) {
+      NoteSharedLock(LockWithinBound(file_, kOpenLockOffset, 0, *share_));
+    }
+  }
   ~Win32AppendFile() override { ::CloseHandle(file_); }
   Win32AppendFile(const Win32AppendFile&) = delete;
   Win32AppendFile& operator=(const Win32AppendFile&) = delete;
 
   WriteResult Append(const void* data, std::size_t n) override {
+    // The streams of this process that share the file take turns; under the
+    // exclusive lock this stream has the turn already.
+    const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
+    // A stream whose shared lock was refused at open tries again, without
+    // waiting, until it has it.
+    if (!shared_ && !exclusive_ && lockable_) {
+      NoteSharedLock(TryLockByte(file_, kOpenLockOffset, 0));
+    }
     // One WriteFile, unbuffered: the bytes are handed to the system before
     // this returns. A record is at most 1044 bytes, far below DWORD's range.
     const bool locked =
-        LockWithin(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK, kRecordLockWaitMs);
+        lockable_ && LockWithinBound(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK,
+                                     *share_) == LockAttempt::kGranted;
     const WriteResult result = WriteAll(
         static_cast<const char*>(data), n,
         [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });
@@ -111,24 +171,38 @@ class Win32AppendFile final : public AppendFile {
     return result;
   }
 
-  // Windows converts no lock: the shared one is given up, the exclusive one
-  // tried, and the shared one taken again when that is refused.
+  // The turn first, so that no append of this process runs beside a tail
+  // check. Windows converts no lock: the shared one is given up, the
+  // exclusive one tried, and the shared one tried again at once when that
+  // is refused (and before the next appends, should that fail too).
   bool TryLockExclusive() override {
-    Unlock(file_, kOpenLockOffset);
-    if (LockWithin(file_, kOpenLockOffset, LOCKFILE_EXCLUSIVE_LOCK, 0)) {
+    if (!lockable_) {
+      return false;
+    }
+    share_->appends.Lock();
+    if (shared_) {
+      Unlock(file_, kOpenLockOffset);
+      shared_ = false;
+    }
+    if (TryLockByte(file_, kOpenLockOffset, LOCKFILE_EXCLUSIVE_LOCK) ==
+        LockAttempt::kGranted) {
+      exclusive_ = true;
       return true;
     }
-    TakeSharedLock();
+    NoteSharedLock(TryLockByte(file_, kOpenLockOffset, 0));
+    share_->appends.Unlock();
     return false;
   }
 
   void ReleaseExclusive() override {
+    if (!exclusive_) {
+      return;
+    }
     Unlock(file_, kOpenLockOffset);
-    TakeSharedLock();
+    exclusive_ = false;
+    NoteSharedLock(TryLockByte(file_, kOpenLockOffset, 0));
+    share_->appends.Unlock();
   }
-
-  // Waits a moment at most for a repair of another stream to end.
-  void TakeSharedLock() { LockWithin(file_, kOpenLockOffset, 0, kRecordLockWaitMs); }
 
   bool Size(std::uint64_t* size) override {
     LARGE_INTEGER value{};
@@ -192,8 +266,19 @@ class Win32AppendFile final : public AppendFile {
     return WriteResult{written, WriteError::kNone};
   }
 
+  // After an attempt at the shared lock: held, in the way of another
+  // handle's (tried again later), or refused for good.
+  void NoteSharedLock(LockAttempt attempt) {
+    shared_ = attempt == LockAttempt::kGranted;
+    lockable_ = attempt != LockAttempt::kRefused;
+  }
+
   HANDLE file_;
   std::string path_;
+  FileShareRef share_;
+  bool lockable_;           // the file can be locked through this handle
+  bool shared_ = false;     // holds the open byte shared
+  bool exclusive_ = false;  // holds the open byte exclusively, and the turn
 };
 
 // True for a file on disk that is no directory: a device (NUL, CON, a
@@ -279,20 +364,35 @@ uint32_t SystemTickCount() { return ::GetTickCount(); }
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   // Shared for reading and writing like a C runtime stream, so that readers
   // and a second module on the same file are let in. The handle is not
-  // inherited by child processes (no SECURITY_ATTRIBUTES).
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  // inherited by child processes (no SECURITY_ATTRIBUTES). A file that may
+  // be appended to but not read is appended to all the same, as a C runtime
+  // stream opened with "ab" would be.
+  constexpr DWORD kShares = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  bool writeOnly = false;
+  HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA, kShares,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShares,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    writeOnly = true;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  if (!IsRegularFile(file)) {
-    ::CloseHandle(file);
-    return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileShareRef share;
+  if (IsRegularFile(file) && ::GetFileInformationByHandle(file, &info)) {
+    share = FileShareRef::Acquire(FileIdentity{
+        info.dwVolumeSerialNumber,
+        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow});
   }
-  auto stream = std::make_unique<Win32AppendFile>(file, path);
-  stream->TakeSharedLock();
-  return stream;
+  auto* stream = share ? new (std::nothrow)
+                             Win32AppendFile(file, path, std::move(share), writeOnly)
+                       : nullptr;
+  if (stream == nullptr) {
+    ::CloseHandle(file);
+  }
+  return std::unique_ptr<AppendFile>(stream);
 }
 
 }  // namespace moxtrace::platform

@@ -1,0 +1,64 @@
+// What the streams of this process that have one file open share: the turn
+// to append, so that a kill tears at most the one record being written and
+// nothing of this process follows it, and the bound on waits for locks that
+// other processes hold. A file is known by its identity, not its path, so
+// that two names of one file (a link, "a/../b") share it too.
+#ifndef MOXTRACE_PLATFORM_FILESHARE_H_
+#define MOXTRACE_PLATFORM_FILESHARE_H_
+
+#include <cstdint>
+
+#include "platform/LockWaits.h"
+#include "platform/Mutex.h"
+
+namespace moxtrace::platform {
+
+// Device and inode on POSIX; volume serial number and file index on Windows.
+// Unique among the files open at a moment.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+
+struct FileShare {
+  // Held for each append of a stream of the file, and from a stream's
+  // exclusive lock to its release (a tail check and mend).
+  Mutex appends;
+  // Taken briefly around each use of `waits`; never held while waiting.
+  Mutex waitsGuard;
+  LockWaits waits;
+};
+
+// One stream's hold on the share of its file; the share lives while any
+// stream of the file holds it. Safe while streams of many threads open and
+// close at once.
+class FileShareRef {
+ public:
+  FileShareRef() = default;
+  ~FileShareRef();
+  FileShareRef(FileShareRef&& other) noexcept;
+  FileShareRef& operator=(FileShareRef&& other) noexcept;
+  FileShareRef(const FileShareRef&) = delete;
+  FileShareRef& operator=(const FileShareRef&) = delete;
+
+  // The share of the file `id`, created at its first stream; empty when no
+  // memory is left for it.
+  static FileShareRef Acquire(const FileIdentity& id);
+
+  explicit operator bool() const { return entry_ != nullptr; }
+  FileShare& operator*() const;
+  FileShare* operator->() const { return &**this; }
+
+  struct Entry;
+
+ private:
+  explicit FileShareRef(Entry* entry) : entry_(entry) {}
+  Entry* entry_ = nullptr;
+};
+
+// The number of files that have a share now; for tests.
+int FileSharesForTesting();
+
+}  // namespace moxtrace::platform
+
+#endif  // MOXTRACE_PLATFORM_FILESHARE_H_
