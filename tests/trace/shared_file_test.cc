@@ -1,13 +1,22 @@
-// Two modules that name the same file, written from two threads at once:
-// each record reaches the file whole, so every one of them deciphers.
+// Modules that share one file, written from threads at once: each record
+// reaches the file whole, so every one of them deciphers, and the streams
+// of the process take turns to append, whatever names they reach the file
+// by.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "platform/FileShare.h"
+#include "platform/Platform.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -35,6 +44,146 @@ TEST_F(SharedFile, TwoThreadsTwoModulesOneFile) {
     messages.push_back(line.substr(15));  // after the time prefix
   }
   ExpectTaggedRecordsInOrder(messages, kRecords);
+}
+
+// Holds the first write of one thread inside its append, until another
+// thread has written or has had ample time to (a grace period, not a
+// measurement: the other write must never come while this one is held).
+class HeldWrite final : public platform::WriteFaults {
+ public:
+  explicit HeldWrite(std::thread::id holder) : holder_(holder) {}
+
+  std::optional<platform::WriteResult> Next(std::size_t /*n*/) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (std::this_thread::get_id() != holder_) {
+      otherWroteWhileHeld_ = otherWroteWhileHeld_ || holding_;
+      otherWrote_ = true;
+      changed_.notify_all();
+      return std::nullopt;
+    }
+    if (!held_) {
+      held_ = holding_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::milliseconds(300),
+                        [this] { return otherWrote_; });
+      holding_ = false;
+    }
+    return std::nullopt;
+  }
+
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return held_; });
+  }
+
+  bool OtherWroteWhileHeld() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return otherWroteWhileHeld_;
+  }
+
+ private:
+  std::thread::id holder_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool holding_ = false;
+  bool otherWrote_ = false;
+  bool otherWroteWhileHeld_ = false;
+};
+
+class SharedFileTurns : public SharedFile {
+ protected:
+  void TearDown() override {
+    platform::SetWriteFaultsForTesting(nullptr);
+    SharedFile::TearDown();
+  }
+};
+
+TEST_F(SharedFileTurns, AStreamAppendsOnlyWhenNoOtherOfTheFileIsAppending) {
+  const struct {
+    const char* what;
+    const char* secondName;  // the name the second module gives the file
+    bool hardLink;
+  } cases[] = {
+      {"the same name", "shared.log", false},
+      {"another name of the same file", "link.log", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Dir() / "shared.log");
+    fs::remove(Dir() / "link.log");
+    WriteConfig(
+        std::string("[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+                    "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=shared.log\n"
+                    "[VIDEO_CHANNEL_MODULE]\ntracemode=open\ntracefilename=") +
+        c.secondName + "\n");
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+    if (c.hardLink) {
+      fs::create_hard_link(Dir() / "shared.log", Dir() / c.secondName);
+    }
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_CHANNEL_MODULE), 0);
+
+    std::atomic<bool> start{false};
+    std::thread first([&start] {
+      while (!start.load()) {
+        std::this_thread::yield();
+      }
+      EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "first"), 1);
+    });
+    HeldWrite held(first.get_id());
+    platform::SetWriteFaultsForTesting(&held);
+    start.store(true);
+    held.WaitUntilHeld();
+    std::thread second(
+        [] { EXPECT_EQ(MoxLog(VIDEO_CHANNEL_MODULE, TRACE_LEVEL_INFO, "second"), 1); });
+    first.join();
+    second.join();
+    platform::SetWriteFaultsForTesting(nullptr);
+
+    EXPECT_FALSE(held.OtherWroteWhileHeld());
+    EXPECT_EQ(ReadTraceLines(Dir() / "shared.log"),
+              (std::vector<std::string>{"[12:34:56:789]\tfirst\n",
+                                        "[12:34:56:789]\tsecond\n"}));
+    CloseMoxLogFile(AUDIO_ENGINE_MODULE);
+    CloseMoxLogFile(VIDEO_CHANNEL_MODULE);
+  }
+}
+
+// Threads that open, write and close modules of one file at once, over and
+// over: the file's share is found, made and dropped beside the appends of
+// the others, and every record that was acknowledged is in the file whole.
+TEST_F(SharedFile, ModulesOpenWriteAndCloseOneFileFromManyThreadsAtOnce) {
+  constexpr int kModules = 6;
+  std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\n";
+  for (int m = 0; m < kModules; ++m) {
+    config += std::string("[") + trace::ModuleName(m) +
+              "]\ntracemode=open\ntracefilename=shared.log\n";
+  }
+  WriteConfig(config);
+  constexpr int kRounds = 40;
+  std::atomic<int> acknowledged{0};
+  std::vector<std::thread> threads;
+  for (int m = 0; m < kModules; ++m) {
+    threads.emplace_back([m, &acknowledged] {
+      const auto module = static_cast<TRACE_MODULE>(m);
+      for (int round = 0; round < kRounds; ++round) {
+        if (OpenMoxLogFile(module) != 0) {
+          continue;
+        }
+        for (int i = 0; i < 5; ++i) {
+          acknowledged += MoxLog(module, TRACE_LEVEL_INFO, "m%d %d %d", m, round, i);
+        }
+        CloseMoxLogFile(module);
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(acknowledged.load(), kModules * kRounds * 5);
+  EXPECT_EQ(ReadTraceLines(Dir() / "shared.log").size(),
+            static_cast<std::size_t>(acknowledged.load()));
+  EXPECT_EQ(platform::FileSharesForTesting(), 0);
 }
 
 }  // namespace
