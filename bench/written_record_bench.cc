@@ -3,9 +3,12 @@
 // encipher the line with a lean serial TEA-16 chain, one write(2) to an
 // O_APPEND file), each term timed on its own; and against spdlog's file sink
 // and stdio, flushing every message as MoxLog does. For messages of 60, 100
-// and 1008 characters.
+// and 1008 characters. Beside them, what the turn that the streams of one
+// file take costs a record when no other stream wants it: one uncontended
+// lock and unlock of a pthread mutex, the library's lock on Linux.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -180,6 +183,17 @@ void BM_RandomDraws(benchmark::State& state) {
   }
 }
 
+// Not part of the floor either: the turn to append, taken and given back.
+void BM_UncontendedLock(benchmark::State& state) {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    pthread_mutex_lock(&mutex);
+    benchmark::ClobberMemory();
+    pthread_mutex_unlock(&mutex);
+  }
+  pthread_mutex_destroy(&mutex);
+}
+
 // The rivals, each flushing every message to its file.
 
 void BM_Spdlog(benchmark::State& state) {
@@ -237,6 +251,7 @@ BENCHMARK(BM_FloorCipher)->Apply(MessageLengths);
 BENCHMARK(BM_FloorWrite)->Apply(MessageLengths);
 BENCHMARK(BM_FloorInOneLoop)->Apply(MessageLengths);
 BENCHMARK(BM_RandomDraws)->Apply(MessageLengths);
+BENCHMARK(BM_UncontendedLock);
 BENCHMARK(BM_Spdlog)->Apply(MessageLengths);
 BENCHMARK(BM_Stdio)->Apply(MessageLengths);
 
@@ -262,6 +277,9 @@ int main(int argc, char** argv) {
     comparisons.push_back({"MoxLog / floor in one loop" + chars,
                            "BM_MoxLog" + arg,
                            {"BM_FloorInOneLoop" + arg}});
+    comparisons.push_back({"uncontended turn to append / MoxLog" + chars,
+                           "BM_UncontendedLock",
+                           {"BM_MoxLog" + arg}});
     comparisons.push_back(
         {"MoxLog / spdlog" + chars, "BM_MoxLog" + arg, {"BM_Spdlog" + arg}});
     comparisons.push_back(
