@@ -96,8 +96,12 @@ struct WriteResult {
 // A log file opened for appending in binary mode and for reading its tail,
 // created when missing and not inherited by child processes. While it is
 // open it holds a shared advisory lock on the file, so that a stream can
-// tell whether it is the file's only one (the lock is waited for about a
-// second at most; a stream without it never takes the exclusive one).
+// tell whether it is the file's only one. The lock is waited for at most
+// 20 ms (platform/LockWaits.h); a stream that has not got it tries again,
+// without waiting, before each append. A file that may be written but not
+// read is opened for appending only: that stream never locks, and never
+// gets the exclusive lock. The streams of one process that have the same
+// file open take turns to append (platform/FileShare.h).
 class AppendFile {
  public:
   virtual ~AppendFile() = default;
@@ -108,7 +112,10 @@ class AppendFile {
 
   // Takes the file's lock exclusively if that is granted at once, which is
   // only when no other stream, in this process or any other, has the file
-  // open. Then, until ReleaseExclusive, nobody else appends to it.
+  // open. Then, until ReleaseExclusive, nobody else appends to it: the
+  // stream also holds the turn of its process's streams of the file (it
+  // waits for an append of theirs to end), and its own appends meanwhile
+  // take no turn. Never called inside an append of the same file.
   virtual bool TryLockExclusive() = 0;
   // Goes back from the exclusive lock to the shared one.
   virtual void ReleaseExclusive() = 0;

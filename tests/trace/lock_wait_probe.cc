@@ -156,7 +156,7 @@ bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
     open();
   }
   if (!StartHolder(self, what, path, dir / "ready", dir / "release", &holder)) {
-    std::fprintf(stderr, "lock_wait_probe: the holder did not start\n");
+    (void)std::fprintf(stderr, "lock_wait_probe: the holder did not start\n");
     return false;
   }
   if (holdBeforeOpen) {

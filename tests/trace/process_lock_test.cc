@@ -103,7 +103,7 @@ TEST_F(ProcessLock,
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   long peerAcknowledged = -1;
   ASSERT_EQ(std::fscanf(peer.out, "%ld", &peerAcknowledged), 1);
-  std::fclose(peer.out);
+  (void)std::fclose(peer.out);
   CloseMoxLogFile(AUDIO_MAIN_MODULE);
 
   // Every acknowledged record is there, each writer's in its order.
@@ -149,7 +149,7 @@ class TornThenKilled final : public platform::WriteFaults {
     changed_.notify_all();
     changed_.wait_for(lock, std::chrono::milliseconds(300),
                       [this] { return otherDone_; });
-    ::raise(SIGKILL);
+    (void)::raise(SIGKILL);
     return std::nullopt;
   }
   void WaitUntilTorn() {

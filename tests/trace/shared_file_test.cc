@@ -163,6 +163,7 @@ TEST_F(SharedFile, ModulesOpenWriteAndCloseOneFileFromManyThreadsAtOnce) {
   constexpr int kRounds = 40;
   std::atomic<int> acknowledged{0};
   std::vector<std::thread> threads;
+  threads.reserve(kModules);
   for (int m = 0; m < kModules; ++m) {
     threads.emplace_back([m, &acknowledged] {
       const auto module = static_cast<TRACE_MODULE>(m);
