@@ -24,9 +24,15 @@ struct FileShare {
   // Held for each append of a stream of the file, and from a stream's
   // exclusive lock to its release (a tail check and mend).
   Mutex appends;
-  // Taken briefly around each use of `waits`; never held while waiting.
+  // Taken briefly around each use of the wait rules; never held while
+  // waiting.
   Mutex waitsGuard;
-  LockWaits waits;
+  // The wait rule of the lock that every open stream holds shared, and of
+  // the one that each record is written under (on Windows). Kept apart: a
+  // lock held at open says nothing of the writers of records, and a record
+  // written without its lock risks more than one written without waiting.
+  LockWaits openLockWaits;
+  LockWaits recordLockWaits;
 };
 
 // One stream's hold on the share of its file; the share lives while any

@@ -90,8 +90,9 @@ LockAttempt TakeSharedLock(int fd, FileShare& share) {
   std::uint64_t allowance = 0;
   {
     const MutexLock guard(&share.waitsGuard);
-    allowance =
-        attempt == LockAttempt::kGranted ? 0 : share.waits.Allowance(MonotonicUs());
+    allowance = attempt == LockAttempt::kGranted
+                    ? 0
+                    : share.openLockWaits.Allowance(MonotonicUs());
   }
   const std::uint64_t start = MonotonicUs();
   std::uint64_t waited = 0;
@@ -104,7 +105,7 @@ LockAttempt TakeSharedLock(int fd, FileShare& share) {
   }
   if (attempt != LockAttempt::kUnsupported) {
     const MutexLock guard(&share.waitsGuard);
-    share.waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
+    share.openLockWaits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
   }
   return attempt;
 }

@@ -80,9 +80,11 @@ LockAttempt TryLockByte(HANDLE file, DWORD offset, DWORD flags) {
 }
 
 // Takes a lock on one byte, retrying while another handle holds it for as
-// long as the file's wait rule allows (the waits of one call add up to
-// 20 ms at most; after a wait that ran out, none for 10 s).
-LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& share) {
+// long as that lock's wait rule for the file allows (the waits of one call
+// add up to 20 ms at most; after a wait that ran out, none for 10 s).
+LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& share,
+                            LockWaits FileShare::*rule) {
+  LockWaits& waits = share.*rule;
   LockAttempt attempt = TryLockByte(file, offset, flags);
   if (attempt == LockAttempt::kRefused) {
     return attempt;
@@ -90,8 +92,7 @@ LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& s
   std::uint64_t allowance = 0;
   {
     const MutexLock guard(&share.waitsGuard);
-    allowance =
-        attempt == LockAttempt::kGranted ? 0 : share.waits.Allowance(MonotonicUs());
+    allowance = attempt == LockAttempt::kGranted ? 0 : waits.Allowance(MonotonicUs());
   }
   const std::uint64_t start = MonotonicUs();
   std::uint64_t waited = 0;
@@ -108,7 +109,7 @@ LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& s
   }
   if (attempt != LockAttempt::kRefused) {
     const MutexLock guard(&share.waitsGuard);
-    share.waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
+    waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
   }
   return attempt;
 }
@@ -141,7 +142,8 @@ class Win32AppendFile final : public AppendFile {
         share_(std::move(share)),
         lockable_(!writeOnly) {
     if (lockable_) {
-      NoteSharedLock(LockWithinBound(file_, kOpenLockOffset, 0, *share_));
+      NoteSharedLock(
+          LockWithinBound(file_, kOpenLockOffset, 0, *share_, &FileShare::openLockWaits));
     }
   }
   ~Win32AppendFile() override { ::CloseHandle(file_); }
@@ -160,8 +162,9 @@ class Win32AppendFile final : public AppendFile {
     // One WriteFile, unbuffered: the bytes are handed to the system before
     // this returns. A record is at most 1044 bytes, far below DWORD's range.
     const bool locked =
-        lockable_ && LockWithinBound(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK,
-                                     *share_) == LockAttempt::kGranted;
+        lockable_ &&
+        LockWithinBound(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK, *share_,
+                        &FileShare::recordLockWaits) == LockAttempt::kGranted;
     const WriteResult result = WriteAll(
         static_cast<const char*>(data), n,
         [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });

@@ -1,16 +1,17 @@
 // Another process on a test's log: opens VIDEO_CODER_MODULE, writes a few
 // records and closes it, cycle after cycle, as a second program of the host
-// would; each open checks and may mend the file's tail. Prints the number
-// of records that MoxLog acknowledged. The configuration lies beside this
-// program and the key comes from MOXTRACE_LOG_KEY.
+// would; each open checks and may mend the file's tail. Writes the number
+// of records that MoxLog acknowledged to COUNT-FILE when it is done. The
+// configuration lies beside this program and the key comes from
+// MOXTRACE_LOG_KEY.
 #include <cstdio>
 #include <cstdlib>
 
 #include "MoxTrace.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    (void)std::fputs("usage: lock_peer CYCLES RECORDS\n", stderr);
+  if (argc != 4) {
+    (void)std::fputs("usage: lock_peer CYCLES RECORDS COUNT-FILE\n", stderr);
     return 2;
   }
   const long cycles = std::strtol(argv[1], nullptr, 10);
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     }
     CloseMoxLogFile(VIDEO_CODER_MODULE);
   }
-  (void)std::printf("%ld\n", acknowledged);
-  return 0;
+  std::FILE* count = std::fopen(argv[3], "w");
+  if (count == nullptr) {
+    return 1;
+  }
+  (void)std::fprintf(count, "%ld\n", acknowledged);
+  return std::fclose(count) == 0 ? 0 : 1;
 }

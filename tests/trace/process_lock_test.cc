@@ -1,8 +1,7 @@
-// The locks between processes, with real processes: a stream that went on
-// without its lock beside another process that opens, writes and closes the
-// same file over and over loses nothing; a process killed while one of its
+// The locks with real processes on Linux: a process killed while one of its
 // streams is part-way through a record leaves nothing of its own after that
-// record; and a log that may be written but not read is appended to.
+// record; and a log that may be written but not read is appended to by a
+// user that cannot read it.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,16 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ForeignLock.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "platform/Platform.h"
@@ -43,7 +38,6 @@ class ProcessLock : public TraceLogTest {
  protected:
   void TearDown() override {
     platform::SetWriteFaultsForTesting(nullptr);
-    SetEnvironment(trace::kLogKeyVariable, nullptr);
     TraceLogTest::TearDown();
   }
 
@@ -51,82 +45,9 @@ class ProcessLock : public TraceLogTest {
     WriteConfig(
         "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
         "[AUDIO_MAIN_MODULE]\ntracemode=open\ntracefilename=shared.log\n"
-        "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=shared.log\n"
-        "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=shared.log\n");
+        "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=shared.log\n");
   }
 };
-
-// The lock_peer program, started with its output in a pipe.
-struct Peer {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-};
-
-Peer StartPeer(int cycles, int records) {
-  const std::string program = (ExecutableDir() / "lock_peer").string();
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
-    return {};
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipeEnds[1], 1);
-    ::close(pipeEnds[0]);
-    const std::string c = std::to_string(cycles);
-    const std::string r = std::to_string(records);
-    ::execl(program.c_str(), program.c_str(), c.c_str(), r.c_str(), nullptr);
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
-  return Peer{pid, ::fdopen(pipeEnds[0], "r")};
-}
-
-TEST_F(ProcessLock,
-       UnlockedStreamBesideAnotherProcessesOpenWriteCloseCyclesLosesNothing) {
-  WriteSharedConfig();
-  SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
-  // Another program holds a lock on the log while the module opens: the
-  // open goes on without the shared lock.
-  {
-    ForeignLock other((Dir() / "shared.log").string());
-    ASSERT_TRUE(other.TryExclusive());
-    ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
-  }
-  Peer peer = StartPeer(300, 5);
-  ASSERT_GT(peer.pid, 0);
-  int acknowledged = 0;
-  int status = 0;
-  for (int i = 0; ::waitpid(peer.pid, &status, WNOHANG) == 0; ++i) {
-    acknowledged += MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", i,
-                           std::string(static_cast<std::size_t>(i % 700), 'a').c_str());
-  }
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  long peerAcknowledged = -1;
-  ASSERT_EQ(std::fscanf(peer.out, "%ld", &peerAcknowledged), 1);
-  (void)std::fclose(peer.out);
-  CloseMoxLogFile(AUDIO_MAIN_MODULE);
-
-  // Every acknowledged record is there, each writer's in its order.
-  int ours = 0;
-  long theirs = 0;
-  for (const std::string& line : ReadTraceLines(Dir() / "shared.log")) {
-    std::istringstream words(line.substr(15));
-    std::string tag;
-    words >> tag;
-    if (tag == "a") {
-      int i = -1;
-      words >> i;
-      ASSERT_EQ(i, ours) << "record lost";
-      ++ours;
-    } else {
-      ASSERT_EQ(tag, "p") << line;
-      ++theirs;
-    }
-  }
-  EXPECT_EQ(ours, acknowledged);
-  EXPECT_EQ(theirs, peerAcknowledged);
-  EXPECT_EQ(peerAcknowledged, 300 * 5);
-}
 
 // A kill in the worst place: one stream's record is part-way in the file
 // (its first part written, the rest not yet) and another stream of the
