@@ -6,7 +6,7 @@ namespace moxtrace::platform {
 std::uint64_t LockWaits::Allowance(std::uint64_t nowUs) {
   if (quiet_) {
     if (nowUs - quietSinceUs_ < kLockQuietUs) {
-      return 0;
+      return kLockQuietRetryUs;
     }
     quiet_ = false;
     spentUs_ = 0;

@@ -1,9 +1,9 @@
 // How long the streams of a log file wait for a lock that another process
 // holds. A log is written from media threads, which must not stall: every
 // wait is bounded, the waits of one call add up to one bound at most, and a
-// lock that has once made a stream wait the whole bound is only tried
-// without waiting for a while afterwards. The rule is pure (the caller
-// passes the time in), so that tests can walk it through any sequence.
+// lock that has once made a stream wait the whole bound is then only tried
+// for a moment for a while afterwards. The rule is pure (the caller passes
+// the time in), so that tests can walk it through any sequence.
 #ifndef MOXTRACE_PLATFORM_LOCKWAITS_H_
 #define MOXTRACE_PLATFORM_LOCKWAITS_H_
 
@@ -13,8 +13,12 @@ namespace moxtrace::platform {
 
 // The longest a call (an append, or a whole open) waits on other processes.
 inline constexpr std::uint64_t kLockWaitBoundUs = 20'000;
-// After a wait that ran out, only attempts without waiting, for this long.
+// After a wait that ran out, for this long, each attempt only retries for
+// kLockQuietRetryUs, without sleeping. Not none: another writer holds the
+// per-record lock for the microseconds of one record, and a record written
+// without the lock beside one being written could overlap it (Wine).
 inline constexpr std::uint64_t kLockQuietUs = 10'000'000;
+inline constexpr std::uint64_t kLockQuietRetryUs = 500;
 
 class LockWaits {
  public:

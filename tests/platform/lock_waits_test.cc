@@ -1,7 +1,7 @@
 // The bound on lock waits, walked through sequences of attempts: the waits
 // of one call never add up to more than one bound, a wait that ran out
-// makes every attempt of the next 10 s one without waiting, and a lock had
-// at once gives the whole bound back.
+// makes every attempt of the next 10 s a brief one, and a lock had at once
+// gives the whole bound back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +26,7 @@ struct Attempt {
 TEST(LockWaits, FollowsItsRuleThroughEachSequence) {
   constexpr std::uint64_t kBound = kLockWaitBoundUs;
   constexpr std::uint64_t kQuiet = kLockQuietUs;
+  constexpr std::uint64_t kBrief = kLockQuietRetryUs;
   const struct {
     const char* name;
     std::vector<Attempt> attempts;
@@ -37,15 +38,16 @@ TEST(LockWaits, FollowsItsRuleThroughEachSequence) {
         {19'002, 1'000, false, kBound - 19'000}}},
       {"a grant at once gives the bound back",
        {{0, 19'000, true, kBound}, {19'001, 0, true, 1'000}, {19'002, 0, true, kBound}}},
-      {"a wait that runs out: none for 10 s, then the bound again",
+      {"a wait that runs out: brief ones for 10 s, then the bound again",
        {{0, kBound, false, kBound},
-        {kBound + 1, 0, true, 0},
-        {kBound + kQuiet - 1, 0, false, 0},
+        {kBound + 1, 0, true, kBrief},
+        {kBound + 2, kBrief, false, kBrief},
+        {kBound + kQuiet - 1, 0, true, kBrief},
         {kBound + kQuiet, 0, true, kBound}}},
       {"no allowance left counts as running out",
        {{0, kBound, true, kBound},
         {kBound + 1, 0, false, 0},
-        {kBound + 2 + kQuiet / 2, 0, true, 0}}},
+        {kBound + 2 + kQuiet / 2, 0, true, kBrief}}},
   };
   for (const auto& c : cases) {
     LockWaits waits;
