@@ -81,7 +81,7 @@ LockAttempt TryLockByte(HANDLE file, DWORD offset, DWORD flags) {
 
 // Takes a lock on one byte, retrying while another handle holds it for as
 // long as that lock's wait rule for the file allows (the waits of one call
-// add up to 20 ms at most; after a wait that ran out, none for 10 s).
+// add up to 20 ms at most; after a wait that ran out, brief ones for 10 s).
 LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& share,
                             LockWaits FileShare::*rule) {
   LockWaits& waits = share.*rule;
