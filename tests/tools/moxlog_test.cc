@@ -668,6 +668,85 @@ TEST_F(MoxlogTest, FollowRereadsATruncatedFileAndMovesToAReplacedOne) {
                 ": replaced; following the new file\n");
 }
 
+// The library mends a torn tail only by appending: zeros complete the torn
+// record up to its claimed length, its own note follows, and writing goes
+// on. Followed across such a mend, the file only grew: every whole record
+// shows once, and the completed record is one damaged stretch. The mend is
+// simulated here, byte for byte, so this holds whatever the writer does.
+TEST_F(MoxlogTest, FollowReadsAcrossAMendThatCompletesATornRecord) {
+  const std::string torn = FrameRecord(TraceLineAt(15, 0, 9, 0, std::string(510, 't')));
+  ASSERT_EQ(torn.size(), 4u + 536u);
+  // How much of the torn record the kill left, and what the mend appends:
+  // the rest of a cut length field is its own bytes, the rest of the
+  // ciphertext zeros. The mend's parts land one by one (as a writer stopped
+  // between them leaves them), or all in the time between two polls.
+  const struct {
+    std::size_t present;
+    std::size_t lengthBytes;  // of the length field, appended by the mend
+    bool apart;
+  } cases[] = {{64, 0, true}, {2, 2, true}, {64, 0, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.present);
+    const auto log = dir_ / ("mended-" + std::to_string(++n) + ".log");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) {
+      lines.push_back(TraceLineAt(15, 0, i, 0, "before the kill " + std::to_string(i)));
+    }
+    const std::string before = FrameRecords(lines);
+    WriteFile(log, before + torn.substr(0, c.present));
+    const ProgramRun run =
+        StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
+    const auto waitForOutput = [&](const std::string& expected) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (ReadFile(run.outPath) != expected &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return ReadFile(run.outPath);
+    };
+    EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
+    // A few polls see the torn record, which may still be being written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const std::size_t completed = c.present + c.lengthBytes;
+    std::string appended = torn.substr(c.present, c.lengthBytes) +
+                           std::string(torn.size() - completed, '\0');
+    const auto append = [&](const std::string& bytes) {
+      appended += bytes;
+      if (c.apart) {
+        WriteFile(log, appended, /*append=*/true);
+        appended.clear();
+      }
+    };
+    append("");
+    if (c.apart) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    lines.push_back(TraceLineAt(
+        15, 1, 0, 0,
+        "MoxTrace: torn record at offset " + std::to_string(before.size()) +
+            " completed (" + std::to_string(c.present) + " of 540 bytes were written)"));
+    append(FrameRecord(lines.back()));
+    for (int i = 0; i < 20; ++i) {
+      lines.push_back(TraceLineAt(15, 2, i, 0, "after the mend " + std::to_string(i)));
+      append(FrameRecord(lines.back()));
+    }
+    WriteFile(log, appended, /*append=*/true);
+    EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
+
+    ::kill(run.pid, SIGINT);
+    const ProgramResult result = FinishProgram(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Joined(lines));
+    EXPECT_EQ(result.err, "moxlog: " + log.string() + ": offset " +
+                              std::to_string(before.size()) +
+                              ": damaged record of 536 bytes: it does not decipher; 540 "
+                              "bytes skipped, reading goes on at offset " +
+                              std::to_string(before.size() + torn.size()) + "\n");
+  }
+}
+
 // With nothing that can grow, --follow reads what there is and ends.
 TEST_F(MoxlogTest, FollowEndsWhenNothingCanGrow) {
   const std::vector<std::string> lines = {TraceLineAt(13, 0, 0, 0, "piped in")};
