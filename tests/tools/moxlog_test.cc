@@ -203,6 +203,93 @@ TEST_F(MoxlogTest, NoMessageShowsAKey) {
   }
 }
 
+// The shapes in which a key reaches a message, for both commands: glued to
+// the option, given to --key-file by mistake, in a file name that cannot be
+// opened, in a bad pattern (whole, or in parts that the parser quotes one
+// at a time), in capitals, split by spaces. Masked wherever it stands,
+// whatever source the key of the run came from; the trace lines on standard
+// output stay exactly as written, key or no key in them.
+TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
+  const std::string key = kKeyHex;
+  std::string upper = key;
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  const std::string spaced = key.substr(0, 8) + " " + key.substr(8, 8) + " " +
+                             key.substr(16, 8) + "\t" + key.substr(24);
+  const std::string log = Log("k.log", {TraceLineAt(4, 5, 6, 7, "keyed")});
+  const std::string missing = (dir_ / "gone").string() + "/";
+  const struct {
+    std::vector<std::string> args;  // after the command
+    std::string env;                // MOXTRACE_LOG_KEY
+    bool decodeOnly;
+  } shapes[] = {
+      {{"--key" + key, log}, "", false},
+      {{"--key" + upper, log}, key, false},
+      {{"--key=" + key, "--threads", key, log}, "", false},
+      {{"--key", spaced, "--threads", spaced, log}, "", false},
+      {{"--key-file", key, log}, "", false},
+      {{"--key-file", upper, log}, key, false},
+      {{"--key-file=" + key, log}, "", false},
+      {{"--key-file", spaced, log}, "", false},
+      {{missing + key + ".log"}, key, false},
+      {{missing + upper + ".log"}, key, false},
+      {{"--key", key, missing + "x" + upper + "y.log"}, "", false},
+      {{"--key", spaced, missing + key.substr(0, 16) + ".log"}, "", false},
+      {{missing + spaced + ".log"}, upper, false},
+      {{"--grep", "(" + key, log}, upper, true},
+      {{"--key", upper, "--grep", key.substr(0, 16) + "[" + key.substr(16), log},
+       "",
+       true},
+      {{"--grep", "(" + spaced, log}, key, true},
+      {{"--key", key, "--grep", "[" + upper.substr(0, 12), log}, "", true},
+  };
+  // Every 12 digits in a row of the key, in either case, with or without
+  // the spaces of the message.
+  const auto showsKey = [&key](std::string text) {
+    std::string digits;
+    for (const char c : text) {
+      if (c != ' ' && c != '\t') {
+        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    for (std::size_t at = 0; at + 12 <= key.size(); ++at) {
+      if (digits.find(key.substr(at, 12)) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const char* command : {"decode", "report"}) {
+    for (const auto& shape : shapes) {
+      if (shape.decodeOnly && std::string(command) == "report") {
+        continue;
+      }
+      std::vector<std::string> args = {command};
+      args.insert(args.end(), shape.args.begin(), shape.args.end());
+      std::string line;
+      for (const std::string& arg : args) {
+        line += " " + arg;
+      }
+      SCOPED_TRACE(line + " with MOXTRACE_LOG_KEY=" + shape.env);
+      const ProgramResult result = Moxlog(args, shape.env);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_THAT(result.err, HasSubstr("[key]"));
+      EXPECT_FALSE(showsKey(result.err)) << result.err;
+      EXPECT_FALSE(showsKey(result.out)) << result.out;
+    }
+  }
+
+  const std::vector<std::string> lines = {
+      TraceLineAt(4, 5, 6, 8, "the key " + key + " in a message"),
+      TraceLineAt(4, 5, 6, 9, "in capitals: " + upper)};
+  const std::string keyed = Log("keyed.log", lines);
+  const ProgramResult decoded = Moxlog({"decode", "--key", spaced, keyed}, upper);
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.out, Joined(lines));
+  EXPECT_EQ(decoded.err, "");
+}
+
 // Every kind of bad input gives one line on standard error naming the file
 // and offset, prints only records that decipher, and never crashes.
 TEST_F(MoxlogTest, ReportsBadInputWithFileAndOffset) {
