@@ -51,8 +51,8 @@ void StoreBlock(Block b, uint8_t* p) {
 
 Block operator^(Block a, Block b) { return {a.y ^ b.y, a.z ^ b.z}; }
 
-// The key's words as the block cipher loads them, byte-swapped from the
-// key: a copy of the key all the same, wiped wherever the words go out of
+// The key's words as the block cipher loads them, in the host's byte
+// order: a copy of the key all the same, wiped wherever the words go out of
 // scope (the key itself belongs to the caller).
 struct KeyWords {
   uint32_t k0, k1, k2, k3;
