@@ -36,6 +36,21 @@
 namespace moxtrace::testing {
 namespace {
 
+// ThreadSanitizer's runtime runs deep below the library's frames on the same
+// stack and copies registers there; those copies are its own, not the
+// library's, and the search through its vast memory takes minutes.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // Keys that no other bytes of the process are likely to hold: no zero
 // bytes, none of the ASCII of hex digits, no pointer-like words.
 constexpr trace::LogKey kEnvironmentKey = {0xC3, 0x9A, 0xE7, 0x15, 0xB2, 0x8F,
@@ -247,6 +262,9 @@ bool BoundAtLoad() {
 }
 
 TEST_F(KeyResidue, NoKeyCopyOutlivesTheModulesThatUsedIt) {
+  if (kThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer's runtime keeps copies of its own";
+  }
   if (!BoundAtLoad()) {
     return;
   }
