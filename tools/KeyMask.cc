@@ -2,11 +2,16 @@
 #include "tools/KeyMask.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "tools/LogKey.h"
 
 namespace moxtrace::tools {
 namespace {
 
 constexpr std::string_view kKeyOption = "--key";
+constexpr std::string_view kKeyFileOption = "--key-file";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') {
@@ -178,6 +183,24 @@ std::string KeyMask::Apply(std::string_view text) const {
   return masked;
 }
 
+namespace {
+
+// The key of a key file, known before the command line is parsed, so that
+// the parser's messages mask it too. Only a regular file is read this
+// early: a pipe (--key-file /dev/stdin) can be read once only, later.
+void AddKeyFile(KeyMask& mask, const std::string& path) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+    return;
+  }
+  const KeyResult key = LoadLogKey(std::nullopt, path);
+  if (key.key) {
+    mask.AddKey(*key.key);
+  }
+}
+
+}  // namespace
+
 KeyMask KeyMaskForRun(int argc, const char* const* argv, const char* environmentKey) {
   KeyMask mask;
   if (environmentKey != nullptr) {
@@ -193,9 +216,15 @@ KeyMask KeyMaskForRun(int argc, const char* const* argv, const char* environment
       if (i + 1 < argc) {
         mask.AddKeyText(argv[i + 1]);
       }
+    } else if (arg == kKeyFileOption || arg.substr(0, kKeyFileOption.size() + 1) ==
+                                            std::string(kKeyFileOption) + "=") {
+      const std::string path(arg == kKeyFileOption
+                                 ? (i + 1 < argc ? argv[i + 1] : "")
+                                 : arg.substr(kKeyFileOption.size() + 1));
+      AddKeyFile(mask, path);
     } else if (arg.size() > kKeyOption.size() &&
                arg.substr(0, kKeyOption.size()) == kKeyOption &&
-               arg.substr(0, kKeyOption.size() + 5) != "--key-file") {
+               arg.substr(0, kKeyFileOption.size()) != kKeyFileOption) {
       // "--key=V", and "--keyV", which the parser rejects and quotes.
       std::string_view value = arg.substr(kKeyOption.size());
       if (value.front() == '=') {

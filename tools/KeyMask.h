@@ -52,8 +52,9 @@ class KeyMask {
 };
 
 // The mask for a command line and the environment's key text (nullptr when
-// unset): every value given to --key, in any of its spellings, the
-// environment's text, and every argument that holds 32 hex digits.
+// unset): every value given to --key, in any of its spellings, the key of
+// a --key-file that is a regular file, the environment's text, and every
+// argument that holds 32 hex digits.
 KeyMask KeyMaskForRun(int argc, const char* const* argv, const char* environmentKey);
 
 }  // namespace moxtrace::tools

@@ -219,6 +219,8 @@ TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
                              key.substr(16, 8) + "\t" + key.substr(24);
   const std::string log = Log("k.log", {TraceLineAt(4, 5, 6, 7, "keyed")});
   const std::string missing = (dir_ / "gone").string() + "/";
+  WriteFile(dir_ / "key.txt", spaced + "\n");
+  const std::string keyFile = (dir_ / "key.txt").string();
   const struct {
     std::vector<std::string> args;  // after the command
     std::string env;                // MOXTRACE_LOG_KEY
@@ -232,6 +234,8 @@ TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
       {{"--key-file", upper, log}, key, false},
       {{"--key-file=" + key, log}, "", false},
       {{"--key-file", spaced, log}, "", false},
+      {{"--key-file", keyFile, "--threads", key.substr(8, 16), log}, "", false},
+      {{"--key-file=" + keyFile, "--threads", upper.substr(4, 12), log}, "", false},
       {{missing + key + ".log"}, key, false},
       {{missing + upper + ".log"}, key, false},
       {{"--key", key, missing + "x" + upper + "y.log"}, "", false},
