@@ -1,11 +1,9 @@
 // Reading and making log keys.
 #include "tools/LogKey.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace moxtrace::tools {
@@ -79,41 +77,6 @@ std::string GenerateLogKeyHex() {
     hex += kDigits[value & 15];
   }
   return hex;
-}
-
-std::vector<std::string> KeyArguments(int argc, const char* const* argv) {
-  static constexpr std::string_view kOption = "--key";
-  std::vector<std::string> keys;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kOption && i + 1 < argc) {
-      keys.emplace_back(argv[i + 1]);
-    } else if (arg.size() > kOption.size() + 1 &&
-               arg.substr(0, kOption.size()) == kOption && arg[kOption.size()] == '=') {
-      keys.emplace_back(arg.substr(kOption.size() + 1));
-    } else if (ParseLogKey(arg)) {
-      keys.emplace_back(arg);
-    }
-  }
-  // Longest first, so that a key holding another is hidden whole.
-  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-    return a.size() > b.size();
-  });
-  return keys;
-}
-
-std::string HideKeys(std::string text, const std::vector<std::string>& keys) {
-  static constexpr std::string_view kHidden = "[key]";
-  for (const std::string& key : keys) {
-    if (key.empty()) {
-      continue;
-    }
-    for (std::size_t at = text.find(key); at != std::string::npos;
-         at = text.find(key, at + kHidden.size())) {
-      text.replace(at, key.size(), kHidden);
-    }
-  }
-  return text;
 }
 
 }  // namespace moxtrace::tools

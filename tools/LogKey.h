@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "trace/LogKey.h"
 
@@ -33,15 +32,6 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
 
 // A fresh key from the system's random source, as 32 lower-case hex digits.
 std::string GenerateLogKeyHex();
-
-// The arguments of a command line that are, or may be, a key: the value of
-// every --key (as "--key V" or "--key=V", wherever it stands) and every
-// argument that reads as a key. A message that may echo arguments goes
-// through HideKeys first.
-std::vector<std::string> KeyArguments(int argc, const char* const* argv);
-
-// `text` with every occurrence of each of `keys` replaced by "[key]".
-std::string HideKeys(std::string text, const std::vector<std::string>& keys);
 
 }  // namespace moxtrace::tools
 

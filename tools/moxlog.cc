@@ -2,13 +2,16 @@
 // is done by the reader component (DecodeCommand and its parts).
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/Console.h"
 #include "tools/DecodeCommand.h"
+#include "tools/KeyMask.h"
 #include "tools/LogKey.h"
+#include "tools/MaskedStream.h"
 #include "tools/RecordFilter.h"
 #include "tools/TraceLine.h"
 #include "tools/report/ReportCli.h"
@@ -17,12 +20,14 @@ namespace {
 
 using moxtrace::tools::kExitFailure;
 
-int Usage(const std::string& message) {
-  (void)std::fprintf(stderr, "moxlog: %s\n", message.c_str());
+int Usage(std::FILE* err, const std::string& message) {
+  (void)std::fprintf(err, "moxlog: %s\n", message.c_str());
   return kExitFailure;
 }
 
-int Run(int argc, char** argv) {
+// `err` is standard error through `mask`, which learns the key in force
+// once it is loaded.
+int Run(int argc, char** argv, moxtrace::tools::KeyMask& mask, std::FILE* err) {
   CLI::App app("Reads MoxTrace log files.", "moxlog");
   app.set_version_flag("--version", "moxlog " MOXTRACE_VERSION);
   app.require_subcommand(1);
@@ -76,14 +81,12 @@ int Run(int argc, char** argv) {
       return app.exit(e);
     }
     // The parser's messages quote arguments, and one of them may be a key
-    // put where it does not belong.
-    const std::string message =
-        moxtrace::tools::HideKeys(e.what(), moxtrace::tools::KeyArguments(argc, argv));
-    return Usage(message + "\nRun with --help for more information.");
+    // put where it does not belong: `err` masks it.
+    return Usage(err, std::string(e.what()) + "\nRun with --help for more information.");
   }
 
   if (report->parsed()) {
-    return moxtrace::tools::RunReportCommand(reportArgs);
+    return moxtrace::tools::RunReportCommand(reportArgs, mask, err);
   }
   if (app.got_subcommand("keygen")) {
     std::printf("%s\n", moxtrace::tools::GenerateLogKeyHex().c_str());
@@ -92,8 +95,9 @@ int Run(int argc, char** argv) {
 
   const moxtrace::tools::KeyResult key = moxtrace::tools::LoadLogKey(keyHex, keyFile);
   if (!key.key) {
-    return Usage(key.error);
+    return Usage(err, key.error);
   }
+  mask.AddKey(*key.key);
   options.key = *key.key;
 
   moxtrace::tools::GrepPattern pattern;
@@ -101,16 +105,16 @@ int Run(int argc, char** argv) {
     std::string error;
     pattern = moxtrace::tools::CompileGrep(*grep, &error);
     if (!pattern) {
-      return Usage("--grep: not a valid regular expression: " + error);
+      return Usage(err, "--grep: not a valid regular expression: " + error);
     }
   }
   std::optional<moxtrace::tools::TimeOfDay> sinceTime;
   std::optional<moxtrace::tools::TimeOfDay> untilTime;
   if (since && !(sinceTime = moxtrace::tools::ParseClockTime(*since))) {
-    return Usage("--since: expected a time of day as HH:MM:SS");
+    return Usage(err, "--since: expected a time of day as HH:MM:SS");
   }
   if (until && !(untilTime = moxtrace::tools::ParseClockTime(*until))) {
-    return Usage("--until: expected a time of day as HH:MM:SS");
+    return Usage(err, "--until: expected a time of day as HH:MM:SS");
   }
   options.filter =
       moxtrace::tools::RecordFilter(std::move(pattern), sinceTime, untilTime);
@@ -129,16 +133,31 @@ int Run(int argc, char** argv) {
   if (!moxtrace::tools::IsTerminal(stdout)) {
     (void)std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   }
-  return moxtrace::tools::RunDecode(options, stdout, stderr);
+  return moxtrace::tools::RunDecode(options, stdout, err);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only running out of memory throws; it is said rather than aborted on.
   try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    // Only running out of memory can get here; say so rather than abort.
-    (void)std::fprintf(stderr, "moxlog: %s\n", e.what());
+    // getenv is not thread-safe against setenv; it is read here, before
+    // any other thread runs.
+    moxtrace::tools::KeyMask mask = moxtrace::tools::KeyMaskForRun(
+        argc, argv,
+        std::getenv(moxtrace::trace::kLogKeyVariable));  // NOLINT(concurrency-mt-unsafe)
+    const moxtrace::tools::MaskedStream err(stderr, mask);
+    if (err.get() == nullptr) {
+      (void)std::fputs("moxlog: cannot set up standard error\n", stderr);
+      return kExitFailure;
+    }
+    try {
+      return Run(argc, argv, mask, err.get());
+    } catch (const std::exception& e) {
+      (void)std::fprintf(err.get(), "moxlog: %s\n", e.what());
+      return kExitFailure;
+    }
+  } catch (const std::exception&) {
+    (void)std::fputs("moxlog: out of memory\n", stderr);
     return kExitFailure;
   }
 }

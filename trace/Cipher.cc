@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MoxTrace.h"
+#include "trace/Wipe.h"
 
 namespace moxtrace::trace {
 namespace {
@@ -50,8 +51,12 @@ void StoreBlock(Block b, uint8_t* p) {
 
 Block operator^(Block a, Block b) { return {a.y ^ b.y, a.z ^ b.z}; }
 
+// The key's words as the block cipher loads them, in the host's byte
+// order: a copy of the key all the same, wiped wherever the words go out of
+// scope (the key itself belongs to the caller).
 struct KeyWords {
   uint32_t k0, k1, k2, k3;
+  ~KeyWords() { WipeMemory(this, sizeof *this); }
 };
 
 KeyWords LoadKey(const uint8_t* key) {
@@ -98,12 +103,14 @@ int CRuntimeRandom(void* /*context*/) { return std::rand(); }
 
 void TeaEncrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
                 uint8_t out[kBlockSize]) {
-  StoreBlock(Encipher(LoadBlock(in), LoadKey(key)), out);
+  const KeyWords k = LoadKey(key);
+  StoreBlock(Encipher(LoadBlock(in), k), out);
 }
 
 void TeaDecrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
                 uint8_t out[kBlockSize]) {
-  StoreBlock(Decipher(LoadBlock(in), LoadKey(key)), out);
+  const KeyWords k = LoadKey(key);
+  StoreBlock(Decipher(LoadBlock(in), k), out);
 }
 
 // The padded stream is header, data, zero tail. Every block between the

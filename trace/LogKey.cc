@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MoxTrace.h"
+#include "trace/Wipe.h"
 
 #ifndef MOXTRACE_DEFAULT_LOG_KEY
 #define MOXTRACE_DEFAULT_LOG_KEY ""
@@ -36,17 +37,15 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::optional<LogKey> ParseOptional(const char* text) {
-  if (text == nullptr) {
-    return std::nullopt;
-  }
-  return ParseLogKeyHex(text);
+bool ParseOptional(const char* text, LogKey& key) {
+  return text != nullptr && ParseLogKeyHex(text, key);
 }
 
 }  // namespace
 
-std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
-  LogKey key{};
+bool ParseLogKeyHex(std::string_view text, LogKey& key) {
+  // The digits go straight into the caller's key: no copy is made here.
+  WipeLogKey(key);
   std::size_t digits = 0;
   for (const char c : text) {
     if (IsSpace(c)) {
@@ -55,41 +54,40 @@ std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
     const int value = HexDigit(c);
     if (value < 0 || digits == 2 * key.size()) {
       WipeLogKey(key);
-      return std::nullopt;
+      return false;
     }
     key[digits / 2] = static_cast<uint8_t>(key[digits / 2] << 4 | value);
     ++digits;
   }
   if (digits != 2 * key.size()) {
     WipeLogKey(key);
-    return std::nullopt;
+    return false;
+  }
+  return true;
+}
+
+std::optional<LogKey> ParseLogKeyHex(std::string_view text) {
+  std::optional<LogKey> key(std::in_place);
+  if (!ParseLogKeyHex(text, *key)) {
+    key.reset();
   }
   return key;
 }
 
-void WipeLogKey(LogKey& key) {
-  // Volatile stores: the bytes are dead afterwards, which would let the
-  // compiler drop a plain memset.
-  volatile uint8_t* bytes = key.data();
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    bytes[i] = 0;
-  }
-}
+void WipeLogKey(LogKey& key) { WipeObject(key); }
 
-std::optional<LogKey> ChooseLogKey(const LogKey* setKey, const char* environment,
-                                   const char* builtIn) {
+bool ChooseLogKey(const LogKey* setKey, const char* environment, const char* builtIn,
+                  LogKey& key) {
   if (setKey != nullptr) {
-    return *setKey;
+    key = *setKey;
+    return true;
   }
-  if (std::optional<LogKey> key = ParseOptional(environment)) {
-    return key;
-  }
-  return ParseOptional(builtIn);
+  return ParseOptional(environment, key) || ParseOptional(builtIn, key);
 }
 
-std::optional<LogKey> CurrentLogKey() {
+bool CurrentLogKey(LogKey& key) {
   return ChooseLogKey(g_keyWasSet ? &g_setKey : nullptr, std::getenv(kLogKeyVariable),
-                      BuiltInLogKeyText());
+                      BuiltInLogKeyText(), key);
 }
 
 const char* BuiltInLogKeyText() { return MOXTRACE_DEFAULT_LOG_KEY; }

@@ -30,20 +30,17 @@ std::once_flag g_firstOpen;
 // Set once the root has been created; read by tests only.
 std::atomic<bool> g_firstOpenDone{false};
 
-// Clears a key copy on every way out of the open.
+// Clears the open's copy of the key on every way out of the open; the
+// module's record keeps its own.
 class KeyWipe {
  public:
-  explicit KeyWipe(std::optional<LogKey>& key) : key_(key) {}
-  ~KeyWipe() {
-    if (key_) {
-      WipeLogKey(*key_);
-    }
-  }
+  explicit KeyWipe(LogKey& key) : key_(key) {}
+  ~KeyWipe() { WipeLogKey(key_); }
   KeyWipe(const KeyWipe&) = delete;
   KeyWipe& operator=(const KeyWipe&) = delete;
 
  private:
-  std::optional<LogKey>& key_;
+  LogKey& key_;
 };
 
 int OpenModule(int module) {
@@ -79,9 +76,9 @@ int OpenModule(int module) {
 
   // Without a key no log could ever be read, so nothing is created. A
   // module that is open already has its key, and stays open.
-  std::optional<LogKey> key = CurrentLogKey();
+  LogKey key{};
   const KeyWipe wipe(key);
-  if (!key) {
+  if (!CurrentLogKey(key)) {
     return FindOpenModule(module) != nullptr ? kOpened : kFailed;
   }
 
@@ -115,7 +112,7 @@ int OpenModule(int module) {
   // A record cut short by a crash or a full disk would hide everything
   // appended after it, so a proven torn tail is cut off first (only when no
   // other stream has the file open).
-  RepairTornTail(*stream, *key);
+  RepairTornTail(*stream, key);
 
   // Without memory for the record the stream is closed again and the
   // module stays closed.
@@ -126,7 +123,7 @@ int OpenModule(int module) {
   record->stream = std::move(stream);
   record->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
   record->path = std::move(path);
-  record->key = *key;
+  record->key = key;
   InstallOpenModule(module, std::move(record));
   return kOpened;
 }

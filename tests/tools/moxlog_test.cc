@@ -203,6 +203,97 @@ TEST_F(MoxlogTest, NoMessageShowsAKey) {
   }
 }
 
+// The shapes in which a key reaches a message, for both commands: glued to
+// the option, given to --key-file by mistake, in a file name that cannot be
+// opened, in a bad pattern (whole, or in parts that the parser quotes one
+// at a time), in capitals, split by spaces. Masked wherever it stands,
+// whatever source the key of the run came from; the trace lines on standard
+// output stay exactly as written, key or no key in them.
+TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
+  const std::string key = kKeyHex;
+  std::string upper = key;
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  const std::string spaced = key.substr(0, 8) + " " + key.substr(8, 8) + " " +
+                             key.substr(16, 8) + "\t" + key.substr(24);
+  const std::string log = Log("k.log", {TraceLineAt(4, 5, 6, 7, "keyed")});
+  const std::string missing = (dir_ / "gone").string() + "/";
+  WriteFile(dir_ / "key.txt", spaced + "\n");
+  const std::string keyFile = (dir_ / "key.txt").string();
+  const struct {
+    std::vector<std::string> args;  // after the command
+    std::string env;                // MOXTRACE_LOG_KEY
+    bool decodeOnly;
+  } shapes[] = {
+      {{"--key" + key, log}, "", false},
+      {{"--key" + upper, log}, key, false},
+      {{"--key=" + key, "--threads", key, log}, "", false},
+      {{"--key", spaced, "--threads", spaced, log}, "", false},
+      {{"--key-file", key, log}, "", false},
+      {{"--key-file", upper, log}, key, false},
+      {{"--key-file=" + key, log}, "", false},
+      {{"--key-file", spaced, log}, "", false},
+      {{"--key-file", keyFile, "--threads", key.substr(8, 16), log}, "", false},
+      {{"--key-file=" + keyFile, "--threads", upper.substr(4, 12), log}, "", false},
+      {{missing + key + ".log"}, key, false},
+      {{missing + upper + ".log"}, key, false},
+      {{"--key", key, missing + "x" + upper + "y.log"}, "", false},
+      {{"--key", spaced, missing + key.substr(0, 16) + ".log"}, "", false},
+      {{missing + spaced + ".log"}, upper, false},
+      {{"--grep", "(" + key, log}, upper, true},
+      {{"--key", upper, "--grep", key.substr(0, 16) + "[" + key.substr(16), log},
+       "",
+       true},
+      {{"--grep", "(" + spaced, log}, key, true},
+      {{"--key", key, "--grep", "[" + upper.substr(0, 12), log}, "", true},
+  };
+  // Every 12 digits in a row of the key, in either case, with or without
+  // the spaces of the message.
+  const auto showsKey = [&key](std::string text) {
+    std::string digits;
+    for (const char c : text) {
+      if (c != ' ' && c != '\t') {
+        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    for (std::size_t at = 0; at + 12 <= key.size(); ++at) {
+      if (digits.find(key.substr(at, 12)) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const char* command : {"decode", "report"}) {
+    for (const auto& shape : shapes) {
+      if (shape.decodeOnly && std::string(command) == "report") {
+        continue;
+      }
+      std::vector<std::string> args = {command};
+      args.insert(args.end(), shape.args.begin(), shape.args.end());
+      std::string line;
+      for (const std::string& arg : args) {
+        line += " " + arg;
+      }
+      SCOPED_TRACE(line + " with MOXTRACE_LOG_KEY=" + shape.env);
+      const ProgramResult result = Moxlog(args, shape.env);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_THAT(result.err, HasSubstr("[key]"));
+      EXPECT_FALSE(showsKey(result.err)) << result.err;
+      EXPECT_FALSE(showsKey(result.out)) << result.out;
+    }
+  }
+
+  const std::vector<std::string> lines = {
+      TraceLineAt(4, 5, 6, 8, "the key " + key + " in a message"),
+      TraceLineAt(4, 5, 6, 9, "in capitals: " + upper)};
+  const std::string keyed = Log("keyed.log", lines);
+  const ProgramResult decoded = Moxlog({"decode", "--key", spaced, keyed}, upper);
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.out, Joined(lines));
+  EXPECT_EQ(decoded.err, "");
+}
+
 // Every kind of bad input gives one line on standard error naming the file
 // and offset, prints only records that decipher, and never crashes.
 TEST_F(MoxlogTest, ReportsBadInputWithFileAndOffset) {
@@ -666,6 +757,85 @@ TEST_F(MoxlogTest, FollowRereadsATruncatedFileAndMovesToAReplacedOne) {
                 ": truncated record: the file ends after 9 of its " +
                 std::to_string(cut.size()) + " bytes\n" + "moxlog: " + log.string() +
                 ": replaced; following the new file\n");
+}
+
+// The library mends a torn tail only by appending: zeros complete the torn
+// record up to its claimed length, its own note follows, and writing goes
+// on. Followed across such a mend, the file only grew: every whole record
+// shows once, and the completed record is one damaged stretch. The mend is
+// simulated here, byte for byte, so this holds whatever the writer does.
+TEST_F(MoxlogTest, FollowReadsAcrossAMendThatCompletesATornRecord) {
+  const std::string torn = FrameRecord(TraceLineAt(15, 0, 9, 0, std::string(510, 't')));
+  ASSERT_EQ(torn.size(), 4u + 536u);
+  // How much of the torn record the kill left, and what the mend appends:
+  // the rest of a cut length field is its own bytes, the rest of the
+  // ciphertext zeros. The mend's parts land one by one (as a writer stopped
+  // between them leaves them), or all in the time between two polls.
+  const struct {
+    std::size_t present;
+    std::size_t lengthBytes;  // of the length field, appended by the mend
+    bool apart;
+  } cases[] = {{64, 0, true}, {2, 2, true}, {64, 0, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.present);
+    const auto log = dir_ / ("mended-" + std::to_string(++n) + ".log");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) {
+      lines.push_back(TraceLineAt(15, 0, i, 0, "before the kill " + std::to_string(i)));
+    }
+    const std::string before = FrameRecords(lines);
+    WriteFile(log, before + torn.substr(0, c.present));
+    const ProgramRun run =
+        StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
+    const auto waitForOutput = [&](const std::string& expected) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (ReadFile(run.outPath) != expected &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return ReadFile(run.outPath);
+    };
+    EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
+    // A few polls see the torn record, which may still be being written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const std::size_t completed = c.present + c.lengthBytes;
+    std::string appended = torn.substr(c.present, c.lengthBytes) +
+                           std::string(torn.size() - completed, '\0');
+    const auto append = [&](const std::string& bytes) {
+      appended += bytes;
+      if (c.apart) {
+        WriteFile(log, appended, /*append=*/true);
+        appended.clear();
+      }
+    };
+    append("");
+    if (c.apart) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    lines.push_back(TraceLineAt(
+        15, 1, 0, 0,
+        "MoxTrace: torn record at offset " + std::to_string(before.size()) +
+            " completed (" + std::to_string(c.present) + " of 540 bytes were written)"));
+    append(FrameRecord(lines.back()));
+    for (int i = 0; i < 20; ++i) {
+      lines.push_back(TraceLineAt(15, 2, i, 0, "after the mend " + std::to_string(i)));
+      append(FrameRecord(lines.back()));
+    }
+    WriteFile(log, appended, /*append=*/true);
+    EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
+
+    ::kill(run.pid, SIGINT);
+    const ProgramResult result = FinishProgram(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Joined(lines));
+    EXPECT_EQ(result.err, "moxlog: " + log.string() + ": offset " +
+                              std::to_string(before.size()) +
+                              ": damaged record of 536 bytes: it does not decipher; 540 "
+                              "bytes skipped, reading goes on at offset " +
+                              std::to_string(before.size() + torn.size()) + "\n");
+  }
 }
 
 // With nothing that can grow, --follow reads what there is and ends.

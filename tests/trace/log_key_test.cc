@@ -38,14 +38,27 @@ TEST(LogKeyText, Parses32HexDigitsWithWhiteSpaceAnywhere) {
   }
 }
 
+// The key chosen, or nullopt; a failed choice leaves the key zero.
+std::optional<trace::LogKey> Choose(const trace::LogKey* set, const char* environment,
+                                    const char* builtIn) {
+  trace::LogKey key;
+  key.fill(0xAA);
+  if (trace::ChooseLogKey(set, environment, builtIn, key)) {
+    return key;
+  }
+  EXPECT_EQ(key, trace::LogKey{});
+  return std::nullopt;
+}
+
 TEST(LogKeyText, PrecedenceOfTheSources) {
   const trace::LogKey set = kOtherKey;
-  EXPECT_EQ(trace::ChooseLogKey(&set, kTestKeyHex, kTestKeyHex), kOtherKey);
-  EXPECT_EQ(trace::ChooseLogKey(nullptr, kOtherKeyHex, kTestKeyHex), kOtherKey);
-  EXPECT_EQ(trace::ChooseLogKey(nullptr, nullptr, kTestKeyHex), kTestKey);
-  EXPECT_EQ(trace::ChooseLogKey(nullptr, "not a key", kTestKeyHex), kTestKey);
-  EXPECT_EQ(trace::ChooseLogKey(nullptr, "", ""), std::nullopt);
-  EXPECT_EQ(trace::ChooseLogKey(nullptr, nullptr, "short"), std::nullopt);
+  EXPECT_EQ(Choose(&set, kTestKeyHex, kTestKeyHex), kOtherKey);
+  EXPECT_EQ(Choose(nullptr, kOtherKeyHex, kTestKeyHex), kOtherKey);
+  EXPECT_EQ(Choose(nullptr, nullptr, kTestKeyHex), kTestKey);
+  EXPECT_EQ(Choose(nullptr, "not a key", kTestKeyHex), kTestKey);
+  EXPECT_EQ(Choose(nullptr, "0123456789abcdeffedcba98765432", kTestKeyHex), kTestKey);
+  EXPECT_EQ(Choose(nullptr, "", ""), std::nullopt);
+  EXPECT_EQ(Choose(nullptr, nullptr, "short"), std::nullopt);
 }
 
 class LogKey : public TraceLogTest {
@@ -59,7 +72,8 @@ class LogKey : public TraceLogTest {
 
 TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
   SetEnvironment(trace::kLogKeyVariable, nullptr);
-  if (trace::CurrentLogKey()) {
+  trace::LogKey current{};
+  if (trace::CurrentLogKey(current)) {
     GTEST_SKIP() << "a key is in force already (set by call or built in)";
   }
   WriteConfig(
@@ -108,7 +122,8 @@ TEST_F(LogKey, BuiltInKeyWhenNoOtherIsGiven) {
   SetEnvironment(trace::kLogKeyVariable, nullptr);
   const std::optional<trace::LogKey> builtIn =
       trace::ParseLogKeyHex(trace::BuiltInLogKeyText());
-  if (!builtIn || trace::CurrentLogKey() != builtIn) {
+  trace::LogKey current{};
+  if (!builtIn || !trace::CurrentLogKey(current) || current != *builtIn) {
     GTEST_SKIP() << "needs a build with a key and a process without MoxSetLogKey";
   }
   WriteModuleConfig(MOX_P2PCHANNEL_MODULE, "p2p.log");

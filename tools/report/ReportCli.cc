@@ -54,7 +54,7 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
   return report;
 }
 
-int RunReportCommand(ReportArguments& args) {
+int RunReportCommand(ReportArguments& args, KeyMask& mask, std::FILE* err) {
   ReportOptions& options = args.options;
   if (args.json) {
     options.format = ReportFormat::kJson;
@@ -68,12 +68,13 @@ int RunReportCommand(ReportArguments& args) {
   if (!options.record || args.keyHex || args.keyFile) {
     const KeyResult key = LoadLogKey(args.keyHex, args.keyFile);
     if (!key.key) {
-      (void)std::fprintf(stderr, "moxlog: %s\n", key.error.c_str());
+      (void)std::fprintf(err, "moxlog: %s\n", key.error.c_str());
       return kExitFailure;
     }
+    mask.AddKey(*key.key);
     options.key = key.key;
   }
-  return RunReport(options, stdout, stderr);
+  return RunReport(options, stdout, err);
 }
 
 }  // namespace moxtrace::tools

@@ -4,9 +4,11 @@
 #define MOXTRACE_TOOLS_REPORT_REPORTCLI_H_
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "tools/KeyMask.h"
 #include "tools/report/ReportCommand.h"
 
 namespace moxtrace::tools {
@@ -24,8 +26,9 @@ struct ReportArguments {
 // must outlive the parse.
 CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args);
 
-// Runs the parsed command: the ExitStatus, messages on standard error.
-int RunReportCommand(ReportArguments& args);
+// Runs the parsed command: the ExitStatus, messages on `err`, which masks
+// the keys of `mask`; the key loaded here is added to it.
+int RunReportCommand(ReportArguments& args, KeyMask& mask, std::FILE* err);
 
 }  // namespace moxtrace::tools
 
