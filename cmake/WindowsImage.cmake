@@ -22,3 +22,8 @@ add_custom_command(TARGET moxtrace POST_BUILD
   COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped"
   VERBATIM)
 install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# No thread library in the DLL: it is linked with the C++ runtime of the
+# win32 thread model (see scripts/link-without-threads).
+set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
+  ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)

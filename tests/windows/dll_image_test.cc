@@ -1,7 +1,7 @@
 // MoxTrace.dll as Windows products ship: a version resource that names the
 // project's version, no symbols or debug information in the DLL (they lie in
 // MoxTrace.dll.debug, which its debuglink names), and sections that are never
-// both writable and executable.
+// both writable and executable; nothing of it acts on the whole process.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -148,6 +148,69 @@ TEST(DllImage, NoSectionIsWritableAndExecutable) {
   // fixed so that any other writable section shows.
   EXPECT_EQ(writable,
             (std::set<std::string>{".data", ".bss", ".idata", ".CRT", ".tls", ".rsrc"}));
+}
+
+const IMAGE_NT_HEADERS* LoadedHeaders(HMODULE dll) {
+  const auto* base = reinterpret_cast<const unsigned char*>(dll);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
+// The functions that the DLL imports from each system DLL, in lower case.
+std::set<std::string> ImportedFunctions(HMODULE dll) {
+  const auto* base = reinterpret_cast<const unsigned char*>(dll);
+  const IMAGE_DATA_DIRECTORY& entry =
+      LoadedHeaders(dll)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::set<std::string> functions;
+  for (const auto* d =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + entry.VirtualAddress);
+       d->Name != 0; ++d) {
+    for (const auto* thunk =
+             reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      if ((thunk->u1.Ordinal & IMAGE_ORDINAL_FLAG32) == 0) {
+        const auto* name =
+            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
+        functions.insert(reinterpret_cast<const char*>(name->Name));
+      }
+    }
+  }
+  return functions;
+}
+
+// Nothing of the DLL acts on the whole process: it starts no thread and
+// installs no exception handler (a thread library would, at load), and its
+// TLS callbacks are the two of the MinGW C runtime (__dyn_tls_init and
+// __dyn_tls_dtor), which run the thread-local constructors and destructors.
+TEST(DllImage, NothingProcessWide) {
+  HMODULE dll = LoadLibraryA("MoxTrace.dll");
+  ASSERT_NE(dll, nullptr);
+  const std::set<std::string> imported = ImportedFunctions(dll);
+  EXPECT_EQ(imported.count("TlsAlloc"), 1u);  // the list is read at all
+  for (const char* refused :
+       {"AddVectoredExceptionHandler", "AddVectoredContinueHandler",
+        "SetUnhandledExceptionFilter", "CreateThread", "CreateRemoteThread",
+        "_beginthread", "_beginthreadex", "QueueUserWorkItem", "CreateThreadpoolWork",
+        "CreateTimerQueueTimer", "SetConsoleCtrlHandler", "signal"}) {
+    EXPECT_EQ(imported.count(refused), 0u) << refused;
+  }
+
+  const auto* base = reinterpret_cast<const unsigned char*>(dll);
+  const IMAGE_DATA_DIRECTORY& entry =
+      LoadedHeaders(dll)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+  ASSERT_NE(entry.VirtualAddress, 0u);
+  const auto* tls =
+      reinterpret_cast<const IMAGE_TLS_DIRECTORY32*>(base + entry.VirtualAddress);
+  const auto* callbacks = reinterpret_cast<const uint32_t*>(tls->AddressOfCallBacks);
+  std::size_t count = 0;
+  for (; callbacks[count] != 0; ++count) {
+    MEMORY_BASIC_INFORMATION code{};
+    ASSERT_NE(
+        VirtualQuery(reinterpret_cast<const void*>(callbacks[count]), &code, sizeof code),
+        0u);
+    EXPECT_EQ(code.AllocationBase, reinterpret_cast<void*>(dll));
+  }
+  EXPECT_EQ(count, 2u);
 }
 
 }  // namespace
