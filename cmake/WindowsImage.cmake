@@ -27,3 +27,10 @@ install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
 # win32 thread model (see scripts/link-without-threads).
 set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
   ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
+
+# The DLL's own allocation functions, which fall back on a reserve when the
+# heap refuses (platform/win32/ReserveAllocation.cc). Only the DLL has them:
+# the test programs link the library statically and keep the standard ones.
+target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/ReserveAllocation.cc)
+target_include_directories(moxtrace PRIVATE ${PROJECT_SOURCE_DIR})
+moxtrace_set_warnings(moxtrace)

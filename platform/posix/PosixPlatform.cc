@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -181,6 +182,18 @@ int OpenRegularFile(const std::string& path, int flags) {
   return fd;
 }
 
+// Closes a descriptor when it goes out of scope.
+class DescriptorCloser {
+ public:
+  explicit DescriptorCloser(int fd) : fd_(fd) {}
+  ~DescriptorCloser() { ::close(fd_); }
+  DescriptorCloser(const DescriptorCloser&) = delete;
+  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
 // The bytes of a regular file of at most kMaxProfileFileSize bytes; one
 // byte more than that is asked for, so that a file that grows is refused.
 std::optional<std::string> ReadProfileBytes(const std::string& path) {
@@ -188,11 +201,12 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
   if (fd < 0) {
     return std::nullopt;
   }
+  // Closed on every way out, a failed allocation of the buffer included.
+  const DescriptorCloser closer(fd);
   std::string bytes;
   struct stat info {};
   if (::fstat(fd, &info) != 0 ||
       static_cast<std::uint64_t>(info.st_size) > kMaxProfileFileSize) {
-    ::close(fd);
     return std::nullopt;
   }
   bytes.resize(static_cast<std::size_t>(kMaxProfileFileSize) + 1);
@@ -203,7 +217,6 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
       continue;
     }
     if (got < 0) {
-      ::close(fd);
       return std::nullopt;
     }
     if (got == 0) {
@@ -211,7 +224,6 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
     }
     have += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   if (have > kMaxProfileFileSize) {
     return std::nullopt;
   }
@@ -279,7 +291,13 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
     return nullptr;
   }
   TakeSharedLock(fd);
-  return std::make_unique<PosixAppendFile>(fd);
+  // Without memory for the stream the file is closed again, not leaked.
+  auto* stream = new (std::nothrow) PosixAppendFile(fd);
+  if (stream == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<AppendFile>(stream);
 }
 
 }  // namespace moxtrace::platform

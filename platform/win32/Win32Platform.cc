@@ -290,7 +290,10 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
     ::CloseHandle(file);
     return nullptr;
   }
+  // The handle is closed on every way out until the stream owns it.
+  std::unique_ptr<void, decltype(&::CloseHandle)> owner(file, &::CloseHandle);
   auto stream = std::make_unique<Win32AppendFile>(file, path);
+  owner.release();
   stream->TakeSharedLock();
   return stream;
 }
