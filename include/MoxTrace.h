@@ -167,7 +167,8 @@ extern "C" {
 // must be regular files (a FIFO, a device or a directory gives -1 at once,
 // without being read), the configuration at most 1 MiB. When no other
 // stream has the log open, a record that a crash or a full disk left cut
-// near its end is cut off (or cut out) before anything is appended.
+// near its end is cut off (or cut out) before anything is appended. Memory
+// that cannot be had gives -1 too; no failure ends the host.
 MOXTRACE_API int MOXTRACE_CALL OpenMoxLogFile(TRACE_MODULE module);
 
 // Closes the module's log if it is open, and wipes its key. Always 1.

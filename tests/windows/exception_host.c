@@ -2,10 +2,9 @@
  * raises the exception by which debuggers name threads (0x406D1388, as
  * Microsoft's SetThreadName idiom does) and must see it in its own handler,
  * registered last: the DLL installs no handler of its own that takes it. */
+#include "MoxTrace.h"
 #include "windows/msvc/FreestandingKernel.h"
 #include "windows/msvc/FreestandingRuntime.h"
-
-#include "MoxTrace.h"
 
 #define THREAD_NAME_EXCEPTION 0x406D1388ul
 
