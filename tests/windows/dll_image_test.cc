@@ -25,6 +25,12 @@ std::string DllPath() {
   return path;
 }
 
+const IMAGE_NT_HEADERS* LoadedHeaders(HMODULE dll) {
+  const auto* base = reinterpret_cast<const unsigned char*>(dll);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
 std::string StringValue(const std::vector<char>& info, const char* name) {
   const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
   void* value = nullptr;
@@ -133,6 +139,15 @@ TEST(DllImage, StrippedAndLinkedToItsDebugFile) {
 }
 
 TEST(DllImage, NoSectionIsWritableAndExecutable) {
+  // Relocatable (ASLR) and marked for data execution prevention.
+  HMODULE dll = LoadLibraryA("MoxTrace.dll");
+  ASSERT_NE(dll, nullptr);
+  const IMAGE_NT_HEADERS* nt = LoadedHeaders(dll);
+  EXPECT_NE(nt->OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE,
+            0);
+  EXPECT_NE(nt->OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT,
+            0);
+
   const Image image = ReadImage(DllPath());
   std::set<std::string> writable;
   for (const Section& section : image.sections) {
@@ -148,12 +163,6 @@ TEST(DllImage, NoSectionIsWritableAndExecutable) {
   // fixed so that any other writable section shows.
   EXPECT_EQ(writable,
             (std::set<std::string>{".data", ".bss", ".idata", ".CRT", ".tls", ".rsrc"}));
-}
-
-const IMAGE_NT_HEADERS* LoadedHeaders(HMODULE dll) {
-  const auto* base = reinterpret_cast<const unsigned char*>(dll);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
 }
 
 // The functions that the DLL imports from each system DLL, in lower case.
