@@ -1,5 +1,7 @@
 # Cross-builds the 32-bit Windows DLL with Debian's MinGW-w64 (i686). The
-# -posix compilers carry std::thread (winpthreads), which the tests use.
+# -posix compilers carry std::thread (winpthreads), which the tests use;
+# MoxTrace.dll itself is linked with the runtime of the win32 thread model
+# (scripts/link-without-threads), so that no thread library goes into it.
 # Programs run under Wine through scripts/wine-run, so ctest and test
 # discovery work as on Linux.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -21,8 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 
-# libgcc, libstdc++ and winpthreads go inside every binary: the DLL and the
-# test programs need only the system's DLLs.
+# libgcc and libstdc++ (and winpthreads, where a test uses it) go inside every
+# binary: the DLL and the test programs need only the system's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 

@@ -18,16 +18,31 @@
 #if defined(MOXTRACE_BUILDING) && defined(MOXTRACE_STATIC)
 #error "MOXTRACE_BUILDING and MOXTRACE_STATIC exclude each other"
 #endif
+//
+// MOXTRACE_CALL names the calling convention of every exported function:
+// cdecl on 32-bit Windows, so that a host whose default is another (/Gz,
+// /Gr, /Gv) calls them right; empty where there is only one. GCC and clang
+// take the attribute spelling, which needs no Microsoft extensions.
 #if defined(_WIN32)
+#if defined(__GNUC__) || defined(__clang__)
+#define MOXTRACE_DLLEXPORT __attribute__((dllexport))
+#define MOXTRACE_DLLIMPORT __attribute__((dllimport))
+#define MOXTRACE_CALL __attribute__((cdecl))
+#else
+#define MOXTRACE_DLLEXPORT __declspec(dllexport)
+#define MOXTRACE_DLLIMPORT __declspec(dllimport)
+#define MOXTRACE_CALL __cdecl
+#endif
 #if defined(MOXTRACE_STATIC)
 #define MOXTRACE_API
 #elif defined(MOXTRACE_BUILDING)
-#define MOXTRACE_API __declspec(dllexport)
+#define MOXTRACE_API MOXTRACE_DLLEXPORT
 #else
-#define MOXTRACE_API __declspec(dllimport)
+#define MOXTRACE_API MOXTRACE_DLLIMPORT
 #endif
 #else
 #define MOXTRACE_API __attribute__((visibility("default")))
+#define MOXTRACE_CALL
 #endif
 
 // Compile-time checks in C++, C11 and C99 alike (C99 has no static_assert:
@@ -88,6 +103,18 @@ typedef enum TRACE_MODULE TRACE_MODULE;
 
 // A message is written when its level is at least the module's "tracelevel"
 // (4 when the configuration does not set it). Any int is a valid level.
+//
+// The Windows SDK's evntrace.h (included by hosts that use Event Tracing for
+// Windows) defines TRACE_LEVEL_VERBOSE, TRACE_LEVEL_WARNING and
+// TRACE_LEVEL_ERROR as macros of other values: 5, 3 and 2. The MOX_TRACE_LEVEL_
+// names, with the same values as the TRACE_LEVEL_ ones, never clash; a host
+// that includes evntrace.h uses them. No host logs at the wrong level silently:
+// - evntrace.h first: the three clashing names are left out of the
+//   enumeration. In C++ passing one (an int) to MoxLog or MoxLogForFuncTrace
+//   fails to compile with a message naming the alias; C gets a warning here.
+// - evntrace.h after: in C, the three names are macros of the aliases below,
+//   so evntrace.h's definitions are warned about as redefinitions of them; in
+//   C++ a use after evntrace.h fails to compile as above.
 #if defined(__cplusplus)
 enum TRACE_LEVEL : int {
 #else
@@ -95,13 +122,39 @@ enum TRACE_LEVEL {
 #endif
   TRACE_LEVEL_DETAIL = 1,  // the report dump writes at this level
   TRACE_LEVEL_DEBUG = 2,
+#if !defined(TRACE_LEVEL_VERBOSE)
   TRACE_LEVEL_VERBOSE = 3,
+#endif
   TRACE_LEVEL_INFO = 4,  // the default threshold
+#if !defined(TRACE_LEVEL_WARNING)
   TRACE_LEVEL_WARNING = 5,
-  TRACE_LEVEL_ERROR = 6
+#endif
+#if !defined(TRACE_LEVEL_ERROR)
+  TRACE_LEVEL_ERROR = 6,
+#endif
+  MOX_TRACE_LEVEL_DETAIL = 1,
+  MOX_TRACE_LEVEL_DEBUG = 2,
+  MOX_TRACE_LEVEL_VERBOSE = 3,
+  MOX_TRACE_LEVEL_INFO = 4,
+  MOX_TRACE_LEVEL_WARNING = 5,
+  MOX_TRACE_LEVEL_ERROR = 6
 };
 #if !defined(__cplusplus)
 typedef enum TRACE_LEVEL TRACE_LEVEL;
+#if defined(TRACE_LEVEL_VERBOSE) || defined(TRACE_LEVEL_WARNING) || \
+    defined(TRACE_LEVEL_ERROR)
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC warning \
+    "evntrace.h's TRACE_LEVEL_VERBOSE, _WARNING and _ERROR are not MoxTrace levels: use MOX_TRACE_LEVEL_VERBOSE, _WARNING, _ERROR"
+#elif defined(_MSC_VER)
+#pragma message( \
+    "warning: evntrace.h's TRACE_LEVEL_VERBOSE, _WARNING and _ERROR are not MoxTrace levels: use MOX_TRACE_LEVEL_VERBOSE, _WARNING, _ERROR")
+#endif
+#else
+#define TRACE_LEVEL_VERBOSE MOX_TRACE_LEVEL_VERBOSE
+#define TRACE_LEVEL_WARNING MOX_TRACE_LEVEL_WARNING
+#define TRACE_LEVEL_ERROR MOX_TRACE_LEVEL_ERROR
+#endif
 #endif
 
 #if defined(__cplusplus)
@@ -114,32 +167,43 @@ extern "C" {
 // must be regular files (a FIFO, a device or a directory gives -1 at once,
 // without being read), the configuration at most 1 MiB. When no other
 // stream has the log open, a record that a crash or a full disk left cut
-// near its end is cut off (or cut out) before anything is appended.
-MOXTRACE_API int OpenMoxLogFile(TRACE_MODULE module);
+// near its end is cut off (or cut out) before anything is appended. Memory
+// that cannot be had gives -1 too; no failure ends the host.
+MOXTRACE_API int MOXTRACE_CALL OpenMoxLogFile(TRACE_MODULE module);
 
 // Closes the module's log if it is open, and wipes its key. Always 1.
-MOXTRACE_API int CloseMoxLogFile(TRACE_MODULE module);
+MOXTRACE_API int MOXTRACE_CALL CloseMoxLogFile(TRACE_MODULE module);
 
 // Formats a message and appends it, time-stamped and enciphered, to the
 // module's log. 1 when the record reached the file whole, or when the
 // message is accepted but formats to nothing (no record is written); 0 when
 // the module is not open, the level is below its threshold, the format is
-// null, or the record did not reach the file whole (a full disk, the file
+// null or holds a %n conversion (refused: it would store through a pointer),
+// or the record did not reach the file whole (a full disk, the file
 // size limit, an I/O error). A part of a record left at the file's end is
 // cut off again when no other stream has the file open. After one or more
 // such failures, the next record that can be written is preceded by one of
 // its own, "MoxTrace: <n> records lost: <reason>" (for instance "MoxTrace:
 // 1183 records lost: No space left on device"); "MoxTrace: " is the fixed
 // prefix by which readers tell these apart.
-MOXTRACE_API int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...)
-#if defined(__GNUC__) || defined(__clang__)
+//
+// The format is read as the C runtime of the host's platform writes it: on
+// Windows that is msvcrt.dll's printf, whose arguments a host built with
+// Microsoft's compiler passes (long double as 8 bytes; %I64d, %I32d, %Iu, %S,
+// %hs and the rest as msvcrt.dll reads them). A MinGW host's long double is
+// 12 bytes: GCC warns about %Lf there (ms_printf).
+MOXTRACE_API int MOXTRACE_CALL MoxLog(TRACE_MODULE module, TRACE_LEVEL level,
+                                      const char* format, ...)
+#if defined(__MINGW32__)
+    __attribute__((format(ms_printf, 3, 4)))
+#elif defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
 
 // Writes the entry and exit marks of the function `name` (not null).
-MOXTRACE_API void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
-                                     const char* name);
+MOXTRACE_API void MOXTRACE_CALL MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
+                                                   const char* name);
 
 // Sets the 16-byte log key for every module opened from now on. 1; 0 for
 // null, which changes nothing. Without a call, OpenMoxLogFile takes the key
@@ -150,29 +214,69 @@ MOXTRACE_API void MoxLogForFuncTrace(TRACE_MODULE module, TRACE_LEVEL level,
 // never looks at the setting, so a new key takes effect for a module at its
 // next open. The key replaced is wiped. Call it before modules are opened
 // from other threads. The key is never printed or written anywhere.
-MOXTRACE_API int MoxSetLogKey(const unsigned char key[16]);
+MOXTRACE_API int MOXTRACE_CALL MoxSetLogKey(const unsigned char key[16]);
 
 // The record cipher. `out` must hold n + 17 bytes; *outLength receives the
 // ciphertext length, a multiple of 8 and at least 16.
-MOXTRACE_API void EncryptLogRecord(const unsigned char* data, int n,
-                                   const unsigned char key[16], unsigned char* out,
-                                   int* outLength);
+MOXTRACE_API void MOXTRACE_CALL EncryptLogRecord(const unsigned char* data, int n,
+                                                 const unsigned char key[16],
+                                                 unsigned char* out, int* outLength);
 
 // Deciphers n bytes. On entry *outLength is the capacity of `out`; it
 // receives the data length once the first block passes. 1 on success, 0 on
 // failure (after a failed zero-tail test `out` is not to be trusted).
-MOXTRACE_API int DecryptLogRecord(const unsigned char* in, int n,
-                                  const unsigned char key[16], unsigned char* out,
-                                  int* outLength);
+MOXTRACE_API int MOXTRACE_CALL DecryptLogRecord(const unsigned char* in, int n,
+                                                const unsigned char key[16],
+                                                unsigned char* out, int* outLength);
 
 // One 8-byte block of the 16-cycle TEA block cipher; `out` may equal `in`.
-MOXTRACE_API void TeaEncryptBlock(const unsigned char in[8], const unsigned char key[16],
-                                  unsigned char out[8]);
-MOXTRACE_API void TeaDecryptBlock(const unsigned char in[8], const unsigned char key[16],
-                                  unsigned char out[8]);
+MOXTRACE_API void MOXTRACE_CALL TeaEncryptBlock(const unsigned char in[8],
+                                                const unsigned char key[16],
+                                                unsigned char out[8]);
+MOXTRACE_API void MOXTRACE_CALL TeaDecryptBlock(const unsigned char in[8],
+                                                const unsigned char key[16],
+                                                unsigned char out[8]);
 
 #if defined(__cplusplus)
 }  // extern "C"
+
+// A level that is no TRACE_LEVEL, such as the int that evntrace.h's
+// TRACE_LEVEL_ERROR stands for, stops the compile with this message. Only
+// such calls reach these templates; every other call is the function's.
+namespace moxtrace_detail {
+template <typename Level>
+struct IsTraceLevel {
+  static constexpr bool value = false;
+};
+template <>
+struct IsTraceLevel<TRACE_LEVEL> {
+  static constexpr bool value = true;
+};
+template <bool Condition, typename Type>
+struct EnableIf {};
+template <typename Type>
+struct EnableIf<true, Type> {
+  typedef Type type;
+};
+}  // namespace moxtrace_detail
+#define MOXTRACE_LEVEL_MESSAGE                                                        \
+  "the level must be a TRACE_LEVEL: where evntrace.h is included, TRACE_LEVEL_ERROR," \
+  " _WARNING and _VERBOSE are its values (2, 3, 5); use MOX_TRACE_LEVEL_ERROR,"       \
+  " MOX_TRACE_LEVEL_WARNING or MOX_TRACE_LEVEL_VERBOSE"
+template <typename Level, typename... Args>
+inline typename moxtrace_detail::EnableIf<!moxtrace_detail::IsTraceLevel<Level>::value,
+                                          int>::type
+MoxLog(TRACE_MODULE, Level, const char*, const Args&...) {
+  static_assert(moxtrace_detail::IsTraceLevel<Level>::value, MOXTRACE_LEVEL_MESSAGE);
+  return 0;
+}
+template <typename Level>
+inline typename moxtrace_detail::EnableIf<!moxtrace_detail::IsTraceLevel<Level>::value,
+                                          void>::type
+MoxLogForFuncTrace(TRACE_MODULE, Level, const char*) {
+  static_assert(moxtrace_detail::IsTraceLevel<Level>::value, MOXTRACE_LEVEL_MESSAGE);
+}
+#undef MOXTRACE_LEVEL_MESSAGE
 #endif
 
 // ---------------------------------------------------------------------------
@@ -723,6 +827,12 @@ MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpPktOkFlag, 0x210);
 
 #if defined(__cplusplus)
 
+// The tag type of the nothrow forms of new, declared as <new> declares it:
+// the header needs no library header of C++.
+namespace std {
+struct nothrow_t;
+}
+
 // The quality report of one call. The host creates one per call, feeds it
 // samples and packet counts, may read the two snapshots at any time, and
 // retrieves the gross report once at the end. A report owns nothing but its
@@ -731,13 +841,44 @@ MOXTRACE_ASSERT_OFFSET(_NeedTempDataStruct, ucV_OpPktOkFlag, 0x210);
 //
 // The class is exactly its declared members after the vtable pointer: 844
 // bytes on 32-bit Windows, so that a host may create reports at that size on
-// the stack, with new, in arrays, as members or as a base. A report deleted
-// through its virtual destructor is freed inside the library (with msvcrt.dll's
-// free on Windows), which matches a host whose operator new is msvcrt.dll's; a
-// host on another heap creates reports on the stack, as members, or in its own
-// storage with placement new and an explicit destructor call.
+// the stack, with new, in arrays, as members or as a base.
 class MOXTRACE_API CMoxReport {
  public:
+  // A report lives on the library's heap: new and delete of a report, of an
+  // array of reports or of a host class derived from CMoxReport allocate and
+  // free inside the library, whatever the host's own operator new uses, and
+  // so does the virtual destructor's delete (slot 0 of the vftable). nullptr
+  // when the memory is not there: nothing throws, so `new CMoxReport` gives
+  // nullptr then and the host checks it. None of these change the layout.
+  static void* MOXTRACE_CALL operator new(size_t size) noexcept;
+  static void* MOXTRACE_CALL operator new[](size_t size) noexcept;
+  static void MOXTRACE_CALL operator delete(void* block) noexcept;
+  static void MOXTRACE_CALL operator delete[](void* block) noexcept;
+  // Placement into the host's own storage (destroyed by an explicit
+  // destructor call), and the nothrow forms, which are the plain ones. A
+  // host built without optimisation calls these through the DLL too.
+  static void* MOXTRACE_CALL operator new(size_t, void* storage) noexcept {
+    return storage;
+  }
+  static void* MOXTRACE_CALL operator new[](size_t, void* storage) noexcept {
+    return storage;
+  }
+  static void MOXTRACE_CALL operator delete(void*, void*) noexcept {}
+  static void MOXTRACE_CALL operator delete[](void*, void*) noexcept {}
+  static void* MOXTRACE_CALL operator new(size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size);
+  }
+  static void* MOXTRACE_CALL operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return operator new[](size);
+  }
+  static void MOXTRACE_CALL operator delete(void* block, const std::nothrow_t&) noexcept {
+    operator delete(block);
+  }
+  static void MOXTRACE_CALL operator delete[](void* block,
+                                              const std::nothrow_t&) noexcept {
+    operator delete[](block);
+  }
+
   // Reporting on, every flag, snapshot and record cleared, start times stamped.
   CMoxReport();
   CMoxReport(const CMoxReport& other);

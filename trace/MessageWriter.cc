@@ -3,10 +3,11 @@
 #include "trace/MessageWriter.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/HostFormat.h"
 #include "platform/Platform.h"
+#include "trace/FormatCheck.h"
 #include "trace/LogRecord.h"
 #include "trace/RecordAppend.h"
 #include "trace/TraceLine.h"
@@ -18,10 +19,15 @@ bool WriteFormattedMessage(ModuleRecord& record, const char* format, std::va_lis
   // for its prefix. Formatting into the kMaxMessageInLine characters that
   // the line keeps gives the same text as formatting into the message's
   // 1024 bytes and cutting the line afterwards.
+  // A %n conversion is refused before the C library sees it: it would store
+  // through a pointer that may be anything.
+  if (StoresCharacterCount(format)) {
+    return false;
+  }
   char line[kMaxTraceLine + 1];
   char* message = line + kTraceLinePrefixLength;
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): the caller started it.
-  const int formatted = std::vsnprintf(message, kMaxMessageInLine + 1, format, args);
+  const int formatted =
+      platform::FormatHostMessage(message, kMaxMessageInLine + 1, format, args);
   if (formatted <= 0) {
     return true;
   }

@@ -13,8 +13,9 @@ namespace moxtrace::trace {
 
 // Formats `format` with `args` and, unless the message is empty, writes it
 // as one record of the module's log, stamped with the local time. `args` is
-// used once; the caller ends it. False only when a record was due and did
-// not reach the file whole.
+// used once; the caller ends it. False when the format holds a %n
+// conversion (nothing is formatted or written), or when a record was due and
+// did not reach the file whole.
 bool WriteFormattedMessage(ModuleRecord& record, const char* format, std::va_list args);
 
 // Enciphers the `length` characters of a finished trace line (at most

@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "MoxTrace.h"
+#include "platform/Once.h"
 #include "platform/Platform.h"
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
@@ -26,7 +26,7 @@ constexpr int kFailed = -1;
 // The once-only creation of the log root. Modules may be opened from many
 // threads at once: the others wait until the first has created the root, so
 // that none of them opens its file before the root exists.
-std::once_flag g_firstOpen;
+platform::Once g_firstOpen;
 // Set once the root has been created; read by tests only.
 std::atomic<bool> g_firstOpenDone{false};
 
@@ -85,7 +85,7 @@ int OpenModule(int module) {
   // Once in the life of the library, with the root of this moment. A
   // failure (the directory exists, its parent does not) is ignored: it shows
   // when the file is opened.
-  std::call_once(g_firstOpen, [&root] {
+  g_firstOpen.Run([&root] {
     platform::MakeDirectory(root);
     g_firstOpenDone.store(true);
   });

@@ -271,6 +271,18 @@ int OpenRegularFile(const std::string& path, int flags) {
   return fd;
 }
 
+// Closes a descriptor when it goes out of scope.
+class DescriptorCloser {
+ public:
+  explicit DescriptorCloser(int fd) : fd_(fd) {}
+  ~DescriptorCloser() { ::close(fd_); }
+  DescriptorCloser(const DescriptorCloser&) = delete;
+  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
 // The bytes of a regular file of at most kMaxProfileFileSize bytes; one
 // byte more than that is asked for, so that a file that grows is refused.
 std::optional<std::string> ReadProfileBytes(const std::string& path) {
@@ -278,11 +290,12 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
   if (fd < 0) {
     return std::nullopt;
   }
+  // Closed on every way out, a failed allocation of the buffer included.
+  const DescriptorCloser closer(fd);
   std::string bytes;
   struct stat info {};
   if (::fstat(fd, &info) != 0 ||
       static_cast<std::uint64_t>(info.st_size) > kMaxProfileFileSize) {
-    ::close(fd);
     return std::nullopt;
   }
   bytes.resize(static_cast<std::size_t>(kMaxProfileFileSize) + 1);
@@ -293,7 +306,6 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
       continue;
     }
     if (got < 0) {
-      ::close(fd);
       return std::nullopt;
     }
     if (got == 0) {
@@ -301,7 +313,6 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
     }
     have += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   if (have > kMaxProfileFileSize) {
     return std::nullopt;
   }

@@ -8,6 +8,7 @@ set(prefix ${WORK_DIR}/prefix)
 include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
 install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll
+  bin/MoxTrace.dll.debug
   ${LIBDIR}/libMoxTrace.dll.a ${LIBDIR}/MoxTrace.lib
   ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake)
 

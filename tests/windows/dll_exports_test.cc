@@ -68,6 +68,10 @@ TEST(DllExports, ExactlyThePublicSurface) {
       "_ZN10CMoxReport25CalculateFinalReportAudioEm",
       "_ZN10CMoxReport25CalculateFinalReportVideoEv",
       "_ZN10CMoxReport12OutputMemberEv",
+      "_ZN10CMoxReportnwEj",  // the class's heap: new, delete, new[], delete[]
+      "_ZN10CMoxReportdlEPv",
+      "_ZN10CMoxReportnaEj",
+      "_ZN10CMoxReportdaEPv",
       "_ZTV10CMoxReport",  // vtable
       "_ZTI10CMoxReport",  // type information
       // Microsoft's: constructors, destructor, assignment, members, vftable.
@@ -87,6 +91,19 @@ TEST(DllExports, ExactlyThePublicSurface) {
       "?CalculateFinalReportVideo@CMoxReport@@QAEXXZ",
       "?OutputMember@CMoxReport@@QAEHXZ",
       "??_7CMoxReport@@6B@",
+      // The class's heap, plain, placement and nothrow forms.
+      "??2CMoxReport@@SAPAXI@Z",
+      "??3CMoxReport@@SAXPAX@Z",
+      "??_UCMoxReport@@SAPAXI@Z",
+      "??_VCMoxReport@@SAXPAX@Z",
+      "??2CMoxReport@@SAPAXIPAX@Z",
+      "??3CMoxReport@@SAXPAX0@Z",
+      "??_UCMoxReport@@SAPAXIPAX@Z",
+      "??_VCMoxReport@@SAXPAX0@Z",
+      "??2CMoxReport@@SAPAXIABUnothrow_t@std@@@Z",
+      "??3CMoxReport@@SAXPAXABUnothrow_t@std@@@Z",
+      "??_UCMoxReport@@SAPAXIABUnothrow_t@std@@@Z",
+      "??_VCMoxReport@@SAXPAXABUnothrow_t@std@@@Z",
   };
   EXPECT_EQ(ExportedNames(dll), expected);
 }
@@ -104,6 +121,9 @@ TEST(DllExports, MicrosoftNamesOfPlainMembersAreAliases) {
       {"?WriteGrossReport@CMoxReport@@QAEHKK@Z", "_ZN10CMoxReport16WriteGrossReportEmm"},
       {"?GetGrossReport@CMoxReport@@QAEHPAU_NewGrossReportStruct@@@Z",
        "_ZN10CMoxReport14GetGrossReportEP21_NewGrossReportStruct"},
+      {"??2CMoxReport@@SAPAXI@Z", "_ZN10CMoxReportnwEj"},
+      {"??_VCMoxReport@@SAXPAX@Z", "_ZN10CMoxReportdaEPv"},
+      {"??2CMoxReport@@SAPAXIABUnothrow_t@std@@@Z", "_ZN10CMoxReportnwEj"},
   };
   for (const auto& alias : aliases) {
     SCOPED_TRACE(alias.microsoft);
@@ -147,8 +167,10 @@ TEST(DllExports, MicrosoftVftableCarriesTheTypeInformation) {
 TEST(DllExports, FreeFunctionsResolveByName) {
   HMODULE dll = GetModuleHandleA("MoxTrace.dll");
   ASSERT_NE(dll, nullptr);
-  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, "MoxLog")),
-            reinterpret_cast<void*>(&MoxLog));
+  EXPECT_EQ(
+      reinterpret_cast<void*>(GetProcAddress(dll, "MoxLog")),
+      reinterpret_cast<void*>(
+          static_cast<int (*)(TRACE_MODULE, TRACE_LEVEL, const char*, ...)>(&MoxLog)));
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, "DecryptLogRecord")),
             reinterpret_cast<void*>(&DecryptLogRecord));
 }

@@ -317,7 +317,8 @@ TEST_F(WineInterop, ReportRecordsAreTheSameOnBothSystems) {
 }
 
 // A host written in C logs through the DLL, built by MinGW gcc and by clang
-// in Microsoft mode alike; moxlog reads both logs.
+// in Microsoft mode alike (with cdecl, stdcall, fastcall or vectorcall as its
+// default convention); moxlog reads every log.
 TEST_F(WineInterop, CHostLogsDecipherOnLinux) {
   const std::vector<std::string> expected = {
       "C host message 0 of 3: text\n",
@@ -326,7 +327,8 @@ TEST_F(WineInterop, CHostLogsDecipherOnLinux) {
       "++++++++++ Entering [CHostFunction] ++++++++++\n",
       "---------- Exiting  [CHostFunction] ----------\n\n\n",
   };
-  for (const std::string host : {"c_host", "msvc_c_host"}) {
+  for (const std::string host : {"c_host", "msvc_c_host", "msvc_c_host_stdcall",
+                                 "msvc_c_host_fastcall", "msvc_c_host_vectorcall"}) {
     SCOPED_TRACE(host);
     const std::string file = host + ".log";
     {
@@ -346,6 +348,31 @@ TEST_F(WineInterop, CHostLogsDecipherOnLinux) {
   }
 }
 
+// A Microsoft-built host's formats read as msvcrt.dll writes them: each
+// record is the text that the host's table expects (an 8-byte long double,
+// %I64d, %S, 1.#INF00 ...), and %n gives no record at all.
+TEST_F(WineInterop, MicrosoftHostFormatsReadAsMsvcrtWritesThem) {
+  ProgramRun run;
+  {
+    const WindowsConfig config(LogConfig(out_, "VIDEO_CODER_MODULE", "formats.log"));
+    run = RunWindowsProgram("msvc_format_host", {});
+  }
+  ExpectCompleted(run);
+  std::vector<std::string> expected;
+  for (const std::string& line : run.lines) {
+    EXPECT_EQ(line.rfind("FAILED", 0), std::string::npos) << line;
+    if (line.rfind("expect ", 0) == 0) {
+      expected.push_back(FromHex(line.substr(7)) + "\n");
+    }
+  }
+  EXPECT_GE(expected.size(), 10u);
+  std::vector<std::string> lines;
+  for (const std::string& record : DecipherLog(out_ / "formats.log")) {
+    lines.push_back(AfterPrefix(record));
+  }
+  EXPECT_EQ(lines, expected);
+}
+
 // The dump's lines without their time prefix, tick counts left out: they
 // follow each program's clock.
 std::vector<std::string> DumpLinesWithoutTicks(const std::vector<std::string>& records) {
@@ -362,12 +389,19 @@ std::vector<std::string> DumpLinesWithoutTicks(const std::vector<std::string>& r
 }
 
 // The report host gives the same results under both C++ ABIs, the DLL's
-// messages and its dumps included; only the Microsoft build checks the
-// vftable's slot 0, its constructors' result and the type descriptor.
+// messages and its dumps included, and so do Microsoft builds whose default
+// calling convention is stdcall, fastcall or vectorcall (/Gz, /Gr, /Gv); only the
+// Microsoft build checks the vftable's slot 0, its constructors' result and the type
+// descriptor.
 TEST_F(WineInterop, ReportHostsAgreeAcrossBothAbis) {
   std::map<std::string, std::vector<std::string>> results;
   std::map<std::string, std::vector<std::string>> dumps;
-  for (const std::string host : {"report_host", "msvc_report_host"}) {
+  const std::string microsoftHosts[] = {"msvc_report_host", "msvc_report_host_stdcall",
+                                        "msvc_report_host_fastcall",
+                                        "msvc_report_host_vectorcall"};
+  std::vector<std::string> hosts = {"report_host"};
+  hosts.insert(hosts.end(), std::begin(microsoftHosts), std::end(microsoftHosts));
+  for (const std::string& host : hosts) {
     SCOPED_TRACE(host);
     const std::string file = host + ".log";
     ProgramRun run;
@@ -387,8 +421,11 @@ TEST_F(WineInterop, ReportHostsAgreeAcrossBothAbis) {
     // messages each.
     EXPECT_EQ(dumps[host].size(), 3u * 204u);
   }
-  EXPECT_EQ(results["msvc_report_host"], results["report_host"]);
-  EXPECT_EQ(dumps["msvc_report_host"], dumps["report_host"]);
+  for (const std::string& host : microsoftHosts) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(results[host], results["report_host"]);
+    EXPECT_EQ(dumps[host], dumps["report_host"]);
+  }
 }
 
 }  // namespace

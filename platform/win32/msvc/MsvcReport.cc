@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -34,6 +33,12 @@ void MOXTRACE_MSVC_MEMBER MsvcDestruct(void* self,
                                        void* edx) __asm__("_moxtrace_msvc_destruct");
 void* MOXTRACE_MSVC_MEMBER MsvcDeletingDestruct(
     void* self, void* edx, unsigned flags) __asm__("_moxtrace_msvc_deleting_destruct");
+// The class's inline placement forms, which a host built without
+// optimisation calls through the DLL: alone and for arrays alike.
+void* MsvcPlacementNew(size_t size,
+                       void* storage) __asm__("_moxtrace_msvc_new_placement");
+void MsvcPlacementDelete(void* block,
+                         void* storage) __asm__("_moxtrace_msvc_delete_placement");
 }
 
 namespace {
@@ -146,8 +151,9 @@ void MsvcDestruct(void* self, void* /*edx*/) {
 
 // Slot 0. Flag bit 0: free the memory; bit 1: `self` is the first element of
 // an array made by new[], whose element count lies in the word before it.
-// The result is the start of the memory block. The memory goes back with the
-// C runtime's free, the heap of msvcrt.dll's operator new and new[].
+// The result is the start of the memory block. The memory goes back to the
+// class's own heap, where its operator new and new[] took it: the host's
+// `new CMoxReport` and `new CMoxReport[n]` call those, exported by the DLL.
 void* MsvcDeletingDestruct(void* self, void* /*edx*/, unsigned flags) {
   constexpr unsigned kFree = 1;
   constexpr unsigned kArray = 2;
@@ -155,7 +161,7 @@ void* MsvcDeletingDestruct(void* self, void* /*edx*/, unsigned flags) {
   if ((flags & kArray) == 0) {
     report->CMoxReport::~CMoxReport();
     if ((flags & kFree) != 0) {
-      std::free(self);
+      CMoxReport::operator delete(self);
     }
     return self;
   }
@@ -168,7 +174,15 @@ void* MsvcDeletingDestruct(void* self, void* /*edx*/, unsigned flags) {
     report[count].CMoxReport::~CMoxReport();
   }
   if ((flags & kFree) != 0) {
-    std::free(block);
+    CMoxReport::operator delete[](block);
   }
   return block;
+}
+
+void* MsvcPlacementNew(size_t size, void* storage) {
+  return CMoxReport::operator new(size, storage);
+}
+
+void MsvcPlacementDelete(void* block, void* storage) {
+  CMoxReport::operator delete(block, storage);
 }

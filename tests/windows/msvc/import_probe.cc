@@ -4,7 +4,8 @@
 // (scripts/msvc-import-names prints them).
 #include "MoxTrace.h"
 
-void UseEveryMember(CMoxReport* report, const CMoxReport& other, void* storage) {
+void UseEveryMember(CMoxReport* report, const CMoxReport& other, void* storage,
+                    const std::nothrow_t& nothrow) {
   CMoxReport* made = new (storage) CMoxReport();
   CMoxReport* copy =
       new (static_cast<char*>(storage) + sizeof(CMoxReport)) CMoxReport(other);
@@ -24,4 +25,10 @@ void UseEveryMember(CMoxReport* report, const CMoxReport& other, void* storage) 
   report->CalculateFinalReportVideo();
   report->OutputMember();
   copy->CMoxReport::~CMoxReport();  // the destructor, called non-virtually
+  // The class's own heap, alone and in arrays.
+  delete new CMoxReport;
+  delete[] new CMoxReport[2];
+  CMoxReport::operator delete(new (nothrow) CMoxReport, nothrow);
+  CMoxReport::operator delete[](new (nothrow) CMoxReport[2], nothrow);
+  CMoxReport::operator delete[](new (storage) CMoxReport[1], storage);
 }

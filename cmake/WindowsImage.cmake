@@ -1,0 +1,36 @@
+# MoxTrace.dll as Windows products ship: a version resource made from the
+# project's version, and no symbols or debug information in the DLL itself.
+# Those go into MoxTrace.dll.debug, installed beside it, which the DLL names
+# in its .gnu_debuglink section, so that a debugger finds them for a crash
+# dump. (GNU ld always makes the import table and the resources writable,
+# whatever the objects' section flags ask, and objcopy keeps them so.)
+set(MOXTRACE_COMPANY "MoxTrace" CACHE STRING "Company name in the DLL's version resource")
+set(MOXTRACE_COPYRIGHT "Copyright (C) The MoxTrace developers" CACHE STRING
+  "Copyright line in the DLL's version resource")
+configure_file(${PROJECT_SOURCE_DIR}/platform/win32/MoxTrace.rc.in
+  ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.rc @ONLY)
+target_sources(moxtrace PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.rc)
+
+# Debug information for the separate file; it changes no code.
+target_compile_options(moxtrace_objects PRIVATE -g)
+
+set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
+add_custom_command(TARGET moxtrace POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
+  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
+    $<TARGET_FILE:moxtrace>
+  COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped"
+  VERBATIM)
+install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# No thread library in the DLL: it is linked with the C++ runtime of the
+# win32 thread model (see scripts/link-without-threads).
+set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
+  ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
+
+# The DLL's own allocation functions, which fall back on a reserve when the
+# heap refuses (platform/win32/ReserveAllocation.cc). Only the DLL has them:
+# the test programs link the library statically and keep the standard ones.
+target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/ReserveAllocation.cc)
+target_include_directories(moxtrace PRIVATE ${PROJECT_SOURCE_DIR})
+moxtrace_set_warnings(moxtrace)
