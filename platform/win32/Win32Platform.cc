@@ -92,7 +92,7 @@ void Unlock(HANDLE file, DWORD offset) {
 // wait for it is bounded, and a refused lock never stops the write.
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
+  explicit Win32AppendFile(HANDLE file) : file_(file) {}
   ~Win32AppendFile() override { ::CloseHandle(file_); }
   Win32AppendFile(const Win32AppendFile&) = delete;
   Win32AppendFile& operator=(const Win32AppendFile&) = delete;
@@ -156,23 +156,6 @@ class Win32AppendFile final : public AppendFile {
     return true;
   }
 
-  // The append-only handle may not set the end of the file, so a second
-  // handle with write access does it; the shares let both be open at once.
-  bool Truncate(std::uint64_t size) override {
-    HANDLE writer =
-        ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (writer == INVALID_HANDLE_VALUE) {
-      return false;
-    }
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool cut =
-        ::SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer);
-    ::CloseHandle(writer);
-    return cut;
-  }
-
  private:
   // One WriteFile, or what the test seam makes of it.
   WriteResult WriteOnce(const char* data, std::size_t n) {
@@ -193,7 +176,6 @@ class Win32AppendFile final : public AppendFile {
   }
 
   HANDLE file_;
-  std::string path_;
 };
 
 // True for a file on disk that is no directory: a device (NUL, CON, a
@@ -290,7 +272,7 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
     ::CloseHandle(file);
     return nullptr;
   }
-  auto stream = std::make_unique<Win32AppendFile>(file, path);
+  auto stream = std::make_unique<Win32AppendFile>(file);
   stream->TakeSharedLock();
   return stream;
 }
