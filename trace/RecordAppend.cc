@@ -43,25 +43,17 @@ bool AppendOrRemember(ModuleRecord& record, const uint8_t* bytes, std::size_t si
   return false;
 }
 
-// Completes the stream's own torn record, then says so in a note. False
-// while the completion cannot be written: nothing else is tried then, as it
-// would land inside the torn record's claimed length.
+// Completes the stream's own torn record and says so in a note. False while
+// that cannot be written: nothing else is tried then, as it would land
+// inside the torn record's claimed length.
 bool CompleteOwnTornRecord(ModuleRecord& record) {
-  OwnTear& tear = record.ownTear;
   platform::WriteError error = platform::WriteError::kNone;
-  switch (CompleteOwnTear(*record.stream, tear, &error)) {
-    case OwnTearResult::kGaveUp:
-      return true;
-    case OwnTearResult::kFailed:
-      NoteFailure(record, error);
-      return false;
-    case OwnTearResult::kCompleted:
-      break;
+  if (CompleteOwnTear(*record.stream, record.key, record.ownTear, &error) ==
+      OwnTearResult::kFailed) {
+    NoteFailure(record, error);
+    return false;
   }
-  uint8_t note[kMaxRecordSize];
-  const std::size_t size =
-      EncodeTornRecordNote(tear.at, tear.written, tear.size, record.key, note);
-  return AppendOrRemember(record, note, size);
+  return true;
 }
 
 void CountLostRecord(ModuleRecord& record) {

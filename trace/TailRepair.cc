@@ -15,10 +15,10 @@ constexpr std::size_t kShortestRecord = kLengthFieldSize + kMinRecordCipher;
 // Test seam only; null in production.
 std::atomic<MendSeam*> g_mendSeam{nullptr};
 
-void Reach(MendStep step) {
+void ReachChecked() {
   MendSeam* seam = g_mendSeam.load(std::memory_order_acquire);
   if (seam != nullptr) {
-    seam->Reached(step);
+    seam->Checked();
   }
 }
 
@@ -229,6 +229,37 @@ std::size_t EncodeTornRecordNote(std::uint64_t at, std::uint32_t written,
 
 namespace {
 
+// The completion and the note in one buffer: one append, so that no other
+// record and no kill can come between them.
+std::string MendBytes(const std::string& completion, std::uint64_t at,
+                      std::uint32_t written, std::uint32_t size, const LogKey& key) {
+  uint8_t note[kMaxRecordSize];
+  const std::size_t noteSize = EncodeTornRecordNote(at, written, size, key, note);
+  std::string bytes = completion;
+  bytes.append(reinterpret_cast<const char*>(note), noteSize);
+  return bytes;
+}
+
+// After an append of `bytes` (the completion of `completionSize` bytes, then
+// the note) that took only `taken`: what of the record or of the note is now
+// in the file and still to be completed.
+void RememberPart(std::size_t completionSize, const std::string& bytes, std::size_t taken,
+                  OwnTear& tear) {
+  if (taken <= completionSize) {
+    tear.written += static_cast<std::uint32_t>(taken);
+    tear.fileEnd += taken;
+    return;
+  }
+  // The record is whole; the note is torn now.
+  tear.at += tear.size;
+  tear.fileEnd += taken;
+  tear.written = static_cast<std::uint32_t>(taken - completionSize);
+  tear.size = static_cast<std::uint32_t>(bytes.size() - completionSize);
+  for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
+    tear.lengthField[i] = static_cast<uint8_t>(bytes[completionSize + i]);
+  }
+}
+
 // The check and the mend, under the exclusive lock.
 RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
   std::uint64_t size = 0;
@@ -249,7 +280,7 @@ RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
     case TailState::kTorn:
       break;
   }
-  Reach(MendStep::kChecked);
+  ReachChecked();
   // A stream that runs without its shared lock (or a program that is no
   // MoxTrace) may have appended since the check: the torn record then has
   // bytes after it and appending would not complete it. The window between
@@ -262,20 +293,13 @@ RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
   if (now != size) {
     return RepairResult::kChanged;
   }
+  // What did not go in of a failed append only leaves the torn record (or
+  // the note) shorter; the next open proves and completes it again.
+  const std::string bytes =
+      MendBytes(check.completion, check.recordAt, check.written, check.size, key);
   platform::WriteResult result;
-  if (!WholeAppend(file, check.completion.data(), check.completion.size(), &result)) {
-    // What did go in only lengthens the torn record; the next open proves
-    // and completes it again.
-    return RepairResult::kFailed;
-  }
-  Reach(MendStep::kCompleted);
-  uint8_t note[kMaxRecordSize];
-  const std::size_t noteSize =
-      EncodeTornRecordNote(check.recordAt, check.written, check.size, key, note);
-  if (!WholeAppend(file, note, noteSize, &result)) {
-    return RepairResult::kFailed;
-  }
-  return RepairResult::kCompleted;
+  return WholeAppend(file, bytes.data(), bytes.size(), &result) ? RepairResult::kCompleted
+                                                                : RepairResult::kFailed;
 }
 
 }  // namespace
@@ -296,8 +320,8 @@ RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
   return result;
 }
 
-OwnTearResult CompleteOwnTear(platform::AppendFile& file, OwnTear& tear,
-                              platform::WriteError* error) {
+OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
+                              OwnTear& tear, platform::WriteError* error) {
   if (!file.TryLockExclusive()) {
     // Another stream may be appending: the part stays, and its records
     // follow it.
@@ -307,16 +331,17 @@ OwnTearResult CompleteOwnTear(platform::AppendFile& file, OwnTear& tear,
   OwnTearResult outcome = OwnTearResult::kGaveUp;
   std::uint64_t now = 0;
   if (file.Size(&now) && now == tear.fileEnd) {
-    Reach(MendStep::kChecked);
+    ReachChecked();
     try {
       const std::string completion =
           CompletionBytes(tear.lengthField, tear.written, tear.size);
+      const std::string bytes =
+          MendBytes(completion, tear.at, tear.written, tear.size, key);
       platform::WriteResult result;
-      if (WholeAppend(file, completion.data(), completion.size(), &result)) {
+      if (WholeAppend(file, bytes.data(), bytes.size(), &result)) {
         outcome = OwnTearResult::kCompleted;
       } else {
-        tear.written += static_cast<std::uint32_t>(result.written);
-        tear.fileEnd += result.written;
+        RememberPart(completion.size(), bytes, result.written, tear);
         *error = result.error == platform::WriteError::kNone
                      ? platform::WriteError::kShortWrite
                      : result.error;

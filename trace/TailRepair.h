@@ -88,9 +88,9 @@ enum class RepairResult {
 };
 
 // Checks the last kTailWindow bytes of `file` and completes a torn record
-// that is proven ours, but only when the exclusive lock is granted at once,
-// i.e. when no other stream has the file open and could be in the middle of
-// an append. Only ever appends.
+// that is proven ours, with the note after it in the same append, but only
+// when the exclusive lock is granted at once, i.e. when no other stream has
+// the file open and could be in the middle of an append. Only ever appends.
 RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key);
 
 // What a stream knows of a record of its own that reached the file only in
@@ -106,30 +106,26 @@ struct OwnTear {
 };
 
 enum class OwnTearResult {
-  kCompleted,  // made whole: the caller appends the note next
+  kCompleted,  // made whole, and the note after it
   kGaveUp,     // another stream has the file, or it grew: the part stays
-  kFailed,     // the append failed again; `tear` counts what it added
+  kFailed,     // the append failed again; `tear` holds what is still torn
 };
 
 // Completes the stream's own torn record by appending, under the exclusive
-// lock, when the file still ends where the short write left it. `*error`
-// receives the reason of a failed append. `tear` is no longer pending
-// afterwards unless the result is kFailed.
-OwnTearResult CompleteOwnTear(platform::AppendFile& file, OwnTear& tear,
-                              platform::WriteError* error);
+// lock, when the file still ends where the short write left it, and appends
+// the note under `key` with it. `*error` receives the reason of a failed
+// append. `tear` is no longer pending afterwards unless the result is
+// kFailed.
+OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
+                              OwnTear& tear, platform::WriteError* error);
 
-// Test seam: the points of a mend at which a test may stop or stall it,
-// as the write-fault and clock seams of the platform stand in for the
-// system.
-enum class MendStep {
-  kChecked,    // the tail is checked, nothing is appended yet
-  kCompleted,  // the completion is appended, the note is not
-};
-
+// Test seam: called when a mend has checked the file and appended nothing
+// yet, so that a test may stall or stop it there, as the write-fault and
+// clock seams of the platform stand in for the system.
 class MendSeam {
  public:
   virtual ~MendSeam() = default;
-  virtual void Reached(MendStep step) = 0;
+  virtual void Checked() = 0;
 };
 
 // Installs `seam` (which must outlive its use); nullptr removes it.

@@ -1,8 +1,8 @@
 // The process that the kill test kills: eight threads, each writing one
 // module's log as fast as it can, until the process is killed. With
 // "clean" it opens every module once more, writes a few records and exits.
-// With "kill-at-checked" or "kill-at-completed" it opens module 4 and kills
-// itself when the mend of that open reaches the step named.
+// With "kill-in-mend" it opens module 4 and kills itself when the mend of
+// that open has checked the file and appended nothing yet.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
 #include <signal.h>
@@ -29,40 +29,28 @@ void WriteForever(TRACE_MODULE module, const std::string& round) {
   }
 }
 
-// Kills the process where the mend reaches `step`.
-class KillAt final : public moxtrace::trace::MendSeam {
+// Kills the process where the mend has checked the file.
+class KillAtTheSeam final : public moxtrace::trace::MendSeam {
  public:
-  explicit KillAt(moxtrace::trace::MendStep step) : step_(step) {}
-  void Reached(moxtrace::trace::MendStep step) override {
-    if (step == step_) {
-      ::raise(SIGKILL);
-    }
-  }
-
- private:
-  moxtrace::trace::MendStep step_;
+  void Checked() override { ::raise(SIGKILL); }
 };
 
-int KillInsideTheMend(moxtrace::trace::MendStep step) {
-  KillAt seam(step);
+int KillInsideTheMend() {
+  KillAtTheSeam seam;
   moxtrace::trace::SetMendSeamForTesting(&seam);
   OpenMoxLogFile(VIDEO_CODER_MODULE);
-  return 3;  // the mend did not reach the step
+  return 3;  // the mend did not reach the seam
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    (void)std::fputs(
-        "usage: kill_child log|clean|kill-at-checked|kill-at-completed ROUND\n", stderr);
+    (void)std::fputs("usage: kill_child log|clean|kill-in-mend ROUND\n", stderr);
     return 2;
   }
-  if (std::strcmp(argv[1], "kill-at-checked") == 0) {
-    return KillInsideTheMend(moxtrace::trace::MendStep::kChecked);
-  }
-  if (std::strcmp(argv[1], "kill-at-completed") == 0) {
-    return KillInsideTheMend(moxtrace::trace::MendStep::kCompleted);
+  if (std::strcmp(argv[1], "kill-in-mend") == 0) {
+    return KillInsideTheMend();
   }
   const bool clean = std::strcmp(argv[1], "clean") == 0;
   const std::string round = argv[2];

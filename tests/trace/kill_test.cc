@@ -5,7 +5,8 @@
 // kill left in a file may change or go afterwards. After a last clean run
 // the framing must reach the end of every file that one stream writes, and
 // a reader that searches past damage must find every module's records of
-// every round without a gap. A second test kills a child inside the mend.
+// every round without a gap. A second test kills a child inside the mend,
+// between its check and its append.
 //
 // MOXTRACE_KILL_ROUNDS sets the number of kills (20), MOXTRACE_KILL_SEED
 // repeats a run; the seed is printed.
@@ -145,6 +146,13 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   int completed = 0;
   int damaged = 0;
   std::map<std::string, int> next;
+  auto tornIn = [&tornTails](const std::string& file) {
+    std::size_t count = 0;
+    for (const auto& tear : tornTails) {
+      count += tear.first == file ? 1u : 0u;
+    }
+    return count;
+  };
   for (const char* file : kDistinctFiles) {
     const std::string content = ReadFileBytes(Dir() / file);
     ExpectOnlyAppended(left[file], content, file);
@@ -172,9 +180,13 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     // its framing is whole, and each damaged stretch is a completed record.
     // (In a shared file one stream's record can be torn with the other's
     // whole after it; that stays, and the reader searches past it.)
+    // Each damaged stretch there is a tear that a kill left and the test
+    // saw; each note follows one (a kill can tear a note in turn, which is
+    // then completed and noted itself).
     if (file[0] == 'm') {
       EXPECT_TRUE(FramingReachesTheEnd(content)) << file;
-      EXPECT_EQ(log.damaged, notes) << file;
+      EXPECT_GE(log.damaged, notes) << file;
+      EXPECT_LE(static_cast<std::size_t>(log.damaged), tornIn(file)) << file;
     }
   }
   for (int m = 0; m < 8; ++m) {
@@ -197,38 +209,25 @@ TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {
         trace::EncodeRecord(line.data(), line.size(), kTestKey, record);
     before.append(reinterpret_cast<const char*>(record), i < 3 ? size : 60);
   }
-  const std::size_t wholeSize = before.size() - 60;
-  const struct {
-    const char* mode;
-    bool noteAfterwards;  // the next open still proves it torn
-  } cases[] = {{"kill-at-checked", true}, {"kill-at-completed", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    for (const char* file : kDistinctFiles) {
-      fs::remove(Dir() / file);
-    }
-    std::ofstream(Dir() / "m4.log", std::ios::binary) << before;
-    const int killed = WaitFor(StartChild(c.mode, 0));
-    ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
-    const std::string afterKill = ReadFileBytes(Dir() / "m4.log");
-    ExpectOnlyAppended(before, afterKill);
+  std::ofstream(Dir() / "m4.log", std::ios::binary) << before;
+  // Killed after the check, before the append: nothing has changed.
+  const int killed = WaitFor(StartChild("kill-in-mend", 0));
+  ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+  EXPECT_EQ(ReadFileBytes(Dir() / "m4.log"), before);
 
-    const int status = WaitFor(StartChild("clean", 1));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string after = ReadFileBytes(Dir() / "m4.log");
-    ExpectOnlyAppended(afterKill, after);
-    EXPECT_TRUE(FramingReachesTheEnd(after));
-    const SearchedLog log = ReadSearching(after);
-    EXPECT_EQ(log.damaged, 1);
-    ASSERT_EQ(log.lines.size(), 3u + (c.noteAfterwards ? 1u : 0u) + 5u);
-    EXPECT_EQ(IsTornNote(log.lines[3]), c.noteAfterwards);
-    if (c.noteAfterwards) {
-      EXPECT_NE(log.lines[3].find("at offset " + std::to_string(wholeSize) +
-                                  " completed (60 of "),
-                std::string::npos)
-          << log.lines[3];
-    }
-  }
+  // The next open mends it.
+  const int status = WaitFor(StartChild("clean", 1));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string after = ReadFileBytes(Dir() / "m4.log");
+  ExpectOnlyAppended(before, after);
+  EXPECT_TRUE(FramingReachesTheEnd(after));
+  const SearchedLog log = ReadSearching(after);
+  EXPECT_EQ(log.damaged, 1);
+  ASSERT_EQ(log.lines.size(), 3u + 1u + 5u);
+  EXPECT_NE(log.lines[3].find("MoxTrace: torn record at offset " +
+                              std::to_string(before.size() - 60) + " completed (60 of "),
+            std::string::npos)
+      << log.lines[3];
 }
 
 }  // namespace

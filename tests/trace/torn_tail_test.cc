@@ -198,7 +198,7 @@ class TornTailOpen : public TraceLogTest {
 // with the torn record's completion and the note after them.
 struct Expected {
   bool completed;
-  std::uint64_t at;
+  std::size_t at;
   std::uint32_t written;
   std::uint32_t size;
 };
@@ -318,19 +318,14 @@ TEST_F(TornTailOpen, NoMendWhileAnotherStreamHasTheFileOpen) {
   EXPECT_EQ(ReadSearching(Bytes()).lines.size(), 2u);
 }
 
-// Runs `action` when the mend reaches `step`.
+// Runs `action` where the mend has checked the file.
 template <typename Action>
 class SeamAction final : public trace::MendSeam {
  public:
-  SeamAction(trace::MendStep step, Action action) : step_(step), action_(action) {}
-  void Reached(trace::MendStep step) override {
-    if (step == step_) {
-      action_();
-    }
-  }
+  explicit SeamAction(Action action) : action_(action) {}
+  void Checked() override { action_(); }
 
  private:
-  trace::MendStep step_;
   Action action_;
 };
 
@@ -344,7 +339,7 @@ TEST_F(TornTailOpen, WritesDuringAPausedMendAreNeverOverwrittenOrSwallowed) {
   Append(ours + LongRecord().substr(0, 64));
   const std::string before = Bytes();
   auto write = [this, &theirs] { Append(theirs); };
-  SeamAction<decltype(write)> seam(trace::MendStep::kChecked, write);
+  SeamAction<decltype(write)> seam(write);
   trace::SetMendSeamForTesting(&seam);
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
   trace::SetMendSeamForTesting(nullptr);
@@ -370,9 +365,12 @@ TEST_F(TornTailOpen, HugeLogIsCheckedOnlyAtItsEnd) {
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
   CloseMoxLogFile(AUDIO_ENGINE_MODULE);
   // The torn record at the end is completed; what was there stays.
-  std::ifstream in(Log(), std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(size));
-  const std::string end(std::istreambuf_iterator<char>(in), {});
+  std::string end;
+  {
+    std::ifstream in(Log(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size));
+    end.assign(std::istreambuf_iterator<char>(in), {});
+  }
   ExpectOnlyAppended(whole + whole.substr(0, 40), end);
   EXPECT_EQ(Check(end).state, trace::TailState::kWhole);
   EXPECT_EQ(ReadSearching(end).lines.size(), 3u);
