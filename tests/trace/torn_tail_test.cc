@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedFileTable.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "trace/LogRecord.h"
@@ -194,96 +195,17 @@ class TornTailOpen : public TraceLogTest {
   }
 };
 
-// What an open must leave of a damaged file: exactly its bytes, or its bytes
-// with the torn record's completion and the note after them.
-struct Expected {
-  bool completed;
-  std::size_t at;
-  std::uint32_t written;
-  std::uint32_t size;
-};
-
 TEST_F(TornTailOpen, DamagedFileTable) {
-  const std::string ours = Records(3);
-  const std::string other = Records(3, kOtherKey);
-  const std::string otherTorn = Record(Line(std::string(300, 'o')), kOtherKey);
-  const std::string& longOne = LongRecord();
-  std::string manyRecords;
-  while (manyRecords.size() < trace::kTailWindow + 2000) {
-    manyRecords += Records(5);
-  }
-  std::string lengthTooLarge = longOne;
-  lengthTooLarge[0] = static_cast<char>(lengthTooLarge[0] + 8);
-  const struct {
-    const char* what;
-    std::string file;
-    Expected expected;
-  } cases[] = {
-      {"torn tail", ours + longOne.substr(0, 64), {true, ours.size(), 64, 540}},
-      {"torn record with whole ones after",
-       ours + longOne.substr(0, 64) + ours,
-       {false, 0, 0, 0}},
-      {"3 stray bytes", "abc", {false, 0, 0, 0}},
-      {"3 stray bytes after records", ours + "abc", {false, 0, 0, 0}},
-      {"a non-log file of 132 bytes", std::string(131, 'a') + "\n", {false, 0, 0, 0}},
-      {"another key's log with a torn first record",
-       otherTorn.substr(0, 200),
-       {false, 0, 0, 0}},
-      {"a key change, the new key's records after an old torn one",
-       other + otherTorn.substr(0, 100) + ours,
-       {false, 0, 0, 0}},
-      {"length field cut to 1 byte",
-       ours + longOne.substr(0, 1),
-       {true, ours.size(), 1, 4 + 0x18}},
-      {"length field cut to 2 bytes",
-       ours + longOne.substr(0, 2),
-       {true, ours.size(), 2, 540}},
-      {"length field cut to 3 bytes",
-       ours + longOne.substr(0, 3),
-       {true, ours.size(), 3, 540}},
-      {"a file of a 1-byte length field", longOne.substr(0, 1), {true, 0, 1, 4 + 0x18}},
-      {"the first record torn, its prefix there",
-       longOne.substr(0, 40),
-       {true, 0, 40, 540}},
-      {"the first record torn before its prefix",
-       longOne.substr(0, 20),
-       {false, 0, 0, 0}},
-      {"a last length field 8 too large",
-       ours + lengthTooLarge,
-       {true, ours.size(), 540, 548}},
-      {"a torn record further back than the window",
-       ours + longOne.substr(0, 64) + manyRecords,
-       {false, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const damaged::Case& c : damaged::Cases()) {
     Replace(c.file);
-    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0) << c.what;
     CloseMoxLogFile(AUDIO_ENGINE_MODULE);
     const std::string after = Bytes();
-    ExpectOnlyAppended(c.file, after, c.what);
-    if (!c.expected.completed) {
-      EXPECT_EQ(after.size(), c.file.size());
-      continue;
-    }
-    // The torn record is whole now, then the note follows it.
-    const std::size_t end = c.expected.at + c.expected.size;
-    ASSERT_GT(after.size(), end);
-    EXPECT_EQ(after.substr(c.file.size(), end - c.file.size()),
-              std::string(end - c.file.size(), '\0'));
-    std::string note;
-    std::size_t next = 0;
-    ASSERT_EQ(trace::ReadRecord(after, end, kTestKey, &note, &next),
-              trace::RecordStatus::kOk);
-    EXPECT_EQ(next, after.size());
-    char message[trace::kMessageBufferSize];
-    trace::FormatTornRecordMessage(c.expected.at, c.expected.written, c.expected.size,
-                                   message);
-    EXPECT_EQ(note, "[12:34:56:789]\t" + std::string(message) + "\n");
+    damaged::ExpectLeft(c, after);
     // Once mended, another open finds nothing more to do.
-    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0) << c.what;
     CloseMoxLogFile(AUDIO_ENGINE_MODULE);
-    EXPECT_EQ(Bytes(), after);
+    EXPECT_EQ(Bytes(), after) << c.what;
   }
 }
 
