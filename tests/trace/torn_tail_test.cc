@@ -257,7 +257,7 @@ TEST_F(TornTailOpen, WritesDuringAPausedMendAreNeverOverwrittenOrSwallowed) {
   // not complete the torn record any more, as its zeros would land after
   // them.
   const std::string ours = Records(3);
-  const std::string theirs = Records(4);
+  const std::string theirs = Records(20);
   Append(ours + LongRecord().substr(0, 64));
   const std::string before = Bytes();
   auto write = [this, &theirs] { Append(theirs); };
@@ -269,7 +269,7 @@ TEST_F(TornTailOpen, WritesDuringAPausedMendAreNeverOverwrittenOrSwallowed) {
   EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "after"), 1);
   const SearchedLog log = ReadSearching(Bytes());
   EXPECT_EQ(log.damaged, 1);
-  EXPECT_EQ(log.lines.size(), 3u + 4u + 1u);
+  EXPECT_EQ(log.lines.size(), 3u + 20u + 1u);
 }
 
 TEST_F(TornTailOpen, HugeLogIsCheckedOnlyAtItsEnd) {

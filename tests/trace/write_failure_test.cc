@@ -340,7 +340,7 @@ class Attempts {
 // The messages of every record of the log that deciphers, searching past
 // damage, without the notes of completed records; each of those must follow
 // exactly one damaged stretch, the completed record.
-std::vector<std::string> Messages(const fs::path& log) {
+std::vector<std::string> Messages(const fs::path& log, int* completedOut = nullptr) {
   const SearchedLog read = ReadSearching(ReadFileBytes(log));
   std::vector<std::string> messages;
   int completed = 0;
@@ -352,6 +352,9 @@ std::vector<std::string> Messages(const fs::path& log) {
     messages.push_back(line.substr(15));
   }
   EXPECT_EQ(read.damaged, completed);
+  if (completedOut != nullptr) {
+    *completedOut = completed;
+  }
   return messages;
 }
 
@@ -378,9 +381,11 @@ TEST_F(WriteFailure, FileSizeLimitForReal) {
     EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
   }
   EXPECT_EQ(attempts.Failed(), 50);
-  EXPECT_EQ(Messages(Log()), attempts.ExpectedMessages("File too large"));
+  int completed = 0;
+  EXPECT_EQ(Messages(Log(), &completed), attempts.ExpectedMessages("File too large"));
   std::cout << "RLIMIT_FSIZE: " << attempts.Made() << " records, " << attempts.Failed()
-            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back\n";
+            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back, "
+            << completed << " torn record completed\n";
 }
 
 TEST_F(WriteFailure, SmallTmpfsForReal) {
@@ -409,10 +414,13 @@ TEST_F(WriteFailure, SmallTmpfsForReal) {
     EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
   }
   const fs::path log = mountPoint / "qos.log";
-  EXPECT_EQ(Messages(log), attempts.ExpectedMessages("No space left on device"));
+  int completed = 0;
+  EXPECT_EQ(Messages(log, &completed),
+            attempts.ExpectedMessages("No space left on device"));
   std::cout << "tmpfs: " << attempts.Made() - 300 << " records before space came back, "
             << attempts.Failed() << " lost (MoxLog 0), 300 after; "
-            << Messages(log).size() << " records read back\n";
+            << Messages(log).size() << " records read back, " << completed
+            << " torn record completed\n";
   CloseMoxLogFile(MOX_QOS_MODULE);
 }
 
