@@ -58,6 +58,7 @@ class MemoryFile final : public moxtrace::platform::AppendFile {
     return true;
   }
   const std::string& bytes() const { return bytes_; }
+  void set_limit(std::size_t limit) { limit_ = limit; }
 
  private:
   std::string bytes_;
@@ -144,6 +145,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Only a tail proven ours and torn gets anything appended.
   if (check.state != TailState::kTorn) {
     Check(after == log);
+  }
+  // A mend that stopped inside the completion (the disk filled) is made
+  // again once space is back: its zeros prove nothing either way. (A file of
+  // 1 to 3 bytes is the exception: after a part of its completion it no
+  // longer is one.)
+  const std::size_t appended = after.size() - log.size();
+  if (result == moxtrace::trace::RepairResult::kFailed &&
+      check.state == TailState::kTorn && appended < check.completion.size() &&
+      (check.recordAt != 0 || check.written >= 4)) {
+    const std::string partial = after;
+    file.set_limit(std::size_t{1} << 20);
+    Check(moxtrace::trace::RepairTornTail(file, kKey) ==
+          moxtrace::trace::RepairResult::kCompleted);
+    Check(after.compare(0, partial.size(), partial) == 0);
+    Check(moxtrace::trace::IsPlausibleCipherLength(
+        LengthAt(after, static_cast<std::size_t>(check.recordAt))));
+    return 0;
   }
   if (result == moxtrace::trace::RepairResult::kCompleted) {
     // The framing from the torn record: it, then the note, then the end.

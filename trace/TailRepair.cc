@@ -186,11 +186,16 @@ TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey
       at = wholeEnd;
       continue;
     }
-    // Runs past the end of the file: torn. Is it ours?
+    // Runs past the end of the file: torn. Is it ours? Zeros at its end are
+    // no evidence: a mend that stopped part-way appended them. Only the
+    // bytes up to the last that is not zero are tested.
     const auto* cipher =
         reinterpret_cast<const uint8_t*>(tail.data() + at + kLengthFieldSize);
-    const PrefixProof proof =
-        ProveTraceLinePrefix(cipher, rest - kLengthFieldSize, n, key);
+    std::size_t evidence = rest - kLengthFieldSize;
+    while (evidence > 0 && cipher[evidence - 1] == 0) {
+      --evidence;
+    }
+    const PrefixProof proof = ProveTraceLinePrefix(cipher, evidence, n, key);
     if (proof == PrefixProof::kProven ||
         (proof == PrefixProof::kTooShort && previousOurs)) {
       return Torn(tailStart + at, rest, n, damageBefore);

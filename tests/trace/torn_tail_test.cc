@@ -106,6 +106,33 @@ TEST(TailCheck, TheFirstRecordNeedsItsTimePrefix) {
   }
 }
 
+TEST(TailCheck, AMendStoppedPartWayIsCompletedAgain) {
+  // A full disk or a kill stopped the completion after some of its zeros:
+  // they prove nothing, and the bytes before them are judged as before.
+  const std::string ours = Records(3);
+  const std::string& torn = LongRecord();
+  const std::string zeros(30, '\0');
+  const struct {
+    const char* what;
+    std::string file;
+    trace::TailState state;
+  } cases[] = {
+      {"10 bytes after ours", ours + torn.substr(0, 10) + zeros, trace::TailState::kTorn},
+      {"the first record, its prefix there", torn.substr(0, 40) + zeros,
+       trace::TailState::kTorn},
+      {"the first record, before its prefix", torn.substr(0, 20) + zeros,
+       trace::TailState::kUnknown},
+  };
+  for (const auto& c : cases) {
+    const trace::TailCheck check = Check(c.file);
+    EXPECT_EQ(check.state, c.state) << c.what;
+    if (c.state == trace::TailState::kTorn) {
+      EXPECT_EQ(check.recordAt + check.size, c.file.size() + check.completion.size());
+      EXPECT_EQ(check.size, torn.size()) << c.what;
+    }
+  }
+}
+
 TEST(TailCheck, WhatIsLeftAlone) {
   const std::string ours = Records(4);
   const std::string other = Records(4, kOtherKey);
