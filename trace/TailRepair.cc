@@ -325,6 +325,27 @@ RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
   return result;
 }
 
+namespace {
+
+// Whether the torn record still begins with the bytes the stream wrote: a
+// write of another process between the short write and the reading of the
+// file's size would have put the record elsewhere.
+bool StillOurs(platform::AppendFile& file, const OwnTear& tear) {
+  uint8_t field[kLengthFieldSize] = {};
+  const std::size_t n = tear.written < kLengthFieldSize ? tear.written : kLengthFieldSize;
+  if (!file.ReadAt(tear.at, field, n)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (field[i] != tear.lengthField[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
                               OwnTear& tear, platform::WriteError* error) {
   if (!file.TryLockExclusive()) {
@@ -335,7 +356,7 @@ OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
   }
   OwnTearResult outcome = OwnTearResult::kGaveUp;
   std::uint64_t now = 0;
-  if (file.Size(&now) && now == tear.fileEnd) {
+  if (file.Size(&now) && now == tear.fileEnd && StillOurs(file, tear)) {
     ReachChecked();
     try {
       const std::string completion =

@@ -214,6 +214,70 @@ TEST_F(WriteFailure, SharedFileKeepsAPartialRecordWhileAnotherStreamIsLive) {
   EXPECT_EQ(log.damaged, 1);
 }
 
+// Runs `action` at the n-th system write from now on, answering it with no
+// space; the writes before it take `firstPart` bytes, then go through.
+template <typename Action>
+class ActAtWrite final : public platform::WriteFaults {
+ public:
+  ActAtWrite(int at, std::size_t firstPart, Action action)
+      : at_(at), firstPart_(firstPart), action_(action) {}
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    const int call = calls_++;
+    if (call == 0) {
+      return WriteResult{firstPart_, WriteError::kNone};
+    }
+    if (call == at_) {
+      action_();
+      return WriteResult{0, WriteError::kNoSpace};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int at_;
+  std::size_t firstPart_;
+  Action action_;
+  int calls_ = 0;
+};
+
+TEST_F(WriteFailure, ARecordOfAnotherProcessAfterAShortWriteIsNeverFollowedByZeros) {
+  // Another process appends right after this stream's short write, before
+  // the stream learns the file's size: the torn record is no longer where
+  // the size says, so it is not completed (zeros would land after the
+  // other's record), and the records all stay readable.
+  Open();
+  ASSERT_EQ(Log(0), 1);
+  const std::string other = Line("another process");
+  uint8_t record[trace::kMaxRecordSize];
+  const std::size_t otherSize =
+      trace::EncodeRecord(other.data(), other.size(), kTestKey, record);
+  auto append = [this, &record, otherSize] {
+    std::ofstream(Log(), std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(record),
+               static_cast<std::streamsize>(otherSize));
+  };
+  ActAtWrite<decltype(append)> faults(1, 10, append);
+  platform::SetWriteFaultsForTesting(&faults);
+  EXPECT_EQ(Log(1), 0);
+  platform::SetWriteFaultsForTesting(nullptr);
+  const std::string before = ReadFileBytes(Log());
+  EXPECT_EQ(Log(2), 1);
+  const std::string after = ReadFileBytes(Log());
+  ExpectOnlyAppended(before, after);
+  // Straight after the other's record comes the lost-records note: no zeros.
+  std::string note;
+  std::size_t next = 0;
+  ASSERT_EQ(trace::ReadRecord(after, before.size(), kTestKey, &note, &next),
+            trace::RecordStatus::kOk);
+  EXPECT_EQ(note, Line("MoxTrace: 1 records lost: No space left on device"));
+  const SearchedLog log = ReadSearching(after);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           Line("record 0"), other,
+                           Line("MoxTrace: 1 records lost: No space left on device"),
+                           Line("record 2")}));
+  EXPECT_EQ(log.damaged, 1);
+}
+
 // A disk that is full while the test says so; one write may first take a
 // part of its bytes.
 class DiskSpace final : public platform::WriteFaults {
