@@ -123,8 +123,7 @@ class AppendFile {
   virtual bool Size(std::uint64_t* size) = 0;
   // Reads exactly n bytes at `offset`; false when fewer can be read.
   virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
-  // Cuts the file to `size` bytes. Only under the exclusive lock.
-  virtual bool Truncate(std::uint64_t size) = 0;
+  // There is no way to cut or overwrite: a log only ever grows.
 };
 
 // nullptr when the file cannot be opened or is not a regular file (a FIFO,

@@ -110,8 +110,8 @@ int OpenModule(int module) {
     return kFailed;
   }
   // A record cut short by a crash or a full disk would hide everything
-  // appended after it, so a proven torn tail is cut off first (only when no
-  // other stream has the file open).
+  // appended after it, so a torn tail proven ours is completed first (only
+  // when no other stream has the file open). Nothing in the file changes.
   RepairTornTail(*stream, key);
 
   // Without memory for the record the stream is closed again and the

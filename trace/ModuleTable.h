@@ -11,6 +11,7 @@
 
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
+#include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
 
@@ -48,6 +49,9 @@ struct ModuleRecord {
   // that did, and why the first of them failed.
   uint32_t lostRecords = 0;
   platform::WriteError lostReason = platform::WriteError::kNone;
+  // A record of this stream that reached the file only in part, to be
+  // completed before the next record.
+  OwnTear ownTear;
 };
 
 // The open-module table itself: zero at load, one slot a module. Read it

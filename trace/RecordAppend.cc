@@ -10,25 +10,50 @@
 namespace moxtrace::trace {
 namespace {
 
+// The first failure of a run names its reason.
+void NoteFailure(ModuleRecord& record, platform::WriteError error) {
+  if (record.lostRecords == 0) {
+    record.lostReason =
+        error == platform::WriteError::kNone ? platform::WriteError::kShortWrite : error;
+  }
+}
+
 // One record to the stream; true when all of it reached the file. A part of
 // it left at the end of the file would hide every later record from a
-// reader that follows the framing, so it is cut off again; when another
-// stream has the file open the cut is not safe and the part stays.
-bool AppendOrCutBack(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
+// reader that follows the framing; the stream remembers it, so that it can
+// complete it by appending once writing works again. Nothing is cut.
+bool AppendOrRemember(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
   const platform::WriteResult result = record.stream->Append(bytes, size);
   if (result.written == size && result.error == platform::WriteError::kNone) {
     return true;
   }
-  if (result.written > 0) {
-    RepairTornTail(*record.stream, record.key);
+  std::uint64_t fileEnd = 0;
+  if (result.written > 0 && record.stream->Size(&fileEnd) && fileEnd >= result.written) {
+    OwnTear& tear = record.ownTear;
+    tear.pending = true;
+    tear.at = fileEnd - result.written;
+    tear.written = static_cast<std::uint32_t>(result.written);
+    tear.size = static_cast<std::uint32_t>(size);
+    tear.fileEnd = fileEnd;
+    for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
+      tear.lengthField[i] = bytes[i];
+    }
   }
-  if (record.lostRecords == 0) {
-    // The first failure of a run names its reason.
-    record.lostReason = result.error == platform::WriteError::kNone
-                            ? platform::WriteError::kShortWrite
-                            : result.error;
-  }
+  NoteFailure(record, result.error);
   return false;
+}
+
+// Completes the stream's own torn record and says so in a note. False while
+// that cannot be written: nothing else is tried then, as it would land
+// inside the torn record's claimed length.
+bool CompleteOwnTornRecord(ModuleRecord& record) {
+  platform::WriteError error = platform::WriteError::kNone;
+  if (CompleteOwnTear(*record.stream, record.key, record.ownTear, &error) ==
+      OwnTearResult::kFailed) {
+    NoteFailure(record, error);
+    return false;
+  }
+  return true;
 }
 
 void CountLostRecord(ModuleRecord& record) {
@@ -45,7 +70,7 @@ bool AppendLostRecords(ModuleRecord& record) {
   const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeRecord(line, length, record.key, bytes);
-  if (!AppendOrCutBack(record, bytes, size)) {
+  if (!AppendOrRemember(record, bytes, size)) {
     return false;
   }
   record.lostRecords = 0;
@@ -80,10 +105,13 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 }
 
 bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
-  // While the note of earlier losses cannot be written, this record is not
-  // tried either: it would stand in the log with no word of the gap before it.
-  if ((record.lostRecords > 0 && !AppendLostRecords(record)) ||
-      !AppendOrCutBack(record, bytes, size)) {
+  // A torn record of this stream is completed first, so that the framing is
+  // whole again before anything else goes in. While the note of earlier
+  // losses cannot be written, this record is not tried either: it would
+  // stand in the log with no word of the gap before it.
+  if ((record.ownTear.pending && !CompleteOwnTornRecord(record)) ||
+      (record.lostRecords > 0 && !AppendLostRecords(record)) ||
+      !AppendOrRemember(record, bytes, size)) {
     CountLostRecord(record);
     return false;
   }

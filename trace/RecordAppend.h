@@ -1,8 +1,9 @@
 // The write step of a record: appending it to the module's stream, and what
 // happens when the file does not take it whole. A record that reaches the
-// file only in part is cut off again (when the stream has the file to
-// itself), every record lost is counted, and once writing works again a
-// lost-records record tells the reader how many records are missing and why.
+// file only in part is completed by appending once writing works again (when
+// the stream has the file to itself and it has not grown since), every
+// record lost is counted, and a lost-records record then tells the reader
+// how many records are missing and why.
 #ifndef MOXTRACE_TRACE_RECORDAPPEND_H_
 #define MOXTRACE_TRACE_RECORDAPPEND_H_
 

@@ -1,14 +1,26 @@
-// Finding and mending torn tails.
+// Finding torn tails and completing them by appending.
 #include "trace/TailRepair.h"
 
-#include <string>
+#include <atomic>
+#include <cstdio>
 
-#include "trace/LogRecord.h"
+#include "trace/RecordAppend.h"
+#include "trace/TornRecordProof.h"
 
 namespace moxtrace::trace {
 namespace {
 
 constexpr std::size_t kShortestRecord = kLengthFieldSize + kMinRecordCipher;
+
+// Test seam only; null in production.
+std::atomic<MendSeam*> g_mendSeam{nullptr};
+
+void ReachChecked() {
+  MendSeam* seam = g_mendSeam.load(std::memory_order_acquire);
+  if (seam != nullptr) {
+    seam->Checked();
+  }
+}
 
 uint32_t LengthAt(std::string_view bytes, std::size_t at) {
   uint32_t n = 0;
@@ -41,68 +53,217 @@ bool FindRecord(std::string_view tail, std::size_t from, std::size_t to,
   return false;
 }
 
+// The smallest plausible length whose first `count` little-endian bytes are
+// `bytes`; 0 when none is.
+uint32_t PlausibleLengthFor(std::string_view bytes) {
+  for (uint32_t n = kMinRecordCipher; n <= kMaxRecordCipher; n += kBlockSize) {
+    bool matches = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      matches =
+          matches && static_cast<unsigned char>(bytes[i]) == ((n >> (8 * i)) & 0xFFu);
+    }
+    if (matches) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+// The bytes that complete a record of `size` bytes (length field `field`
+// included) of which `written` are there: the rest of the field, then zeros.
+std::string CompletionBytes(const uint8_t (&field)[kLengthFieldSize],
+                            std::uint32_t written, std::uint32_t size) {
+  std::string bytes;
+  for (std::uint32_t i = written; i < kLengthFieldSize; ++i) {
+    bytes.push_back(static_cast<char>(field[i]));
+  }
+  const std::uint32_t from = written > kLengthFieldSize ? written : kLengthFieldSize;
+  bytes.append(size - from, '\0');
+  return bytes;
+}
+
+void StoreLength(uint32_t n, uint8_t (&field)[kLengthFieldSize]) {
+  for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
+    field[i] = static_cast<uint8_t>(n >> (8 * i));
+  }
+}
+
+TailCheck Torn(std::uint64_t at, std::size_t written, uint32_t n, bool damageBefore) {
+  TailCheck check;
+  check.state = TailState::kTorn;
+  check.damageBefore = damageBefore;
+  check.recordAt = at;
+  check.written = static_cast<std::uint32_t>(written);
+  check.size = static_cast<std::uint32_t>(kLengthFieldSize + n);
+  uint8_t field[kLengthFieldSize];
+  StoreLength(n, field);
+  check.completion = CompletionBytes(field, check.written, check.size);
+  return check;
+}
+
+TailCheck Unknown(bool damageBefore) {
+  TailCheck check;
+  check.damageBefore = damageBefore;
+  return check;
+}
+
+// Decimal digits of `v` into `text` (room for 21 characters).
+void Decimal(std::uint64_t v, char (&text)[21]) {
+  char reversed[20];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    text[i] = reversed[count - 1 - i];
+  }
+  text[count] = '\0';
+}
+
+bool WholeAppend(platform::AppendFile& file, const void* data, std::size_t n,
+                 platform::WriteResult* result) {
+  *result = file.Append(data, n);
+  return result->written == n && result->error == platform::WriteError::kNone;
+}
+
 }  // namespace
 
 TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey& key) {
-  TailCheck check;
   // A record boundary to walk from.
   std::size_t at = 0;
   if (tailStart != 0 && !FindRecord(tail, 0, tail.size(), key, &at)) {
-    return check;  // kUnknown
+    return Unknown(false);
   }
-  bool sawRecord = false;
-  bool torn = false;
+  bool damageBefore = false;
+  // Whether the record just walked over deciphers and ends at `at`.
+  bool previousOurs = false;
   std::string line;
   while (at < tail.size()) {
     std::size_t next = 0;
     if (RecordAt(tail, at, key, &line, &next)) {
-      sawRecord = true;
-      if (torn) {
-        if (!check.kept.empty() && check.kept.back().end == tailStart + at) {
-          check.kept.back().end = tailStart + next;
-        } else {
-          check.kept.push_back({tailStart + at, tailStart + next});
-        }
-      }
+      previousOurs = true;
       at = next;
       continue;
     }
-    // The framing breaks at `at`: prove these bytes a torn record or stop.
     const std::size_t rest = tail.size() - at;
-    std::size_t resume = tail.size();
     if (rest < kLengthFieldSize) {
-      // Three stray bytes with no record to stand on prove nothing.
-      if (!sawRecord) {
-        return TailCheck{};
+      // A length field cut short. No record is shorter than one, so in a
+      // file of nothing else, or after a record of ours, nothing can lie
+      // inside the length it is completed to.
+      const bool alone = tailStart == 0 && at == 0;
+      const uint32_t n = PlausibleLengthFor(tail.substr(at));
+      if ((alone || previousOurs) && n != 0) {
+        return Torn(tailStart + at, rest, n, damageBefore);
       }
-    } else {
-      const uint32_t n = LengthAt(tail, at);
-      if (!IsPlausibleCipherLength(n)) {
-        return TailCheck{};
-      }
-      // A record that deciphers inside the claimed length proves these
-      // bytes cut short; so does the end of the file. A whole record that
-      // does not decipher is another key's, or damage: left alone.
-      const std::size_t wholeEnd = at + kLengthFieldSize + n;
-      const std::size_t searchEnd = wholeEnd < tail.size() ? wholeEnd : tail.size();
-      if (!FindRecord(tail, at + 1, searchEnd, key, &resume) && wholeEnd <= tail.size()) {
-        return TailCheck{};
-      }
+      return Unknown(damageBefore);
     }
-    if (!torn) {
-      torn = true;
-      check.cutAt = tailStart + at;
+    const uint32_t n = LengthAt(tail, at);
+    std::size_t inside = 0;
+    if (!IsPlausibleCipherLength(n)) {
+      // No record here. The walk goes on from the next record that
+      // deciphers, if there is one; the bytes stay for readers to search.
+      if (!FindRecord(tail, at + 1, tail.size(), key, &inside)) {
+        return Unknown(damageBefore);
+      }
+      damageBefore = true;
+      previousOurs = false;
+      at = inside;
+      continue;
     }
-    at = resume;
+    const std::size_t wholeEnd = at + kLengthFieldSize + n;
+    const std::size_t searchEnd = wholeEnd < tail.size() ? wholeEnd : tail.size();
+    if (FindRecord(tail, at + 1, searchEnd, key, &inside)) {
+      // Torn with whole records after it: appending cannot mend it.
+      damageBefore = true;
+      previousOurs = false;
+      at = inside;
+      continue;
+    }
+    if (wholeEnd <= tail.size()) {
+      // Whole but not ours (another key, or completed before): stepped over.
+      previousOurs = false;
+      at = wholeEnd;
+      continue;
+    }
+    // Runs past the end of the file: torn. Is it ours? Zeros at its end are
+    // no evidence: a mend that stopped part-way appended them. Only the
+    // bytes up to the last that is not zero are tested.
+    const auto* cipher =
+        reinterpret_cast<const uint8_t*>(tail.data() + at + kLengthFieldSize);
+    std::size_t evidence = rest - kLengthFieldSize;
+    while (evidence > 0 && cipher[evidence - 1] == 0) {
+      --evidence;
+    }
+    const PrefixProof proof = ProveTraceLinePrefix(cipher, evidence, n, key);
+    if (proof == PrefixProof::kProven ||
+        (proof == PrefixProof::kTooShort && previousOurs)) {
+      return Torn(tailStart + at, rest, n, damageBefore);
+    }
+    return Unknown(damageBefore);
   }
-  check.state = torn ? TailState::kTorn : TailState::kWhole;
-  if (!torn) {
-    check.cutAt = 0;
-  }
+  TailCheck check;
+  check.state = TailState::kWhole;
+  check.damageBefore = damageBefore;
   return check;
 }
 
+void FormatTornRecordMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size,
+                             char (&message)[kMessageBufferSize]) {
+  char atText[21];
+  char writtenText[21];
+  char sizeText[21];
+  Decimal(at, atText);
+  Decimal(written, writtenText);
+  Decimal(size, sizeText);
+  (void)std::snprintf(
+      message, sizeof message,
+      "%storn record at offset %s completed (%s of %s bytes were written)",
+      kLostRecordsPrefix, atText, writtenText, sizeText);
+}
+
+std::size_t EncodeTornRecordNote(std::uint64_t at, std::uint32_t written,
+                                 std::uint32_t size, const LogKey& key,
+                                 uint8_t (&record)[kMaxRecordSize]) {
+  char message[kMessageBufferSize];
+  FormatTornRecordMessage(at, written, size, message);
+  char line[kMaxTraceLine + 1];
+  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
+  return EncodeRecord(line, length, key, record);
+}
+
 namespace {
+
+// The completion and the note in one buffer: one append, so that no other
+// record and no kill can come between them.
+std::string MendBytes(const std::string& completion, std::uint64_t at,
+                      std::uint32_t written, std::uint32_t size, const LogKey& key) {
+  uint8_t note[kMaxRecordSize];
+  const std::size_t noteSize = EncodeTornRecordNote(at, written, size, key, note);
+  std::string bytes = completion;
+  bytes.append(reinterpret_cast<const char*>(note), noteSize);
+  return bytes;
+}
+
+// After an append of `bytes` (the completion of `completionSize` bytes, then
+// the note) that took only `taken`: what of the record or of the note is now
+// in the file and still to be completed.
+void RememberPart(std::size_t completionSize, const std::string& bytes, std::size_t taken,
+                  OwnTear& tear) {
+  if (taken <= completionSize) {
+    tear.written += static_cast<std::uint32_t>(taken);
+    tear.fileEnd += taken;
+    return;
+  }
+  // The record is whole; the note is torn now.
+  tear.at += tear.size;
+  tear.fileEnd += taken;
+  tear.written = static_cast<std::uint32_t>(taken - completionSize);
+  tear.size = static_cast<std::uint32_t>(bytes.size() - completionSize);
+  for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
+    tear.lengthField[i] = static_cast<uint8_t>(bytes[completionSize + i]);
+  }
+}
 
 // The check and the mend, under the exclusive lock.
 RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
@@ -124,25 +285,26 @@ RepairResult MendTail(platform::AppendFile& file, const LogKey& key) {
     case TailState::kTorn:
       break;
   }
-  // The whole records after the torn one go back in one append. A crash in
-  // between loses them but leaves the framing whole.
-  std::string kept;
-  for (const FileRange& range : check.kept) {
-    kept.append(tail, static_cast<std::size_t>(range.begin - start),
-                static_cast<std::size_t>(range.end - range.begin));
-  }
-  if (!file.Truncate(check.cutAt)) {
+  ReachChecked();
+  // A stream that runs without its shared lock (or a program that is no
+  // MoxTrace) may have appended since the check: the torn record then has
+  // bytes after it and appending would not complete it. The window between
+  // this test and the append can still let such a write in; the zeros then
+  // follow it, which adds one damaged stretch and removes nothing.
+  std::uint64_t now = 0;
+  if (!file.Size(&now)) {
     return RepairResult::kFailed;
   }
-  if (kept.empty()) {
-    return RepairResult::kCut;
+  if (now != size) {
+    return RepairResult::kChanged;
   }
-  const platform::WriteResult written = file.Append(kept.data(), kept.size());
-  if (written.written == kept.size() && written.error == platform::WriteError::kNone) {
-    return RepairResult::kCut;
-  }
-  (void)file.Truncate(check.cutAt);
-  return RepairResult::kFailed;
+  // What did not go in of a failed append only leaves the torn record (or
+  // the note) shorter; the next open proves and completes it again.
+  const std::string bytes =
+      MendBytes(check.completion, check.recordAt, check.written, check.size, key);
+  platform::WriteResult result;
+  return WholeAppend(file, bytes.data(), bytes.size(), &result) ? RepairResult::kCompleted
+                                                                : RepairResult::kFailed;
 }
 
 }  // namespace
@@ -162,5 +324,64 @@ RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key) {
   file.ReleaseExclusive();
   return result;
 }
+
+namespace {
+
+// Whether the torn record still begins with the bytes the stream wrote: a
+// write of another process between the short write and the reading of the
+// file's size would have put the record elsewhere.
+bool StillOurs(platform::AppendFile& file, const OwnTear& tear) {
+  uint8_t field[kLengthFieldSize] = {};
+  const std::size_t n = tear.written < kLengthFieldSize ? tear.written : kLengthFieldSize;
+  if (!file.ReadAt(tear.at, field, n)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (field[i] != tear.lengthField[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
+                              OwnTear& tear, platform::WriteError* error) {
+  if (!file.TryLockExclusive()) {
+    // Another stream may be appending: the part stays, and its records
+    // follow it.
+    tear.pending = false;
+    return OwnTearResult::kGaveUp;
+  }
+  OwnTearResult outcome = OwnTearResult::kGaveUp;
+  std::uint64_t now = 0;
+  if (file.Size(&now) && now == tear.fileEnd && StillOurs(file, tear)) {
+    ReachChecked();
+    try {
+      const std::string completion =
+          CompletionBytes(tear.lengthField, tear.written, tear.size);
+      const std::string bytes =
+          MendBytes(completion, tear.at, tear.written, tear.size, key);
+      platform::WriteResult result;
+      if (WholeAppend(file, bytes.data(), bytes.size(), &result)) {
+        outcome = OwnTearResult::kCompleted;
+      } else {
+        RememberPart(completion.size(), bytes, result.written, tear);
+        *error = result.error == platform::WriteError::kNone
+                     ? platform::WriteError::kShortWrite
+                     : result.error;
+        outcome = OwnTearResult::kFailed;
+      }
+    } catch (...) {
+      outcome = OwnTearResult::kGaveUp;
+    }
+  }
+  tear.pending = outcome == OwnTearResult::kFailed;
+  file.ReleaseExclusive();
+  return outcome;
+}
+
+void SetMendSeamForTesting(MendSeam* seam) { g_mendSeam.store(seam); }
 
 }  // namespace moxtrace::trace

@@ -1,17 +1,21 @@
 // Torn tails: the part of a record that a killed process or a full disk
 // leaves at the end of a log. It is found within a bounded window at the
-// file's end, never by a walk of the whole file, and cut off, so that the
-// records appended after it can be read by the framing again.
+// file's end, never by a walk of the whole file, and completed by appending
+// the rest of its claimed length (zeros), so that the records appended after
+// it can be read by the framing again. The torn record then stands as one
+// record that fails decipherment, and a note record of the library's own
+// says so. Nothing already in the file is ever removed or changed.
 #ifndef MOXTRACE_TRACE_TAILREPAIR_H_
 #define MOXTRACE_TRACE_TAILREPAIR_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
+#include "trace/LogRecord.h"
 
 namespace moxtrace::trace {
 
@@ -20,53 +24,113 @@ namespace moxtrace::trace {
 inline constexpr std::size_t kTailWindow = std::size_t{16} * 1024;
 
 enum class TailState {
-  kWhole,    // the window's records run whole to the end of the file
-  kTorn,     // proven torn: cut at `cutAt`, then append `kept` again
-  kUnknown,  // nothing proves it either way: leave the file alone
-};
-
-// A stretch of the file, [begin, end), in file offsets.
-struct FileRange {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
+  kWhole,    // the framing runs whole to the end of the file
+  kTorn,     // the last record is proven ours and torn: append `completion`
+  kUnknown,  // nothing proves it ours and torn: leave the file as it is
 };
 
 struct TailCheck {
   TailState state = TailState::kUnknown;
-  // For kTorn: the size that leaves only whole records, and the whole
-  // records after the first torn one, which go back after the cut in order.
-  std::uint64_t cutAt = 0;
-  std::vector<FileRange> kept;
+  // The walk searched past damage it cannot mend by appending (a torn record
+  // with whole records after it, bytes that are no record) on its way to
+  // the end. Informational: such damage stays, and readers search past it.
+  bool damageBefore = false;
+  // For kTorn: where the torn record begins, how many of its bytes are in
+  // the file and how many it has whole (length field included), and the
+  // bytes that make it whole: the rest of its length field, then zeros.
+  std::uint64_t recordAt = 0;
+  std::uint32_t written = 0;
+  std::uint32_t size = 0;
+  std::string completion;
 };
 
 // Checks a log's end. `tail` holds the file's last bytes, from offset
-// `tailStart` to the end of the file. From the first record in the window
-// that deciphers under `key` (or from the file's first byte, which always
-// begins a record) the framing is followed to the end. Where it breaks, the
-// bytes there are proven torn when they are less than one whole record:
-// fewer than 4, or fewer than 4 + N for the plausible length N they begin
-// with, either because the file ends first or because a record that
-// deciphers begins inside them. (Two streams of one process write one file;
-// when the process is killed, one stream's record can be cut at a page
-// boundary while the other's still lands whole after it.) A torn record at
-// the end is cut off; one followed by whole records is cut out by moving
-// those back. Anything else (nothing that deciphers, a whole record under
-// another key, bytes that are no record) gives kUnknown. Pure, for tests and
-// fuzzers.
+// `tailStart` to the end of the file. From the file's first byte (which
+// always begins a record) or else from the first record in the window that
+// deciphers under `key`, the framing is followed to the end; whole records
+// are stepped over whether they decipher or not, unless a record that
+// deciphers begins inside one (then it was torn with whole records after
+// it; the walk goes on from there). Where the last record runs past the end
+// of the file it is torn, and kTorn only when it is proven ours:
+//  - its ciphertext deciphers under `key` to the prefix "[hh:mm:ss:mmm]\t"
+//    of a trace line, every time field in range, with a data length that a
+//    trace line can have (zeros at its end, which a mend stopped part-way
+//    leaves, count as absent); or
+//  - too few of its blocks are there for that test, and the record before
+//    it deciphers under `key` and ends where it begins (never for the first
+//    record of the file); or
+//  - it is a length field of 1 to 3 bytes after such a record, or the only
+//    bytes of the file (no record is that short), and its bytes allow a
+//    plausible length.
+// A record that deciphers inside the torn one's bytes means whole records
+// after it: not completed. Anything else gives kUnknown or kWhole. Pure,
+// for tests and fuzzers.
 TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey& key);
 
+// The message of the note that follows a completed record:
+// "MoxTrace: torn record at offset <at> completed (<written> of <size> bytes
+// were written)", numbers in decimal.
+void FormatTornRecordMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size,
+                             char (&message)[kMessageBufferSize]);
+
+// The note as a whole record under `key`, stamped with the time of this
+// moment; returns its size.
+std::size_t EncodeTornRecordNote(std::uint64_t at, std::uint32_t written,
+                                 std::uint32_t size, const LogKey& key,
+                                 uint8_t (&record)[kMaxRecordSize]);
+
 enum class RepairResult {
-  kWhole,      // nothing to cut
-  kCut,        // a torn record was cut off or out
-  kLeftAlone,  // not proven torn
+  kWhole,      // nothing torn at the end
+  kCompleted,  // the torn record was completed and the note appended
+  kLeftAlone,  // not proven ours and torn
   kBusy,       // another stream has the file open: nothing was looked at
-  kFailed,     // the file could not be read, cut or written
+  kChanged,    // the file grew between the check and the append: left alone
+  kFailed,     // the file could not be read or the append failed
 };
 
-// Checks the last kTailWindow bytes of `file` and mends a proven torn tail,
-// but only when the exclusive lock is granted at once, i.e. when no other
-// stream has the file open and could be in the middle of an append.
+// Checks the last kTailWindow bytes of `file` and completes a torn record
+// that is proven ours, with the note after it in the same append, but only
+// when the exclusive lock is granted at once, i.e. when no other stream has
+// the file open and could be in the middle of an append. Only ever appends.
 RepairResult RepairTornTail(platform::AppendFile& file, const LogKey& key);
+
+// What a stream knows of a record of its own that reached the file only in
+// part: it made the short write, so the bytes are its own for as long as
+// the file has not grown since.
+struct OwnTear {
+  bool pending = false;
+  std::uint64_t at = 0;       // where the record begins
+  std::uint32_t written = 0;  // of its bytes, how many are in the file
+  std::uint32_t size = 0;     // its whole size, length field included
+  std::uint64_t fileEnd = 0;  // the file's size right after them
+  uint8_t lengthField[kLengthFieldSize] = {};
+};
+
+enum class OwnTearResult {
+  kCompleted,  // made whole, and the note after it
+  kGaveUp,     // another stream has the file, or it grew: the part stays
+  kFailed,     // the append failed again; `tear` holds what is still torn
+};
+
+// Completes the stream's own torn record by appending, under the exclusive
+// lock, when the file still ends where the short write left it, and appends
+// the note under `key` with it. `*error` receives the reason of a failed
+// append. `tear` is no longer pending afterwards unless the result is
+// kFailed.
+OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
+                              OwnTear& tear, platform::WriteError* error);
+
+// Test seam: called when a mend has checked the file and appended nothing
+// yet, so that a test may stall or stop it there, as the write-fault and
+// clock seams of the platform stand in for the system.
+class MendSeam {
+ public:
+  virtual ~MendSeam() = default;
+  virtual void Checked() = 0;
+};
+
+// Installs `seam` (which must outlive its use); nullptr removes it.
+void SetMendSeamForTesting(MendSeam* seam);
 
 }  // namespace moxtrace::trace
 

@@ -196,10 +196,6 @@ class PosixAppendFile final : public AppendFile {
     return true;
   }
 
-  bool Truncate(std::uint64_t size) override {
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
-  }
-
  private:
   // One system write, or what the test seam makes of it.
   WriteResult WriteOnce(const char* data, std::size_t n) {

@@ -136,9 +136,8 @@ void Unlock(HANDLE file, DWORD offset) {
 // never looks at the tail or mends it.
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(HANDLE file, std::string path, FileShareRef share, bool writeOnly)
+  Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly)
       : file_(file),
-        path_(std::move(path)),
         share_(std::move(share)),
         lockable_(!writeOnly) {
     if (lockable_) {
@@ -233,23 +232,6 @@ class Win32AppendFile final : public AppendFile {
     return true;
   }
 
-  // The append-only handle may not set the end of the file, so a second
-  // handle with write access does it; the shares let both be open at once.
-  bool Truncate(std::uint64_t size) override {
-    HANDLE writer =
-        ::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (writer == INVALID_HANDLE_VALUE) {
-      return false;
-    }
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool cut =
-        ::SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer);
-    ::CloseHandle(writer);
-    return cut;
-  }
-
  private:
   // One WriteFile, or what the test seam makes of it.
   WriteResult WriteOnce(const char* data, std::size_t n) {
@@ -277,7 +259,6 @@ class Win32AppendFile final : public AppendFile {
   }
 
   HANDLE file_;
-  std::string path_;
   FileShareRef share_;
   bool lockable_;           // the file can be locked through this handle
   bool shared_ = false;     // holds the open byte shared
@@ -390,7 +371,7 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
         static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow});
   }
   auto* stream = share ? new (std::nothrow)
-                             Win32AppendFile(file, path, std::move(share), writeOnly)
+                             Win32AppendFile(file, std::move(share), writeOnly)
                        : nullptr;
   if (stream == nullptr) {
     ::CloseHandle(file);

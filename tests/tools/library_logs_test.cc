@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -82,6 +85,42 @@ TEST_F(LibraryLogs, OneFileWrittenByTwoStreamsReadsWhole) {
     messages.push_back(nlohmann::json::parse(line)["text"]);
   }
   ExpectTaggedRecordsInOrder(messages, kRecords);
+}
+
+// A log that a kill left torn, mended by the next open: moxlog reports the
+// completed record as one damaged record and shows every other record, the
+// note among them.
+TEST_F(LibraryLogs, AMendedLogReadsWithOneDamageLine) {
+  WriteModuleConfig(VIDEO_CODER_MODULE, "video_coder.log");
+  const auto path = Dir() / "video_coder.log";
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  for (int i = 0; i < 3; ++i) {
+    MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "before %d", i);
+  }
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  const std::size_t tornAt = ReadFileBytes(path).size();
+  const std::string line =
+      "[01:02:03:004]\tcut by a kill " + std::string(500, 'k') + "\n";
+  uint8_t record[trace::kMaxRecordSize];
+  const std::size_t size =
+      trace::EncodeRecord(line.data(), line.size(), kTestKey, record);
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(record), 64);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "after");
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+
+  const ProgramResult result = Moxlog({"decode", path.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_THAT(result.err, ::testing::HasSubstr("offset " + std::to_string(tornAt) +
+                                               ": damaged record of "));
+  EXPECT_EQ(
+      result.out,
+      "[12:34:56:789]\tbefore 0\n[12:34:56:789]\tbefore 1\n[12:34:56:789]\tbefore 2\n"
+      "[12:34:56:789]\tMoxTrace: torn record at offset " +
+          std::to_string(tornAt) + " completed (64 of " + std::to_string(size) +
+          " bytes were written)\n[12:34:56:789]\tafter\n");
 }
 
 }  // namespace

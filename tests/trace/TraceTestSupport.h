@@ -66,6 +66,45 @@ inline std::vector<std::string> ReadTraceLines(const fs::path& path,
   return lines;
 }
 
+// What a reader that searches past damage (as moxlog does) makes of a log:
+// the trace lines of every record that deciphers, and the number of
+// damaged stretches it searched past.
+struct SearchedLog {
+  std::vector<std::string> lines;
+  int damaged = 0;
+};
+
+inline SearchedLog ReadSearching(const std::string& bytes,
+                                 const trace::LogKey& key = kTestKey) {
+  SearchedLog log;
+  std::size_t offset = 0;
+  bool inDamage = false;
+  while (offset < bytes.size()) {
+    std::string line;
+    std::size_t next = 0;
+    if (trace::ReadRecord(bytes, offset, key, &line, &next) == trace::RecordStatus::kOk) {
+      log.lines.push_back(line);
+      offset = next;
+      inDamage = false;
+      continue;
+    }
+    // Past damage every following offset is tried.
+    log.damaged += inDamage ? 0 : 1;
+    inDamage = true;
+    ++offset;
+  }
+  return log;
+}
+
+// Fails the test unless `after` is `before` with bytes appended: every byte
+// that was in the file is still there, unchanged.
+inline void ExpectOnlyAppended(const std::string& before, const std::string& after,
+                               const std::string& what = "") {
+  ASSERT_GE(after.size(), before.size()) << what;
+  EXPECT_TRUE(after.compare(0, before.size(), before) == 0)
+      << what << ": a byte that was in the file changed";
+}
+
 // Replaces every "$ROOT" of `text` by `root`.
 inline std::string WithRoot(std::string text, const std::string& root) {
   for (std::size_t at = text.find("$ROOT"); at != std::string::npos;

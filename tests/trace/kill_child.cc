@@ -1,8 +1,12 @@
 // The process that the kill test kills: eight threads, each writing one
 // module's log as fast as it can, until the process is killed. With
 // "clean" it opens every module once more, writes a few records and exits.
+// With "kill-in-mend" it opens module 4 and kills itself when the mend of
+// that open has checked the file and appended nothing yet.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "MoxTrace.h"
+#include "trace/TailRepair.h"
 
 namespace {
 
@@ -24,12 +29,28 @@ void WriteForever(TRACE_MODULE module, const std::string& round) {
   }
 }
 
+// Kills the process where the mend has checked the file.
+class KillAtTheSeam final : public moxtrace::trace::MendSeam {
+ public:
+  void Checked() override { ::raise(SIGKILL); }
+};
+
+int KillInsideTheMend() {
+  KillAtTheSeam seam;
+  moxtrace::trace::SetMendSeamForTesting(&seam);
+  OpenMoxLogFile(VIDEO_CODER_MODULE);
+  return 3;  // the mend did not reach the seam
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    (void)std::fputs("usage: kill_child log|clean ROUND\n", stderr);
+    (void)std::fputs("usage: kill_child log|clean|kill-in-mend ROUND\n", stderr);
     return 2;
+  }
+  if (std::strcmp(argv[1], "kill-in-mend") == 0) {
+    return KillInsideTheMend();
   }
   const bool clean = std::strcmp(argv[1], "clean") == 0;
   const std::string round = argv[2];

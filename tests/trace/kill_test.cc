@@ -1,10 +1,12 @@
 // Logs that survive SIGKILL. A child process writes eight modules from
 // eight threads (two pairs of them share a file) and is killed at random
 // moments, round after round; each new child opens the modules again, which
-// mends what the kill left torn: a record cut at the end, or one cut in a
-// shared file with the other stream's record whole after it. After a last clean run the
-// framing must reach the end of every file, every record must decipher, and
-// every module's records of every round must run without a gap.
+// completes what the kill left torn at the end of a file. No byte that a
+// kill left in a file may change or go afterwards. After a last clean run
+// the framing must reach the end of every file that one stream writes, and
+// a reader that searches past damage must find every module's records of
+// every round without a gap. A second test kills a child inside the mend,
+// between its check and its append.
 //
 // MOXTRACE_KILL_ROUNDS sets the number of kills (20), MOXTRACE_KILL_SEED
 // repeats a run; the seed is printed.
@@ -15,12 +17,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TraceTestSupport.h"
@@ -31,6 +36,8 @@ namespace {
 
 const char* const kFiles[] = {"pair-a.log", "pair-a.log", "pair-b.log", "pair-b.log",
                               "m4.log",     "m5.log",     "m6.log",     "m7.log"};
+const char* const kDistinctFiles[] = {"pair-a.log", "pair-b.log", "m4.log",
+                                      "m5.log",     "m6.log",     "m7.log"};
 
 pid_t StartChild(const char* mode, int round) {
   const std::string program = (ExecutableDir() / "kill_child").string();
@@ -56,9 +63,40 @@ unsigned EnvOr(const char* name, unsigned fallback) {
                           : fallback;
 }
 
+// Whether the length fields alone lead from the first byte to exactly the
+// end: every one plausible, every record there whole.
+bool FramingReachesTheEnd(const std::string& bytes) {
+  std::size_t at = 0;
+  while (at + trace::kLengthFieldSize <= bytes.size()) {
+    uint32_t n = 0;
+    for (std::size_t i = trace::kLengthFieldSize; i-- > 0;) {
+      n = n << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    if (!trace::IsPlausibleCipherLength(n)) {
+      return false;
+    }
+    at += trace::kLengthFieldSize + n;
+  }
+  return at == bytes.size();
+}
+
+bool IsTornNote(const std::string& line) {
+  return line.compare(15, 31, "MoxTrace: torn record at offset") == 0;
+}
+
 class KillTest : public TraceLogTest {
  protected:
   KillTest() : TraceLogTest(/*setKey=*/false) {}
+  void SetUp() override {
+    TraceLogTest::SetUp();
+    std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\n";
+    for (int m = 0; m < 8; ++m) {
+      config += std::string("[") + trace::ModuleName(m) +
+                "]\ntracemode=open\ntracefilename=" + kFiles[m] + "\n";
+    }
+    WriteConfig(config);
+    SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
+  }
   void TearDown() override {
     SetEnvironment(trace::kLogKeyVariable, nullptr);
     TraceLogTest::TearDown();
@@ -66,21 +104,16 @@ class KillTest : public TraceLogTest {
 };
 
 TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
-  std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\n";
-  for (int m = 0; m < 8; ++m) {
-    config += std::string("[") + trace::ModuleName(m) +
-              "]\ntracemode=open\ntracefilename=" + kFiles[m] + "\n";
-  }
-  WriteConfig(config);
-  SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
-
   const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 20);
   const unsigned seed = EnvOr("MOXTRACE_KILL_SEED", std::random_device{}());
   std::cout << "kill test: seed " << seed << ", " << rounds << " kills\n";
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMs(2, 40);
 
-  int tornTails = 0;  // ends found torn after a kill
+  // Ends found torn after a kill, by file and offset: a child killed before
+  // it opened a file leaves the same one to the next.
+  std::set<std::pair<std::string, std::uint64_t>> tornTails;
+  std::map<std::string, std::string> left;  // each file as the last kill left it
   for (unsigned round = 0; round < rounds; ++round) {
     const pid_t child = StartChild("log", static_cast<int>(round));
     ASSERT_GT(child, 0);
@@ -88,15 +121,18 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
     ::kill(child, SIGKILL);
     const int status = WaitFor(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
-    // What the kill left: the next child cuts any torn tail on its opens.
-    for (const char* file :
-         {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log", "m7.log"}) {
-      const std::string bytes = ReadFileBytes(Dir() / file);
+    // What the kill left, and that the child before it only appended.
+    for (const char* file : kDistinctFiles) {
+      std::string bytes = ReadFileBytes(Dir() / file);
+      ExpectOnlyAppended(left[file], bytes, file);
       const std::size_t start =
           bytes.size() > trace::kTailWindow ? bytes.size() - trace::kTailWindow : 0;
-      tornTails +=
-          trace::CheckTail(std::string_view(bytes).substr(start), start, kTestKey)
-              .state == trace::TailState::kTorn;
+      const trace::TailCheck check =
+          trace::CheckTail(std::string_view(bytes).substr(start), start, kTestKey);
+      if (check.state == trace::TailState::kTorn) {
+        tornTails.insert({file, check.recordAt});
+      }
+      left[file] = std::move(bytes);
     }
   }
   const pid_t clean = StartChild("clean", static_cast<int>(rounds));
@@ -107,11 +143,28 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
   // five records of every module at the end.
   std::size_t records = 0;
   std::uintmax_t bytes = 0;
+  int completed = 0;
+  int damaged = 0;
   std::map<std::string, int> next;
-  for (const char* file :
-       {"pair-a.log", "pair-b.log", "m4.log", "m5.log", "m6.log", "m7.log"}) {
-    bytes += fs::file_size(Dir() / file);
-    for (const std::string& line : ReadTraceLines(Dir() / file)) {
+  auto tornIn = [&tornTails](const std::string& file) {
+    std::size_t count = 0;
+    for (const auto& tear : tornTails) {
+      count += tear.first == file ? 1u : 0u;
+    }
+    return count;
+  };
+  for (const char* file : kDistinctFiles) {
+    const std::string content = ReadFileBytes(Dir() / file);
+    ExpectOnlyAppended(left[file], content, file);
+    bytes += content.size();
+    const SearchedLog log = ReadSearching(content);
+    damaged += log.damaged;
+    int notes = 0;
+    for (const std::string& line : log.lines) {
+      if (IsTornNote(line)) {
+        ++notes;
+        continue;
+      }
       std::istringstream words(line.substr(15));
       std::string module;
       std::string round;
@@ -122,13 +175,59 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
       ++expected;
       ++records;
     }
+    completed += notes;
+    // A file of one stream is torn only at its end, and so always mended:
+    // its framing is whole, and each damaged stretch is a completed record.
+    // (In a shared file one stream's record can be torn with the other's
+    // whole after it; that stays, and the reader searches past it.)
+    // Each damaged stretch there is a tear that a kill left and the test
+    // saw; each note follows one (a kill can tear a note in turn, which is
+    // then completed and noted itself).
+    if (file[0] == 'm') {
+      EXPECT_TRUE(FramingReachesTheEnd(content)) << file;
+      EXPECT_GE(log.damaged, notes) << file;
+      EXPECT_LE(static_cast<std::size_t>(log.damaged), tornIn(file)) << file;
+    }
   }
   for (int m = 0; m < 8; ++m) {
     EXPECT_EQ((next["m" + std::to_string(m) + " r" + std::to_string(rounds)]), 5) << m;
   }
-  std::cout << "kill test: " << rounds << " kills, " << tornTails
-            << " torn tails left by them and mended, " << records << " records in "
-            << bytes << " bytes checked, all readable\n";
+  std::cout << "kill test: " << rounds << " kills, " << tornTails.size()
+            << " torn tails left by them, " << completed << " completed, " << damaged
+            << " damaged stretches in all, " << records << " records in " << bytes
+            << " bytes checked, all readable, no byte removed\n";
+}
+
+TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {
+  // A log of module 4 with a torn tail: records, then part of one more.
+  std::string before;
+  for (int i = 0; i < 4; ++i) {
+    const std::string line = "[01:02:03:004]\tm4 old " + std::to_string(i) + " " +
+                             std::string(200, 'o') + "\n";
+    uint8_t record[trace::kMaxRecordSize];
+    const std::size_t size =
+        trace::EncodeRecord(line.data(), line.size(), kTestKey, record);
+    before.append(reinterpret_cast<const char*>(record), i < 3 ? size : 60);
+  }
+  std::ofstream(Dir() / "m4.log", std::ios::binary) << before;
+  // Killed after the check, before the append: nothing has changed.
+  const int killed = WaitFor(StartChild("kill-in-mend", 0));
+  ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+  EXPECT_EQ(ReadFileBytes(Dir() / "m4.log"), before);
+
+  // The next open mends it.
+  const int status = WaitFor(StartChild("clean", 1));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string after = ReadFileBytes(Dir() / "m4.log");
+  ExpectOnlyAppended(before, after);
+  EXPECT_TRUE(FramingReachesTheEnd(after));
+  const SearchedLog log = ReadSearching(after);
+  EXPECT_EQ(log.damaged, 1);
+  ASSERT_EQ(log.lines.size(), 3u + 1u + 5u);
+  EXPECT_NE(log.lines[3].find("MoxTrace: torn record at offset " +
+                              std::to_string(before.size() - 60) + " completed (60 of "),
+            std::string::npos)
+      << log.lines[3];
 }
 
 }  // namespace

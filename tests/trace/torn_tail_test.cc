@@ -1,12 +1,15 @@
-// Torn tails: which ends of a log count as proven torn, and that an open
-// cuts them only when no other stream has the file open.
+// Torn tails: which ends of a log are proven ours and torn, and that a mend
+// completes them by appending and never removes or changes a byte of the
+// file, whatever the file holds and whatever happens while it runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "DamagedFileTable.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "trace/LogRecord.h"
@@ -25,120 +28,175 @@ std::string Record(const std::string& text, const trace::LogKey& key = kTestKey)
   return std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
+std::string Line(const std::string& message) {
+  return "[01:02:03:004]\t" + message + "\n";
+}
+
 // Records of growing length, so that the framing cannot match by chance.
 std::string Records(int count, const trace::LogKey& key = kTestKey) {
   std::string log;
   for (int i = 0; i < count; ++i) {
-    log += Record("[01:02:03:004]\trecord " + std::to_string(i) +
-                      std::string(static_cast<std::size_t>(i * 37 % 900), 'x') + "\n",
+    log += Record(Line("record " + std::to_string(i) +
+                       std::string(static_cast<std::size_t>(i * 37 % 900), 'x')),
                   key);
   }
   return log;
+}
+
+// A record of 540 bytes (N = 536, no pad bytes, so that the time prefix ends
+// in the third block): its length field is 18 02 00 00.
+const std::string& LongRecord() {
+  static const std::string record = Record(Line(std::string(510, 'l')));
+  return record;
 }
 
 trace::TailCheck Check(const std::string& file) {
   return trace::CheckTail(file, 0, kTestKey);
 }
 
-TEST(TailCheck, EveryCutOfTheLastRecordIsTornAndCutBackToTheRecordBefore) {
+TEST(TailCheck, EveryCutOfTheLastRecordIsCompletedToItsLength) {
   const std::string whole = Records(5);
-  const std::string last =
-      Record("[01:02:03:004]\tthe last one, long enough " + std::string(700, 'y') + "\n");
+  const std::string& last = LongRecord();
+  ASSERT_EQ(last.size(), 540u);
   EXPECT_EQ(Check(whole).state, trace::TailState::kWhole);
   EXPECT_EQ(Check(whole + last).state, trace::TailState::kWhole);
   for (std::size_t k = 1; k < last.size(); ++k) {
     const trace::TailCheck check = Check(whole + last.substr(0, k));
     ASSERT_EQ(check.state, trace::TailState::kTorn) << k;
-    EXPECT_EQ(check.cutAt, whole.size()) << k;
+    EXPECT_EQ(check.recordAt, whole.size()) << k;
+    EXPECT_EQ(check.written, k);
+    // A whole length field is kept; one cut short is completed to the
+    // shortest length its bytes allow (0x18 alone: 24).
+    const std::size_t size = k == 1 ? 4 + 0x18 : last.size();
+    EXPECT_EQ(check.size, size) << k;
+    EXPECT_EQ(check.completion, std::string(size - k, '\0')) << k;
+  }
+}
+
+TEST(TailCheck, TheFirstRecordNeedsItsTimePrefix) {
+  // With p = 0 the prefix ends in the third block, 4 + 24 bytes in.
+  const std::string& first = LongRecord();
+  for (std::size_t k = 4; k < 64; ++k) {
+    EXPECT_EQ(Check(first.substr(0, k)).state,
+              k >= 4 + 24 ? trace::TailState::kTorn : trace::TailState::kUnknown)
+        << k;
+  }
+  // Another key's first record, torn after its prefix: refuted.
+  EXPECT_EQ(trace::CheckTail(first.substr(0, 100), 0, kOtherKey).state,
+            trace::TailState::kUnknown);
+  // A file of one to three bytes: completed where the bytes allow a length.
+  const struct {
+    std::string file;
+    std::uint32_t size;  // 0: left alone
+  } alone[] = {
+      {std::string("\x20", 1), 4 + 0x20},
+      {std::string("\x00", 1), 4 + 0x100},
+      {std::string("\x18\x02", 2), 540},
+      {std::string("\x18\x02\x00", 3), 540},
+      {std::string("\x18\x02\x01", 3), 0},
+      {std::string("\x00\x00", 2), 0},
+      {"abc", 0},
+  };
+  for (const auto& c : alone) {
+    const trace::TailCheck check = Check(c.file);
+    EXPECT_EQ(check.state,
+              c.size != 0 ? trace::TailState::kTorn : trace::TailState::kUnknown)
+        << c.size;
+    EXPECT_EQ(check.size, c.size);
+  }
+}
+
+TEST(TailCheck, AMendStoppedPartWayIsCompletedAgain) {
+  // A full disk or a kill stopped the completion after some of its zeros:
+  // they prove nothing, and the bytes before them are judged as before.
+  const std::string ours = Records(3);
+  const std::string& torn = LongRecord();
+  const std::string zeros(30, '\0');
+  const struct {
+    const char* what;
+    std::string file;
+    trace::TailState state;
+  } cases[] = {
+      {"10 bytes after ours", ours + torn.substr(0, 10) + zeros, trace::TailState::kTorn},
+      {"the first record, its prefix there", torn.substr(0, 40) + zeros,
+       trace::TailState::kTorn},
+      {"the first record, before its prefix", torn.substr(0, 20) + zeros,
+       trace::TailState::kUnknown},
+  };
+  for (const auto& c : cases) {
+    const trace::TailCheck check = Check(c.file);
+    EXPECT_EQ(check.state, c.state) << c.what;
+    if (c.state == trace::TailState::kTorn) {
+      EXPECT_EQ(check.recordAt + check.size, c.file.size() + check.completion.size());
+      EXPECT_EQ(check.size, torn.size()) << c.what;
+    }
   }
 }
 
 TEST(TailCheck, WhatIsLeftAlone) {
   const std::string ours = Records(4);
+  const std::string other = Records(4, kOtherKey);
+  const std::string otherTorn = Record(Line(std::string(300, 'o')), kOtherKey);
   const struct {
     const char* what;
     std::string file;
     trace::TailState state;
   } cases[] = {
       {"an empty file", "", trace::TailState::kWhole},
-      {"a file under another key", Records(4, kOtherKey), trace::TailState::kUnknown},
-      {"another key's whole record after ours", ours + Record("[x]\tother\n", kOtherKey),
+      {"a file under another key", other, trace::TailState::kWhole},
+      {"another key's whole record after ours", ours + Record(Line("other"), kOtherKey),
+       trace::TailState::kWhole},
+      {"another key's torn record after ours", ours + otherTorn.substr(0, 100),
+       trace::TailState::kUnknown},
+      {"another key's log, its first record torn", otherTorn.substr(0, 200),
        trace::TailState::kUnknown},
       {"bytes that are no record after ours", ours + std::string(3000, '\x7f'),
        trace::TailState::kUnknown},
-      {"a text file", std::string(200, 'a') + "\n", trace::TailState::kUnknown},
+      {"a text file", std::string(131, 'a') + "\n", trace::TailState::kUnknown},
       {"three stray bytes", "abc", trace::TailState::kUnknown},
+      {"three stray bytes after ours", ours + "abc", trace::TailState::kUnknown},
+      {"a torn record with whole ones after", ours + LongRecord().substr(0, 300) + ours,
+       trace::TailState::kWhole},
+      {"a key change: the new key's records after an old torn one",
+       other + otherTorn.substr(0, 100) + ours, trace::TailState::kWhole},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Check(c.file).state, c.state) << c.what;
   }
-  // Another key's torn record after ours is torn all the same: it can never
-  // become whole.
-  const std::string other = Record("[x]\tanother key, cut\n", kOtherKey);
-  EXPECT_EQ(Check(ours + other.substr(0, 20)).state, trace::TailState::kTorn);
 }
 
-TEST(TailCheck, FirstRecordTornAtTheStartOfTheFile) {
-  const std::string first = Record("[01:02:03:004]\tfirst\n");
-  const trace::TailCheck check = Check(first.substr(0, 30));
+TEST(TailCheck, DamageBeforeTheEndStaysAndTheEndIsStillMended) {
+  const std::string ours = Records(3);
+  const trace::TailCheck check =
+      Check(ours + LongRecord().substr(0, 300) + ours + LongRecord().substr(0, 50));
+  EXPECT_TRUE(check.damageBefore);
   EXPECT_EQ(check.state, trace::TailState::kTorn);
-  EXPECT_EQ(check.cutAt, 0u);
+  EXPECT_EQ(check.recordAt, 2 * ours.size() + 300);
 }
 
 TEST(TailCheck, OnlyTheWindowCounts) {
-  // A window that begins inside the file holds no record boundary of its
-  // own beyond the records that decipher in it.
   const std::string log = Records(40);
-  const std::string torn =
-      log + Record("[t]\ttorn " + std::string(500, 'z')).substr(0, 99);
+  const std::string torn = log + LongRecord().substr(0, 99);
   const std::size_t start = torn.size() - trace::kTailWindow;
   const trace::TailCheck check =
       trace::CheckTail(std::string_view(torn).substr(start), start, kTestKey);
   EXPECT_EQ(check.state, trace::TailState::kTorn);
-  EXPECT_EQ(check.cutAt, log.size());
+  EXPECT_EQ(check.recordAt, log.size());
   // Nothing that deciphers in the window: left alone.
   const std::string tail = std::string(trace::kTailWindow, '\x7f');
   EXPECT_EQ(trace::CheckTail(tail, 1u << 20, kTestKey).state, trace::TailState::kUnknown);
 }
 
-TEST(TailCheck, TornRecordFollowedByWholeOnesIsCutOut) {
-  // Two streams of a killed process: one record cut at a page boundary,
-  // the other stream's records whole after it.
-  const std::string ours = Records(3);
-  const std::string longOne = Record("[t]\tlong " + std::string(800, 'l') + "\n");
-  const std::string b = Record("[t]\tb\n");
-  const std::string other = Record("[t]\tc, a little longer\n");
-  const std::string cut = longOne.substr(0, 340);
-  const std::size_t at = ours.size();
-  const struct {
-    const char* what;
-    std::string file;
-    std::vector<trace::FileRange> kept;
-  } cases[] = {
-      {"whole records after",
-       ours + cut + b + other,
-       {{at + cut.size(), at + cut.size() + b.size() + other.size()}}},
-      {"and a torn tail",
-       ours + cut + b + other.substr(0, 9),
-       {{at + cut.size(), at + cut.size() + b.size()}}},
-      {"two torn records",
-       ours + cut + b + cut + other,
-       {{at + cut.size(), at + cut.size() + b.size()},
-        {at + 2 * cut.size() + b.size(), at + 2 * cut.size() + b.size() + other.size()}}},
-      {"less after it than its length",
-       ours + longOne.substr(0, 20) + b,
-       {{at + 20, at + 20 + b.size()}}},
-  };
-  for (const auto& c : cases) {
-    const trace::TailCheck check = Check(c.file);
-    ASSERT_EQ(check.state, trace::TailState::kTorn) << c.what;
-    EXPECT_EQ(check.cutAt, at) << c.what;
-    ASSERT_EQ(check.kept.size(), c.kept.size()) << c.what;
-    for (std::size_t i = 0; i < c.kept.size(); ++i) {
-      EXPECT_EQ(check.kept[i].begin, c.kept[i].begin) << c.what << " " << i;
-      EXPECT_EQ(check.kept[i].end, c.kept[i].end) << c.what << " " << i;
-    }
-  }
+TEST(TornRecordNote, FixedWording) {
+  char message[trace::kMessageBufferSize];
+  trace::FormatTornRecordMessage(81920, 64, 536, message);
+  EXPECT_STREQ(message,
+               "MoxTrace: torn record at offset 81920 completed (64 of 536 bytes "
+               "were written)");
+  trace::FormatTornRecordMessage(5ull << 30, 3, 28, message);
+  EXPECT_STREQ(message,
+               "MoxTrace: torn record at offset 5368709120 completed (3 of 28 "
+               "bytes were written)");
 }
 
 class TornTailOpen : public TraceLogTest {
@@ -150,59 +208,100 @@ class TornTailOpen : public TraceLogTest {
         "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=shared.log\n"
         "[VIDEO_CHANNEL_MODULE]\ntracemode=open\ntracefilename=shared.log\n");
   }
+  void TearDown() override {
+    trace::SetMendSeamForTesting(nullptr);
+    TraceLogTest::TearDown();
+  }
   fs::path Log() const { return Dir() / "shared.log"; }
+  std::string Bytes() const { return ReadFileBytes(Log()); }
   void Append(const std::string& bytes) const {
     std::ofstream(Log(), std::ios::binary | std::ios::app) << bytes;
   }
+  void Replace(const std::string& bytes) const {
+    std::ofstream(Log(), std::ios::binary | std::ios::trunc) << bytes;
+  }
 };
 
-TEST_F(TornTailOpen, OpenCutsATornTailAndAppendsAfterTheLastWholeRecord) {
-  const std::string whole = Records(3);
-  Append(whole + Record("[t]\ttorn\n").substr(0, 17));
+TEST_F(TornTailOpen, DamagedFileTable) {
+  for (const damaged::Case& c : damaged::Cases()) {
+    Replace(c.file);
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0) << c.what;
+    CloseMoxLogFile(AUDIO_ENGINE_MODULE);
+    const std::string after = Bytes();
+    damaged::ExpectLeft(c, after);
+    // Once mended, another open finds nothing more to do.
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0) << c.what;
+    CloseMoxLogFile(AUDIO_ENGINE_MODULE);
+    EXPECT_EQ(Bytes(), after) << c.what;
+  }
+}
+
+TEST_F(TornTailOpen, AMendedFileReadsWithOneDamagedStretch) {
+  const std::string ours = Records(3);
+  Append(ours + LongRecord().substr(0, 100));
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
-  EXPECT_EQ(fs::file_size(Log()), whole.size());
   EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "after"), 1);
-  const std::vector<std::string> lines = ReadTraceLines(Log());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines.back(), "[12:34:56:789]\tafter\n");
+  const SearchedLog log = ReadSearching(Bytes());
+  EXPECT_EQ(log.damaged, 1);
+  ASSERT_EQ(log.lines.size(), 5u);
+  EXPECT_EQ(log.lines[3], "[12:34:56:789]\tMoxTrace: torn record at offset " +
+                              std::to_string(ours.size()) +
+                              " completed (100 of 540 bytes were written)\n");
+  EXPECT_EQ(log.lines[4], "[12:34:56:789]\tafter\n");
 }
 
-TEST_F(TornTailOpen, TornRecordInsideTheWindowIsCutOutAndTheRestKept) {
-  const std::string whole = Records(3);
-  const std::string torn =
-      Record("[t]\ttorn " + std::string(600, 't') + "\n").substr(0, 200);
-  const std::string after = Record("[01:02:03:004]\tafter the torn one\n");
-  Append(whole + torn + after);
-  ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
-  EXPECT_EQ(ReadFileBytes(Log()), whole + after);
-}
-
-TEST_F(TornTailOpen, NoCutWhileAnotherStreamHasTheFileOpen) {
-  // The audio stream is live; what it may be appending is not cut.
+TEST_F(TornTailOpen, NoMendWhileAnotherStreamHasTheFileOpen) {
+  // The audio stream is live; what it may be appending is not touched.
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
   ASSERT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "whole"), 1);
-  const std::uintmax_t wholeSize = fs::file_size(Log());
-  Append(Record("[t]\thalf done\n").substr(0, 21));
+  Append(LongRecord().substr(0, 21));
+  const std::string before = Bytes();
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CHANNEL_MODULE), 0);
-  EXPECT_EQ(fs::file_size(Log()), wholeSize + 21);
+  EXPECT_EQ(Bytes(), before);
 
-  // Once no stream has the file, the next open cuts it.
+  // Once no stream has the file, the next open completes it.
   CloseMoxLogFile(AUDIO_ENGINE_MODULE);
   CloseMoxLogFile(VIDEO_CHANNEL_MODULE);
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CHANNEL_MODULE), 0);
-  EXPECT_EQ(fs::file_size(Log()), wholeSize);
+  ExpectOnlyAppended(before, Bytes());
+  EXPECT_EQ(ReadSearching(Bytes()).lines.size(), 2u);
 }
 
-TEST_F(TornTailOpen, FileOfAnotherKeyIsLeftAlone) {
-  const std::string other = Records(3, kOtherKey);
-  Append(other + Record("[t]\tx\n", kOtherKey).substr(0, 3));
+// Runs `action` where the mend has checked the file.
+template <typename Action>
+class SeamAction final : public trace::MendSeam {
+ public:
+  explicit SeamAction(Action action) : action_(action) {}
+  void Checked() override { action_(); }
+
+ private:
+  Action action_;
+};
+
+TEST_F(TornTailOpen, WritesDuringAPausedMendAreNeverOverwrittenOrSwallowed) {
+  // Between the check and the append another program (a stream that did not
+  // get its lock, a stalled process) appends whole records: the mend must
+  // not complete the torn record any more, as its zeros would land after
+  // them.
+  const std::string ours = Records(3);
+  const std::string theirs = Records(20);
+  Append(ours + LongRecord().substr(0, 64));
+  const std::string before = Bytes();
+  auto write = [this, &theirs] { Append(theirs); };
+  SeamAction<decltype(write)> seam(write);
+  trace::SetMendSeamForTesting(&seam);
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
-  EXPECT_EQ(fs::file_size(Log()), other.size() + 3);
+  trace::SetMendSeamForTesting(nullptr);
+  EXPECT_EQ(Bytes(), before + theirs);
+  EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "after"), 1);
+  const SearchedLog log = ReadSearching(Bytes());
+  EXPECT_EQ(log.damaged, 1);
+  EXPECT_EQ(log.lines.size(), 3u + 20u + 1u);
 }
 
 TEST_F(TornTailOpen, HugeLogIsCheckedOnlyAtItsEnd) {
-  // A sparse file of 5 GiB of zeros: only the window at its end is read,
-  // nothing in it deciphers, and it is left alone.
+  // A sparse file of 5 GiB of zeros with records and a torn one after it:
+  // only the window at its end is read.
   const std::uintmax_t size = 5ull << 30;
   { std::ofstream(Log(), std::ios::binary).flush(); }
   std::error_code error;
@@ -213,8 +312,17 @@ TEST_F(TornTailOpen, HugeLogIsCheckedOnlyAtItsEnd) {
   const std::string whole = Records(2);
   Append(whole + whole.substr(0, 40));
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
-  EXPECT_EQ(fs::file_size(Log()), size + whole.size());
   CloseMoxLogFile(AUDIO_ENGINE_MODULE);
+  // The torn record at the end is completed; what was there stays.
+  std::string end;
+  {
+    std::ifstream in(Log(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size));
+    end.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ExpectOnlyAppended(whole + whole.substr(0, 40), end);
+  EXPECT_EQ(Check(end).state, trace::TailState::kWhole);
+  EXPECT_EQ(ReadSearching(end).lines.size(), 3u);
   fs::remove(Log());
 }
 

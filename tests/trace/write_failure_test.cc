@@ -27,6 +27,7 @@
 #include "TraceTestSupport.h"
 #include "platform/Platform.h"
 #include "trace/RecordAppend.h"
+#include "trace/TailRepair.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -75,6 +76,22 @@ std::string Line(const std::string& message) {
   return "[12:34:56:789]\t" + message + "\n";
 }
 
+// The size of the record of `message`, length field included.
+std::uint32_t RecordSize(const std::string& message) {
+  return static_cast<std::uint32_t>(trace::kLengthFieldSize +
+                                    trace::CipherLength(Line(message).size()));
+}
+
+std::string TornMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size) {
+  char message[trace::kMessageBufferSize];
+  trace::FormatTornRecordMessage(at, written, size, message);
+  return message;
+}
+
+std::string TornNote(std::uint64_t at, std::uint32_t written, std::uint32_t size) {
+  return Line(TornMessage(at, written, size));
+}
+
 TEST(LostRecordsMessage, FixedPrefixCountAndReason) {
   const struct {
     uint32_t count;
@@ -98,13 +115,15 @@ TEST(LostRecordsMessage, FixedPrefixCountAndReason) {
 
 TEST_F(WriteFailure, ShortWriteThenNoSpaceAtEveryCut) {
   // Record 2 gets k bytes through, then no space; records 3 and 4 get none.
-  // The next two records find space again.
+  // The next two records find space again: the k bytes are completed to
+  // record 2's length first, and a note says so.
   for (std::size_t k : {0u, 1u, 3u, 4u, 5u, 20u, 30u}) {
     SCOPED_TRACE(k);
     fs::remove(Log());
     Open();
     ASSERT_EQ(Log(0), 1);
     ASSERT_EQ(Log(1), 1);
+    const std::string before = ReadFileBytes(Log());
     // (With k = 0 the system names the reason at once.)
     faults_.script = {WriteResult{0, WriteError::kNoSpace},
                       WriteResult{0, WriteError::kNoSpace},
@@ -117,11 +136,19 @@ TEST_F(WriteFailure, ShortWriteThenNoSpaceAtEveryCut) {
     EXPECT_EQ(Log(4), 0);
     EXPECT_EQ(Log(5), 1);
     EXPECT_EQ(Log(6), 1);
-    EXPECT_EQ(ReadTraceLines(Log()),
-              (std::vector<std::string>{
-                  Line("record 0"), Line("record 1"),
-                  Line("MoxTrace: 3 records lost: No space left on device"),
-                  Line("record 5"), Line("record 6")}));
+    const std::string after = ReadFileBytes(Log());
+    ExpectOnlyAppended(before, after);
+    std::vector<std::string> expected = {Line("record 0"), Line("record 1")};
+    if (k > 0) {
+      expected.push_back(
+          TornNote(before.size(), static_cast<std::uint32_t>(k), RecordSize("record 2")));
+    }
+    expected.insert(expected.end(),
+                    {Line("MoxTrace: 3 records lost: No space left on device"),
+                     Line("record 5"), Line("record 6")});
+    const SearchedLog log = ReadSearching(after);
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(log.damaged, k > 0 ? 1 : 0);
     CloseMoxLogFile(MOX_QOS_MODULE);
   }
 }
@@ -138,10 +165,19 @@ TEST_F(WriteFailure, LostRecordsRecordThatFailsCountsTheNextRecordToo) {
   faults_.script = {WriteResult{7, WriteError::kNone}, WriteResult{0, WriteError::kNone}};
   EXPECT_EQ(Log(3), 0);
   EXPECT_EQ(Log(4), 1);
-  EXPECT_EQ(ReadTraceLines(Log()),
-            (std::vector<std::string>{
-                Line("MoxTrace: 2 records lost: File too large"), Line("record 2"),
-                Line("MoxTrace: 1 records lost: Short write"), Line("record 4")}));
+  // Both parts are completed before anything else goes in.
+  const std::uint32_t noteSize = RecordSize("MoxTrace: 1 records lost: File too large");
+  const std::uint64_t record3At = noteSize + RecordSize(TornMessage(0, 10, noteSize)) +
+                                  RecordSize("MoxTrace: 2 records lost: File too large") +
+                                  RecordSize("record 2");
+  const SearchedLog log = ReadSearching(ReadFileBytes(Log()));
+  EXPECT_EQ(
+      log.lines,
+      (std::vector<std::string>{
+          TornNote(0, 10, noteSize), Line("MoxTrace: 2 records lost: File too large"),
+          Line("record 2"), TornNote(record3At, 7, RecordSize("record 3")),
+          Line("MoxTrace: 1 records lost: Short write"), Line("record 4")}));
+  EXPECT_EQ(log.damaged, 2);
 }
 
 TEST_F(WriteFailure, EmptyMessageAndFilteredLevelsAreNotFailures) {
@@ -167,6 +203,148 @@ TEST_F(WriteFailure, SharedFileKeepsAPartialRecordWhileAnotherStreamIsLive) {
                     WriteResult{0, WriteError::kNoSpace}};
   EXPECT_EQ(Log(1), 0);
   EXPECT_EQ(fs::file_size(Log()), before + 9);
+  // The other stream may be appending: the part is not completed, and the
+  // next records follow it for a searching reader.
+  EXPECT_EQ(Log(2), 1);
+  const SearchedLog log = ReadSearching(ReadFileBytes(Log()));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           Line("record 0"),
+                           Line("MoxTrace: 1 records lost: No space left on device"),
+                           Line("record 2")}));
+  EXPECT_EQ(log.damaged, 1);
+}
+
+// Runs `action` at the n-th system write from now on, answering it with no
+// space; the writes before it take `firstPart` bytes, then go through.
+template <typename Action>
+class ActAtWrite final : public platform::WriteFaults {
+ public:
+  ActAtWrite(int at, std::size_t firstPart, Action action)
+      : at_(at), firstPart_(firstPart), action_(action) {}
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    const int call = calls_++;
+    if (call == 0) {
+      return WriteResult{firstPart_, WriteError::kNone};
+    }
+    if (call == at_) {
+      action_();
+      return WriteResult{0, WriteError::kNoSpace};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int at_;
+  std::size_t firstPart_;
+  Action action_;
+  int calls_ = 0;
+};
+
+TEST_F(WriteFailure, ARecordOfAnotherProcessAfterAShortWriteIsNeverFollowedByZeros) {
+  // Another process appends right after this stream's short write, before
+  // the stream learns the file's size: the torn record is no longer where
+  // the size says, so it is not completed (zeros would land after the
+  // other's record), and the records all stay readable.
+  Open();
+  ASSERT_EQ(Log(0), 1);
+  const std::string other = Line("another process");
+  uint8_t record[trace::kMaxRecordSize];
+  const std::size_t otherSize =
+      trace::EncodeRecord(other.data(), other.size(), kTestKey, record);
+  auto append = [this, &record, otherSize] {
+    std::ofstream(Log(), std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(record),
+               static_cast<std::streamsize>(otherSize));
+  };
+  ActAtWrite<decltype(append)> faults(1, 10, append);
+  platform::SetWriteFaultsForTesting(&faults);
+  EXPECT_EQ(Log(1), 0);
+  platform::SetWriteFaultsForTesting(nullptr);
+  const std::string before = ReadFileBytes(Log());
+  EXPECT_EQ(Log(2), 1);
+  const std::string after = ReadFileBytes(Log());
+  ExpectOnlyAppended(before, after);
+  // Straight after the other's record comes the lost-records note: no zeros.
+  std::string note;
+  std::size_t next = 0;
+  ASSERT_EQ(trace::ReadRecord(after, before.size(), kTestKey, &note, &next),
+            trace::RecordStatus::kOk);
+  EXPECT_EQ(note, Line("MoxTrace: 1 records lost: No space left on device"));
+  const SearchedLog log = ReadSearching(after);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           Line("record 0"), other,
+                           Line("MoxTrace: 1 records lost: No space left on device"),
+                           Line("record 2")}));
+  EXPECT_EQ(log.damaged, 1);
+}
+
+// A disk that is full while the test says so; one write may first take a
+// part of its bytes.
+class DiskSpace final : public platform::WriteFaults {
+ public:
+  bool full = false;
+  std::size_t partOnce = 0;
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    if (!full) {
+      return std::nullopt;
+    }
+    const std::size_t part = partOnce;
+    partOnce = 0;
+    return WriteResult{part, part > 0 ? WriteError::kNone : WriteError::kNoSpace};
+  }
+};
+
+TEST_F(WriteFailure, FullDiskDuringAMendWithAnotherModuleWriting) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n"
+      "[AUDIO_QOS_MODULE]\ntracemode=open\ntracefilename=qos.log\n");
+  // A log that a kill left torn.
+  std::string before;
+  for (int i = 0; i < 3; ++i) {
+    uint8_t record[trace::kMaxRecordSize];
+    const std::string line = Line("old " + std::to_string(i) + std::string(300, 'o'));
+    const std::size_t size =
+        trace::EncodeRecord(line.data(), line.size(), kTestKey, record);
+    before.append(reinterpret_cast<const char*>(record), i < 2 ? size : 100);
+  }
+  std::ofstream(Log(), std::ios::binary) << before;
+
+  DiskSpace disk;
+  platform::SetWriteFaultsForTesting(&disk);
+  disk.full = true;
+  ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);  // the mend's append fails
+  EXPECT_EQ(ReadFileBytes(Log()), before);
+  disk.full = false;
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);  // another stream: no mend
+
+  std::vector<std::string> acknowledged;
+  int lost = 0;
+  for (int i = 0; i < 44; ++i) {
+    disk.full = i >= 20 && i < 26;
+    disk.partOnce = i == 20 ? 9 : 0;
+    const TRACE_MODULE module = i % 2 == 0 ? MOX_QOS_MODULE : AUDIO_QOS_MODULE;
+    const std::string message =
+        "new " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 11, 'n');
+    if (MoxLog(module, TRACE_LEVEL_INFO, "%s", message.c_str()) == 1) {
+      acknowledged.push_back(Line(message));
+    } else {
+      ++lost;
+    }
+  }
+  const std::string after = ReadFileBytes(Log());
+  ExpectOnlyAppended(before, after);
+  // Every record that MoxLog answered 1 for is there, in order.
+  const SearchedLog log = ReadSearching(after);
+  std::size_t next = 0;
+  for (const std::string& line : log.lines) {
+    if (next < acknowledged.size() && line == acknowledged[next]) {
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, acknowledged.size());
+  EXPECT_EQ(acknowledged.size() + static_cast<std::size_t>(lost), 44u);
+  EXPECT_EQ(lost, 6);
 }
 
 #if !defined(_WIN32)
@@ -223,10 +401,23 @@ class Attempts {
   std::vector<Attempt> made_;
 };
 
-std::vector<std::string> Messages(const fs::path& log) {
+// The messages of every record of the log that deciphers, searching past
+// damage, without the notes of completed records; each of those must follow
+// exactly one damaged stretch, the completed record.
+std::vector<std::string> Messages(const fs::path& log, int* completedOut = nullptr) {
+  const SearchedLog read = ReadSearching(ReadFileBytes(log));
   std::vector<std::string> messages;
-  for (const std::string& line : ReadTraceLines(log)) {
+  int completed = 0;
+  for (const std::string& line : read.lines) {
+    if (line.compare(15, 31, "MoxTrace: torn record at offset") == 0) {
+      ++completed;
+      continue;
+    }
     messages.push_back(line.substr(15));
+  }
+  EXPECT_EQ(read.damaged, completed);
+  if (completedOut != nullptr) {
+    *completedOut = completed;
   }
   return messages;
 }
@@ -254,9 +445,11 @@ TEST_F(WriteFailure, FileSizeLimitForReal) {
     EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
   }
   EXPECT_EQ(attempts.Failed(), 50);
-  EXPECT_EQ(Messages(Log()), attempts.ExpectedMessages("File too large"));
+  int completed = 0;
+  EXPECT_EQ(Messages(Log(), &completed), attempts.ExpectedMessages("File too large"));
   std::cout << "RLIMIT_FSIZE: " << attempts.Made() << " records, " << attempts.Failed()
-            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back\n";
+            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back, "
+            << completed << " torn record completed\n";
 }
 
 TEST_F(WriteFailure, SmallTmpfsForReal) {
@@ -285,10 +478,13 @@ TEST_F(WriteFailure, SmallTmpfsForReal) {
     EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
   }
   const fs::path log = mountPoint / "qos.log";
-  EXPECT_EQ(Messages(log), attempts.ExpectedMessages("No space left on device"));
+  int completed = 0;
+  EXPECT_EQ(Messages(log, &completed),
+            attempts.ExpectedMessages("No space left on device"));
   std::cout << "tmpfs: " << attempts.Made() - 300 << " records before space came back, "
             << attempts.Failed() << " lost (MoxLog 0), 300 after; "
-            << Messages(log).size() << " records read back\n";
+            << Messages(log).size() << " records read back, " << completed
+            << " torn record completed\n";
   CloseMoxLogFile(MOX_QOS_MODULE);
 }
 
