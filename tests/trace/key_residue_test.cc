@@ -321,9 +321,12 @@ TEST_F(KeyResidue, NoKeyCopyOutlivesTheModulesThatUsedIt) {
   EXPECT_EQ(FindWords(SearchedMemory(), environmentKey), std::vector<uintptr_t>{});
 
   EXPECT_EQ(ReadTraceLines(Dir() / "set.log", kSetKey).size(), 2u);
-  const std::vector<std::string> env = ReadTraceLines(Dir() / "env.log", kEnvironmentKey);
-  ASSERT_FALSE(env.empty());
-  EXPECT_EQ(env.back(), "[12:34:56:789]\tafter the torn tail\n");
+  // The torn tail was completed by the open (one damaged record), and the
+  // record written after it follows the note.
+  const SearchedLog env = ReadSearching(ReadFileBytes(Dir() / "env.log"), kEnvironmentKey);
+  EXPECT_EQ(env.damaged, 1);
+  ASSERT_FALSE(env.lines.empty());
+  EXPECT_EQ(env.lines.back(), "[12:34:56:789]\tafter the torn tail\n");
 }
 
 }  // namespace
