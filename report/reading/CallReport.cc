@@ -83,21 +83,18 @@ std::vector<NamedBit> NameBits(const char* field, uint32_t word) {
   return bits;
 }
 
-// The share of samples in the lowest bucket, when the word is known and
-// holds any sample (a word of a histogram with samples is never 0).
-struct LowShare {
-  bool known = false;
-  std::optional<uint32_t> percent;
-};
+std::optional<uint32_t> Named(const CallReport& report, const char* name) {
+  return report.Gross(FindGrossField(name).value());
+}
 
-LowShare LowestBucketShare(const CallReport& report, report::HistogramId id) {
-  const HistogramView view = ViewHistogram(report, id);
-  LowShare share;
-  share.known = view.word.has_value();
-  if (view.word && *view.word != 0) {
-    share.percent = view.buckets[0].percent;
+std::optional<bool> AnyNonZero(std::optional<uint32_t> a, std::optional<uint32_t> b) {
+  if ((a && *a != 0) || (b && *b != 0)) {
+    return true;
   }
-  return share;
+  if (a && b) {
+    return false;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -146,6 +143,105 @@ CallReport ReadGrossRecord(const _NewGrossReportStruct& record) {
   return report;
 }
 
+void ExactShares(const uint32_t counts[4], uint32_t total, uint32_t shares[4]) {
+  uint64_t remainders[4] = {};
+  uint32_t given = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const uint64_t scaled = uint64_t{counts[i]} * 100;
+    shares[i] = total == 0 ? 0 : static_cast<uint32_t>(scaled / total);
+    remainders[i] = total == 0 ? 0 : scaled % total;
+    given += shares[i];
+  }
+  while (total != 0 && given < 100) {
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < 4; ++i) {
+      if (remainders[i] > remainders[largest]) {
+        largest = i;
+      }
+    }
+    shares[largest] += 1;
+    remainders[largest] = 0;
+    given += 1;
+  }
+}
+
+std::optional<bool> AudioComputed(const CallReport& report) {
+  return AnyNonZero(Named(report, "ulAudioBytesSend"), Named(report, "ulAudioBytesRecv"));
+}
+
+std::optional<bool> VideoComputed(const CallReport& report) {
+  return AnyNonZero(Named(report, "ulVideoPacketsSend"),
+                    Named(report, "ulVideoPacketsRecv"));
+}
+
+namespace {
+
+// Decides what a histogram holds. The dump's counts are exact; without
+// them, a word of 0 from a computation that ran proves there were no
+// samples (a word with samples has a share of at least 25 % somewhere).
+void ShareOut(const report::Histogram& histogram, const CallReport& report,
+              HistogramView& view) {
+  const std::optional<bool> computed = histogram.side == report::Side::kAudio
+                                           ? AudioComputed(report)
+                                           : VideoComputed(report);
+  const char* notComputed = histogram.side == report::Side::kAudio
+                                ? "not computed: no audio byte went either way"
+                                : "not computed: no video packet went either way";
+  uint32_t counts[4] = {};
+  uint64_t sum = 0;
+  bool countsKnown = view.samples.has_value();
+  for (std::size_t i = 0; i < 4; ++i) {
+    countsKnown = countsKnown && view.buckets[i].count.has_value();
+    counts[i] = view.buckets[i].count.value_or(0);
+    sum += counts[i];
+  }
+  countsKnown = countsKnown && sum == *view.samples;
+  if (countsKnown) {
+    if (*view.samples == 0) {
+      view.state = HistogramState::kNoData;
+      view.noData = "no samples";
+    } else {
+      view.state = HistogramState::kData;
+      view.exactShares = true;
+      uint32_t shares[4];
+      ExactShares(counts, *view.samples, shares);
+      for (std::size_t i = 0; i < 4; ++i) {
+        view.buckets[i].share = shares[i];
+      }
+    }
+    // A word that the computation left alone says nothing of its own.
+    if (computed != true || view.word == 0u) {
+      for (Bucket& bucket : view.buckets) {
+        bucket.percent.reset();
+      }
+    }
+    return;
+  }
+  if (!view.word) {
+    return;  // kUnknown
+  }
+  if (*view.word == 0) {
+    for (Bucket& bucket : view.buckets) {
+      bucket.percent.reset();
+    }
+    if (computed == true) {
+      view.state = HistogramState::kNoData;
+      view.noData = "no samples";
+      view.samples = 0u;
+    } else if (computed == false) {
+      view.state = HistogramState::kNoData;
+      view.noData = notComputed;
+    }
+    return;
+  }
+  view.state = HistogramState::kData;
+  for (Bucket& bucket : view.buckets) {
+    bucket.share = bucket.percent;
+  }
+}
+
+}  // namespace
+
 HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
   const report::Histogram& histogram = report::kHistograms[id];
   HistogramView view;
@@ -184,6 +280,7 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
       bucket.count = report.Temp(*count);
     }
   }
+  ShareOut(histogram, report, view);
   return view;
 }
 
@@ -193,42 +290,6 @@ std::vector<NamedBit> AudioErrorBits(uint32_t word) {
 
 std::vector<NamedBit> VideoErrorBits(uint32_t word) {
   return NameBits("ulVideoErr", word);
-}
-
-const char* VerdictRule() {
-  return "Judged by the share of samples in the lowest loss bucket (0-3 % of packets "
-         "lost) of audio send loss and of video receive loss, the lower of the two: "
-         "good at 95 % or more, fair at 70 % or more, poor below 70 %. A histogram "
-         "without samples is left out; a call with neither, or with a loss histogram "
-         "missing from its source, is not judged.";
-}
-
-Verdict JudgeCall(const CallReport& report) {
-  const LowShare audio = LowestBucketShare(report, report::kAudioSendLoss);
-  const LowShare video = LowestBucketShare(report, report::kVideoRecvLoss);
-  Verdict verdict;
-  verdict.text = "not judged";
-  if (!audio.known || !video.known || (!audio.percent && !video.percent)) {
-    return verdict;
-  }
-  uint32_t worst = 100;
-  for (const LowShare& share : {audio, video}) {
-    if (share.percent && *share.percent < worst) {
-      worst = *share.percent;
-    }
-  }
-  verdict.share = worst;
-  if (worst >= 95) {
-    verdict.rating = Rating::kGood;
-    verdict.text = "good";
-  } else if (worst >= 70) {
-    verdict.rating = Rating::kFair;
-    verdict.text = "fair";
-  } else {
-    verdict.rating = Rating::kPoor;
-    verdict.text = "poor";
-  }
-  return verdict;
 }
 
 }  // namespace moxtrace::reading

@@ -78,7 +78,7 @@ TEST_F(MoxlogReport, ReadsStandardInput) {
       Moxlog({"report", "--record", "--html", "-", "-"}, "", Path("calls.rec"));
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_THAT(page.out, StartsWith("<!DOCTYPE html>"));
-  EXPECT_THAT(page.out, HasSubstr("<section class=\"call\" id=\"call-1\">"));
+  EXPECT_THAT(page.out, HasSubstr("<tr data-call=\"1\" data-verdict=\"poor\">"));
 }
 
 TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {

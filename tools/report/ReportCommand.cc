@@ -80,9 +80,8 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work, deliver);
 
   if (options.format == ReportFormat::kHtml) {
-    const std::string page = HtmlPage(pageCalls);
     if (options.htmlPath == "-") {
-      Write(out, page);
+      WriteHtmlPage(pageCalls, out);
     } else {
       std::FILE* file = std::fopen(options.htmlPath.c_str(), "wb");
       if (file == nullptr) {
@@ -90,7 +89,7 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
                            options.htmlPath.c_str(), std::strerror(errno));
         return kExitFailure;
       }
-      const bool written = Write(file, page);
+      const bool written = WriteHtmlPage(pageCalls, file);
       if (std::fclose(file) != 0 || !written) {
         (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n",
                            options.htmlPath.c_str(), std::strerror(errno));
