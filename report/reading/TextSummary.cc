@@ -95,8 +95,8 @@ std::string TextSummary(const CallReport& r) {
   if (r.file.empty()) {
     lines.Put("Call quality summary");
   } else {
-    lines.Put("Call quality summary: " + TerminalText(r.file) + ", offset " +
-              std::to_string(r.offset) +
+    lines.Put("Call quality summary: " + TerminalText(r.file));
+    lines.Put("  offset " + std::to_string(r.offset) +
               (r.time.empty() ? std::string() : ", dump at " + r.time));
   }
   if (!r.missingRows.empty() || !r.unreadableRows.empty()) {

@@ -64,7 +64,7 @@ TEST_F(MoxlogReport, TakesTheKeyAsDecodeDoes) {
   const ProgramResult record = Moxlog({"report", "--record", Path("calls.rec")}, "");
   EXPECT_EQ(record.status, 0) << record.err;
   EXPECT_THAT(record.out,
-              HasSubstr("Call quality summary: " + Path("calls.rec") + ", offset 0\n"));
+              HasSubstr("Call quality summary: " + Path("calls.rec") + "\n  offset 0\n"));
 }
 
 TEST_F(MoxlogReport, ReadsStandardInput) {
