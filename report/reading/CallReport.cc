@@ -2,6 +2,7 @@
 // of a report however it was read.
 #include "report/reading/CallReport.h"
 
+#include <array>
 #include <cstdio>
 
 #include "report/reading/DumpLayout.h"
@@ -242,18 +243,59 @@ void ShareOut(const report::Histogram& histogram, const CallReport& report,
 
 }  // namespace
 
+namespace {
+
+// Where each histogram's fields lie in the field tables, found once.
+struct HistogramFields {
+  std::string labels[4];
+  std::size_t word;
+  std::optional<std::size_t> samples;
+  std::optional<std::size_t> buckets[4];
+  std::optional<std::size_t> copy;
+};
+
+const HistogramFields& FieldsOf(report::HistogramId id) {
+  static const auto* const table = [] {
+    auto* fields = new std::array<HistogramFields, report::kHistogramCount>();
+    for (std::size_t i = 0; i < report::kHistogramCount; ++i) {
+      const report::Histogram& histogram = report::kHistograms[i];
+      HistogramFields& f = (*fields)[i];
+      f.word = GrossIndex(histogram.word);
+      f.samples = TempIndex(histogram.samples);
+      for (std::size_t b = 0; b < 4; ++b) {
+        f.buckets[b] = TempIndex(histogram.buckets[b]);
+      }
+      if (histogram.samplesCopy != nullptr) {
+        f.copy = GrossIndex(histogram.samplesCopy);
+      }
+      uint32_t min = 0;
+      for (std::size_t b = 0; b < 4; ++b) {
+        const std::optional<uint32_t> max =
+            b < 3 ? std::optional<uint32_t>(histogram.lastOfBucket[b]) : std::nullopt;
+        f.labels[b] = RangeLabel(min, max);
+        min = b < 3 ? histogram.lastOfBucket[b] + 1 : min;
+      }
+    }
+    return fields;
+  }();
+  return (*table)[id];
+}
+
+}  // namespace
+
 HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
   const report::Histogram& histogram = report::kHistograms[id];
+  const HistogramFields& fields = FieldsOf(id);
   HistogramView view;
   view.id = id;
-  const std::size_t wordField = GrossIndex(histogram.word);
+  const std::size_t wordField = fields.word;
   view.name = kGrossFields[wordField].name;
   view.title = kHistogramTexts[id].title;
   view.unit = kHistogramTexts[id].unit;
   view.word = report.Gross(wordField);
 
-  if (const auto samples = TempIndex(histogram.samples)) {
-    view.samples = report.Temp(*samples);
+  if (fields.samples) {
+    view.samples = report.Temp(*fields.samples);
   }
   // Without the working record, the gross report's copy of the count, which
   // holds the count only while no gap time took its place.
@@ -261,7 +303,7 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
       histogram.samplesCopy != nullptr &&
       histogram.samplesCopy != &_NewGrossReportStruct::ulInsideVideoSendBRSamples;
   if (!view.samples && copyHoldsCount) {
-    view.samples = report.Gross(GrossIndex(histogram.samplesCopy));
+    view.samples = report.Gross(*fields.copy);
   }
 
   uint32_t min = 0;
@@ -272,16 +314,24 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
       bucket.max = histogram.lastOfBucket[i];
       min = histogram.lastOfBucket[i] + 1;
     }
-    bucket.label = RangeLabel(bucket.min, bucket.max);
+    bucket.label = fields.labels[i];
     if (view.word) {
       bucket.percent = *view.word >> (8 * (3 - i)) & 0xFFu;
     }
-    if (const auto count = TempIndex(histogram.buckets[i])) {
-      bucket.count = report.Temp(*count);
+    if (fields.buckets[i]) {
+      bucket.count = report.Temp(*fields.buckets[i]);
     }
   }
   ShareOut(histogram, report, view);
   return view;
+}
+
+HistogramViews ViewHistograms(const CallReport& report) {
+  HistogramViews views;
+  for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
+    views[id] = ViewHistogram(report, static_cast<report::HistogramId>(id));
+  }
+  return views;
 }
 
 std::vector<NamedBit> AudioErrorBits(uint32_t word) {

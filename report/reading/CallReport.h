@@ -4,6 +4,7 @@
 #ifndef MOXTRACE_REPORT_READING_CALLREPORT_H_
 #define MOXTRACE_REPORT_READING_CALLREPORT_H_
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +101,10 @@ std::optional<bool> AudioComputed(const CallReport& report);
 std::optional<bool> VideoComputed(const CallReport& report);
 
 HistogramView ViewHistogram(const CallReport& report, report::HistogramId id);
+
+// All seventeen, for the outputs that look at each more than once.
+using HistogramViews = std::array<HistogramView, report::kHistogramCount>;
+HistogramViews ViewHistograms(const CallReport& report);
 
 // The named bits of an error word, most significant first, as the dump
 // labels them; bits outside these stay in the word and are not named.

@@ -78,8 +78,7 @@ std::string Range(const HistogramView& view, bool poorOnly) {
   return max == 0 ? "0 " + unit : Count(max) + " " + unit + " or less";
 }
 
-void JudgeHistogram(const CallReport& call, const Rule& rule, Finding& finding) {
-  const HistogramView view = ViewHistogram(call, rule.histogram);
+void JudgeHistogram(const HistogramView& view, const Rule& rule, Finding& finding) {
   finding.metric = view.name;
   if (view.state == HistogramState::kUnknown) {
     finding.severity = Severity::kNotJudged;
@@ -179,7 +178,7 @@ void JudgeReporting(const CallReport& call, Finding& finding) {
   }
 }
 
-Finding Judge(const CallReport& call, const Rule& rule) {
+Finding Judge(const CallReport& call, const HistogramViews& views, const Rule& rule) {
   Finding finding;
   finding.rule = &rule;
   const Ran ran = StreamRan(call, rule.stream);
@@ -195,7 +194,7 @@ Finding Judge(const CallReport& call, const Rule& rule) {
   }
   switch (rule.kind) {
     case RuleKind::kHistogram:
-      JudgeHistogram(call, rule, finding);
+      JudgeHistogram(views[rule.histogram], rule, finding);
       break;
     case RuleKind::kVideoGap: {
       finding.metric = "ulV_MaxGapTime";
@@ -292,11 +291,15 @@ const char* SeverityName(Severity severity) {
 }
 
 Assessment AssessCall(const CallReport& report) {
+  return AssessCall(report, ViewHistograms(report));
+}
+
+Assessment AssessCall(const CallReport& report, const HistogramViews& views) {
   Assessment assessment;
   assessment.findings.reserve(kRuleCount);
   Severity worst = Severity::kNotApplicable;
   for (std::size_t i = 0; i < kRuleCount; ++i) {
-    assessment.findings.push_back(Judge(report, kRules[i]));
+    assessment.findings.push_back(Judge(report, views, kRules[i]));
     worst = std::max(worst, assessment.findings.back().severity);
   }
   assessment.verdict = worst == Severity::kNotApplicable ? Severity::kNotJudged : worst;

@@ -38,6 +38,7 @@ struct Assessment {
 };
 
 Assessment AssessCall(const CallReport& report);
+Assessment AssessCall(const CallReport& report, const HistogramViews& views);
 
 }  // namespace moxtrace::reading
 

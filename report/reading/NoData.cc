@@ -56,14 +56,17 @@ constexpr char kNoVideo[] = "not computed: no video packet went either way";
 }  // namespace
 
 NoDataReasons FindNoData(const CallReport& report) {
+  return FindNoData(report, ViewHistograms(report));
+}
+
+NoDataReasons FindNoData(const CallReport& report, const HistogramViews& views) {
   NoDataReasons reasons{};
   Finder f(report, reasons);
   const bool dump = report.origin == Origin::kDump;
 
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
     const report::Histogram& histogram = report::kHistograms[id];
-    const HistogramView view =
-        ViewHistogram(report, static_cast<report::HistogramId>(id));
+    const HistogramView& view = views[id];
     if (view.state != HistogramState::kNoData) {
       continue;
     }

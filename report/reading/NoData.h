@@ -19,6 +19,7 @@ namespace moxtrace::reading {
 // (or the source does not hold it), else the reason it holds no data.
 using NoDataReasons = std::array<const char*, kGrossFieldCount>;
 NoDataReasons FindNoData(const CallReport& report);
+NoDataReasons FindNoData(const CallReport& report, const HistogramViews& views);
 
 // The value of a gross-report field, or nullopt where the source does not
 // hold it or it holds no data.

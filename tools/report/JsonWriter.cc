@@ -1,7 +1,9 @@
 // Commas by one bit a nesting level.
 #include "tools/report/JsonWriter.h"
 
-#include <cstdio>
+#include <cassert>
+#include <charconv>
+#include <cstring>
 
 #include "tools/output/JsonText.h"
 
@@ -18,11 +20,44 @@ void JsonWriter::BeforeValue() {
   hasMember_ |= 1u;
 }
 
+namespace {
+
+// Whether `text` may go out unescaped: checked in debug builds, since only
+// the reader's own words come this way.
+[[maybe_unused]] bool PlainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  output::AppendJsonString(key, &out_);
-  out_.Append(':');
+  assert(PlainAscii(key));
+  char* at = out_.Reserve(key.size() + 3);
+  at[0] = '"';
+  std::memcpy(at + 1, key.data(), key.size());
+  at[key.size() + 1] = '"';
+  at[key.size() + 2] = ':';
+  out_.Commit(key.size() + 3);
   afterKey_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Text(std::string_view text) {
+  BeforeValue();
+  assert(PlainAscii(text));
+  char* at = out_.Reserve(text.size() + 2);
+  at[0] = '"';
+  if (!text.empty()) {
+    std::memcpy(at + 1, text.data(), text.size());
+  }
+  at[text.size() + 1] = '"';
+  out_.Commit(text.size() + 2);
   return *this;
 }
 
@@ -35,16 +70,14 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 JsonWriter& JsonWriter::Number(uint64_t value) {
   BeforeValue();
   char* at = out_.Reserve(24);
-  const int n = std::snprintf(at, 24, "%llu", static_cast<unsigned long long>(value));
-  out_.Commit(static_cast<std::size_t>(n));
+  out_.Commit(static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at));
   return *this;
 }
 
 JsonWriter& JsonWriter::Signed(int64_t value) {
   BeforeValue();
   char* at = out_.Reserve(24);
-  const int n = std::snprintf(at, 24, "%lld", static_cast<long long>(value));
-  out_.Commit(static_cast<std::size_t>(n));
+  out_.Commit(static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at));
   return *this;
 }
 

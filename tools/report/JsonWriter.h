@@ -1,7 +1,7 @@
 // A JSON writer for one line of `moxlog report --json`: keys and values go
-// straight into a byte buffer in the order they are written, strings through
-// the reader's escaping (tools/output/JsonText.h), so that a call costs a
-// few microseconds and no map of keys.
+// straight into a byte buffer in the order they are written, text from
+// outside through the reader's escaping (tools/output/JsonText.h), so that a
+// call costs a few microseconds and no map of keys.
 #ifndef MOXTRACE_TOOLS_REPORT_JSONWRITER_H_
 #define MOXTRACE_TOOLS_REPORT_JSONWRITER_H_
 
@@ -16,7 +16,11 @@ namespace moxtrace::tools {
 
 class JsonWriter {
  public:
+  // Keys and Text are the reader's own words (field names, titles, labels,
+  // findings): printable ASCII without quotes or backslashes, copied as
+  // they are. String escapes, for text from outside (file names, times).
   JsonWriter& Key(std::string_view key);
+  JsonWriter& Text(std::string_view text);
   JsonWriter& String(std::string_view text);
   JsonWriter& Number(uint64_t value);
   JsonWriter& Signed(int64_t value);
@@ -33,7 +37,7 @@ class JsonWriter {
       return Number(*value);
     }
   }
-  JsonWriter& OptionalString(const char* text) { return text ? String(text) : Null(); }
+  JsonWriter& OptionalText(const char* text) { return text ? Text(text) : Null(); }
 
   JsonWriter& BeginObject();
   JsonWriter& EndObject();

@@ -50,8 +50,9 @@ std::string CsvHeader() {
 }
 
 std::string CsvRow(const reading::CallReport& call) {
-  const reading::Assessment assessment = reading::AssessCall(call);
-  const reading::NoDataReasons reasons = reading::FindNoData(call);
+  const reading::HistogramViews views = reading::ViewHistograms(call);
+  const reading::Assessment assessment = reading::AssessCall(call, views);
+  const reading::NoDataReasons reasons = reading::FindNoData(call, views);
   std::string line =
       CsvText(call.file) + "," + std::to_string(call.offset) + "," +
       (call.origin == reading::Origin::kDump ? "dump" : "record") + "," +
@@ -64,8 +65,7 @@ std::string CsvRow(const reading::CallReport& call) {
     line += CsvNumber(reading::KnownGross(call, reasons, i));
   }
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    const reading::HistogramView view =
-        reading::ViewHistogram(call, static_cast<report::HistogramId>(id));
+    const reading::HistogramView& view = views[id];
     line += ',';
     line += CsvNumber(view.samples);
     for (const reading::Bucket& bucket : view.buckets) {

@@ -67,8 +67,8 @@ std::string Tables() {
   rules.BeginArray();
   for (std::size_t i = 0; i < reading::kRuleCount; ++i) {
     const reading::Rule& rule = reading::kRules[i];
-    rules.BeginObject().Key("id").String(rule.id).Key("concern").String(rule.concern);
-    rules.Key("threshold").String(rule.threshold).Key("histogram");
+    rules.BeginObject().Key("id").Text(rule.id).Key("concern").Text(rule.concern);
+    rules.Key("threshold").Text(rule.threshold).Key("histogram");
     if (rule.kind == reading::RuleKind::kHistogram) {
       rules.Number(rule.histogram);
     } else {
@@ -83,15 +83,14 @@ std::string Tables() {
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
     const auto histogramId = static_cast<report::HistogramId>(id);
     const reading::HistogramView view = reading::ViewHistogram(none, histogramId);
-    histograms.BeginObject().Key("name").String(view.name).Key("title").String(
-        view.title);
-    histograms.Key("unit").String(view.unit).Key("labels").BeginArray();
+    histograms.BeginObject().Key("name").Text(view.name).Key("title").Text(view.title);
+    histograms.Key("unit").Text(view.unit).Key("labels").BeginArray();
     for (const reading::Bucket& bucket : view.buckets) {
-      histograms.String(bucket.label);
+      histograms.Text(bucket.label);
     }
     histograms.EndArray().Key("meanings").BeginArray();
     for (std::size_t i = 0; i < 4; ++i) {
-      histograms.String(reading::MeaningName(reading::BucketMeanings(histogramId)[i]));
+      histograms.Text(reading::MeaningName(reading::BucketMeanings(histogramId)[i]));
     }
     histograms.EndArray().EndObject();
   }
@@ -99,7 +98,7 @@ std::string Tables() {
   JsonWriter groups;
   groups.BeginArray();
   for (const auto& group : kGroups) {
-    groups.BeginArray().String(group.name).BeginArray();
+    groups.BeginArray().Text(group.name).BeginArray();
     for (std::size_t i = 0; i < group.count; ++i) {
       groups.Number(group.ids[i]);
     }
@@ -119,7 +118,7 @@ std::string CallData(const CallReport& call, const reading::Assessment& assessme
   JsonWriter json;
   json.BeginObject();
   json.Key("v").Number(static_cast<uint64_t>(assessment.verdict));
-  json.Key("b").String(assessment.because);
+  json.Key("b").Text(assessment.because);
   json.Key("f").BeginArray();
   for (std::size_t i = 0; i < assessment.findings.size(); ++i) {
     const reading::Finding& finding = assessment.findings[i];
@@ -130,11 +129,11 @@ std::string CallData(const CallReport& call, const reading::Assessment& assessme
       continue;  // the error rows of the summary show the clear bits
     }
     json.BeginArray().Number(i).Number(static_cast<uint64_t>(finding.severity));
-    json.String(finding.figure).String(finding.metric).EndArray();
+    json.Text(finding.figure).Text(finding.metric).EndArray();
   }
   json.EndArray().Key("s").BeginArray();
   for (const reading::SummaryRow& row : reading::SummaryRows(call)) {
-    json.BeginArray().String(row.label).String(row.text).String(row.fields).EndArray();
+    json.BeginArray().Text(row.label).Text(row.text).Text(row.fields).EndArray();
   }
   json.EndArray().Key("h").BeginArray();
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
@@ -144,8 +143,8 @@ std::string CallData(const CallReport& call, const reading::Assessment& assessme
     if (view.state == reading::HistogramState::kData) {
       json.Null();
     } else {
-      json.String(view.state == reading::HistogramState::kNoData ? view.noData
-                                                                 : "not in the source");
+      json.Text(view.state == reading::HistogramState::kNoData ? view.noData
+                                                               : "not in the source");
     }
     json.Bool(view.exactShares).BeginArray();
     for (const reading::Bucket& bucket : view.buckets) {

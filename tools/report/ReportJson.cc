@@ -24,16 +24,16 @@ void ErrorWord(JsonWriter& json, const char* name, const std::optional<uint32_t>
   json.EndObject().EndObject();
 }
 
-void Histograms(JsonWriter& json, const CallReport& call) {
+void Histograms(JsonWriter& json, const reading::HistogramViews& views) {
   json.Key("histograms").BeginObject();
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
     const auto histogramId = static_cast<report::HistogramId>(id);
-    const reading::HistogramView view = reading::ViewHistogram(call, histogramId);
+    const reading::HistogramView& view = views[id];
     const reading::Meaning* meanings = reading::BucketMeanings(histogramId);
     json.Key(view.name).BeginObject();
-    json.Key("title").String(view.title).Key("unit").String(view.unit);
+    json.Key("title").Text(view.title).Key("unit").Text(view.unit);
     json.Key("word").Optional(view.word).Key("samples").Optional(view.samples);
-    json.Key("no_data").OptionalString(
+    json.Key("no_data").OptionalText(
         view.state == reading::HistogramState::kNoData ? view.noData : nullptr);
     json.Key("shares_exact").Bool(view.exactShares);
     json.Key("buckets").BeginArray();
@@ -45,9 +45,9 @@ void Histograms(JsonWriter& json, const CallReport& call) {
           .Key("max")
           .Optional(bucket.max)
           .Key("label")
-          .String(bucket.label)
+          .Text(bucket.label)
           .Key("meaning")
-          .String(reading::MeaningName(meanings[i]))
+          .Text(reading::MeaningName(meanings[i]))
           .Key("percent")
           .Optional(bucket.percent)
           .Key("count")
@@ -66,28 +66,28 @@ void Findings(JsonWriter& json, const reading::Assessment& assessment) {
   for (const reading::Finding& finding : assessment.findings) {
     json.BeginObject()
         .Key("rule")
-        .String(finding.rule->id)
+        .Text(finding.rule->id)
         .Key("concern")
-        .String(finding.rule->concern)
+        .Text(finding.rule->concern)
         .Key("severity")
-        .String(reading::SeverityName(finding.severity))
+        .Text(reading::SeverityName(finding.severity))
         .Key("metric")
-        .String(finding.metric)
+        .Text(finding.metric)
         .Key("figure")
-        .String(finding.figure)
+        .Text(finding.figure)
         .Key("value")
         .Optional(finding.value)
         .Key("threshold")
-        .String(finding.rule->threshold)
+        .Text(finding.rule->threshold)
         .EndObject();
   }
   json.EndArray();
   json.Key("verdict")
       .BeginObject()
       .Key("rating")
-      .String(reading::SeverityName(assessment.verdict))
+      .Text(reading::SeverityName(assessment.verdict))
       .Key("because")
-      .String(assessment.because)
+      .Text(assessment.because)
       .EndObject();
 }
 
@@ -98,7 +98,7 @@ std::string CallJson(const CallReport& call) {
   JsonWriter json;
   json.BeginObject();
   json.Key("file").String(call.file).Key("offset").Number(call.offset);
-  json.Key("source").String(dump ? "dump" : "record");
+  json.Key("source").Text(dump ? "dump" : "record");
   json.Key("time");
   if (call.time.empty()) {
     json.Null();
@@ -128,7 +128,8 @@ std::string CallJson(const CallReport& call) {
   }
 
   // A field that holds no data is null here, and no_data says why.
-  const reading::NoDataReasons reasons = reading::FindNoData(call);
+  const reading::HistogramViews views = reading::ViewHistograms(call);
+  const reading::NoDataReasons reasons = reading::FindNoData(call, views);
   json.Key("gross").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
     json.Key(reading::kGrossFields[i].name)
@@ -137,12 +138,12 @@ std::string CallJson(const CallReport& call) {
   json.EndObject().Key("no_data").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
     if (reasons[i] != nullptr) {
-      json.Key(reading::kGrossFields[i].name).String(reasons[i]);
+      json.Key(reading::kGrossFields[i].name).Text(reasons[i]);
     }
   }
   json.EndObject();
 
-  Histograms(json, call);
+  Histograms(json, views);
 
   const auto audioErr = call.Gross(reading::FindGrossField("ulAudioErr").value());
   const auto videoErr = call.Gross(reading::FindGrossField("ulVideoErr").value());
@@ -162,7 +163,7 @@ std::string CallJson(const CallReport& call) {
     json.Null();
   }
 
-  Findings(json, reading::AssessCall(call));
+  Findings(json, reading::AssessCall(call, views));
   json.EndObject();
   return json.str();
 }
