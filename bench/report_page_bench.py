@@ -11,7 +11,6 @@ while it wrote it. Figures only: nothing here fails on a number.
 import argparse
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -27,12 +26,15 @@ def page_of(args, calls, directory):
     os.makedirs(directory, exist_ok=True)
     run([args.writer, directory, str(calls)])
     page = os.path.join(directory, "calls.html")
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    subprocess.run([args.moxlog, "report", "--key", KEY, "--html", page,
-                    os.path.join(directory, "calls.log")], check=True,
-                   stderr=subprocess.DEVNULL)
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    return page, max(peak, before)
+    # The peak of that one process, whatever else this script has started.
+    process = subprocess.Popen([args.moxlog, "report", "--key", KEY, "--html", page,
+                                os.path.join(directory, "calls.log")],
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"moxlog report --html exited {process.returncode}")
+    return page, usage.ru_maxrss
 
 
 def main():

@@ -11,7 +11,9 @@ const char kPageStyle[] = R"css(
         --unjudged: #56B4E9; }
 * { box-sizing: border-box; }
 body { font-family: sans-serif; color: #111; background: #fff; margin: 1em auto;
-       max-width: 72em; padding: 0 .75em; line-height: 1.4; overflow-wrap: anywhere; }
+       max-width: 72em; padding: 0 .75em; line-height: 1.4; overflow-wrap: break-word; }
+td.file, table.summary td, .call-details td { overflow-wrap: anywhere; }
+button.open { white-space: nowrap; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.2em; } h3 { font-size: 1.05em; margin: 1em 0 .3em; }
 table { border-collapse: collapse; margin: .5em 0; max-width: 100%; }
 th, td { border: 1px solid #999; padding: .2em .45em; text-align: left; vertical-align: top; }
@@ -35,11 +37,11 @@ details.rules summary { cursor: pointer; font-weight: bold; }
 tr.details > td { background: #fafafa; padding: .6em; }
 .charts { display: flex; flex-wrap: wrap; gap: .8em; }
 .group { width: 100%; }
-figure.chart { margin: 0; border: 1px solid #bbb; padding: .4em; width: 21em; max-width: 100%;
+figure.chart { margin: 0; border: 1px solid #bbb; padding: .4em; width: 24em; max-width: 100%;
                break-inside: avoid; }
 figcaption { font-weight: bold; font-size: .95em; }
 figcaption .samples { font-weight: normal; }
-.bucket { display: grid; grid-template-columns: 6.5em 1fr 6.5em; gap: .3em; align-items: center;
+.bucket { display: grid; grid-template-columns: 8.5em 1fr 6.5em; gap: .3em; align-items: center;
           font-size: .9em; }
 .bucket-label { text-align: right; }
 .track { border: 1px solid #ccc; height: .9em; position: relative; }

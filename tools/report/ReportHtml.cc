@@ -182,7 +182,7 @@ std::string OverviewRow(std::size_t index, const CallReport& call,
          reading::SeverityName(assessment.verdict) + "\"><td class=\"num\" data-key=\"" +
          number + "\" data-label=\"Call\">" + number +
          " <button class=\"open\" aria-expanded=\"false\">Details</button></td>"
-         "<td data-label=\"File\">" +
+         "<td class=\"file\" data-label=\"File\">" +
          HtmlEscape(call.file) + " @" + std::to_string(call.offset) +
          "</td><td data-label=\"Time\">" +
          (call.time.empty() ? "-" : HtmlEscape(call.time)) + "</td><td data-key=\"" +
