@@ -115,7 +115,7 @@ class ReportTrust : public TraceLogTest {
     clock_.ticks += 60000;
     _NewGrossReportStruct gross;
     EXPECT_EQ(report.GetGrossReport(&gross), 1);
-    const std::string path = (Dir() / name).string();
+    std::string path = (Dir() / name).string();
     WriteFile(path, FrameRecords(DumpLines(report, hour, 15, 0)));
     records_.append(reinterpret_cast<const char*>(&gross), sizeof gross);
     return path;
@@ -418,6 +418,8 @@ TEST_F(ReportTrust, HostileNamesAndDumpsAreEscapedEverywhere) {
 
     const Outcome json = Report(tools::ReportFormat::kJson, {path});
     const Json call = Json::parse(json.out);
+    // The line is what nlohmann writes for the same object, byte for byte.
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.out).dump() + "\n", json.out) << c.name;
     EXPECT_EQ(call["file"], reading::Utf8Text(path)) << c.name;
     if (timeBroken) {
       EXPECT_EQ(call["time"], nullptr) << c.name;
@@ -457,7 +459,7 @@ TEST_F(ReportTrust, RecordsThatBreakTheInvariantsAreSkipped) {
   for (const auto& c : cases) {
     std::string bad = good;
     bad[c.at] = static_cast<char>(c.value);
-    WriteFile(Dir() / "bad.rec", good + bad + good);
+    WriteFile(Dir() / "bad.rec", std::string(good).append(bad).append(good));
     const Outcome outcome =
         Report(tools::ReportFormat::kCsv, {(Dir() / "bad.rec").string()}, true);
     EXPECT_EQ(outcome.status, 1) << c.message;
