@@ -89,10 +89,10 @@ std::optional<uint32_t> Named(const CallReport& report, const char* name) {
 }
 
 std::optional<bool> AnyNonZero(std::optional<uint32_t> a, std::optional<uint32_t> b) {
-  if ((a && *a != 0) || (b && *b != 0)) {
+  if (a.value_or(0) != 0 || b.value_or(0) != 0) {
     return true;
   }
-  if (a && b) {
+  if (a.has_value() && b.has_value()) {
     return false;
   }
   return std::nullopt;

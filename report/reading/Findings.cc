@@ -20,10 +20,10 @@ std::optional<bool> Positive(std::optional<uint32_t> value) {
 }
 
 std::optional<bool> Either(std::optional<bool> a, std::optional<bool> b) {
-  if (a == true || b == true) {
+  if (a.value_or(false) || b.value_or(false)) {
     return true;
   }
-  if (a && b) {
+  if (a.has_value() && b.has_value()) {
     return false;
   }
   return std::nullopt;
@@ -35,7 +35,25 @@ struct Ran {
   const char* notRun;
 };
 
-Ran StreamRan(const CallReport& call, Stream stream) {
+// Which streams ran, worked out once a call: every rule asks.
+class Streams {
+ public:
+  explicit Streams(const CallReport& call) {
+    for (std::size_t i = 0; i < kStreamCount; ++i) {
+      ran_[i] = Decide(call, static_cast<Stream>(i));
+    }
+  }
+  const Ran& operator[](Stream stream) const {
+    return ran_[static_cast<std::size_t>(stream)];
+  }
+
+ private:
+  static constexpr std::size_t kStreamCount = 6;
+  static Ran Decide(const CallReport& call, Stream stream);
+  Ran ran_[kStreamCount];
+};
+
+Ran Streams::Decide(const CallReport& call, Stream stream) {
   switch (stream) {
     case Stream::kCall:
       return {true, ""};
@@ -178,10 +196,11 @@ void JudgeReporting(const CallReport& call, Finding& finding) {
   }
 }
 
-Finding Judge(const CallReport& call, const HistogramViews& views, const Rule& rule) {
+Finding Judge(const CallReport& call, const HistogramViews& views, const Streams& streams,
+              const Rule& rule) {
   Finding finding;
   finding.rule = &rule;
-  const Ran ran = StreamRan(call, rule.stream);
+  const Ran& ran = streams[rule.stream];
   if (ran.ran == false) {
     finding.severity = Severity::kNotApplicable;
     finding.figure = ran.notRun;
@@ -261,7 +280,7 @@ Finding Judge(const CallReport& call, const HistogramViews& views, const Rule& r
       break;
     }
     case RuleKind::kMedia: {
-      const Ran any = StreamRan(call, Stream::kAny);
+      const Ran& any = streams[Stream::kAny];
       finding.severity = any.ran == true ? Severity::kGood : Severity::kNotJudged;
       finding.figure = any.ran == true    ? "yes"
                        : any.ran == false ? any.notRun
@@ -297,9 +316,10 @@ Assessment AssessCall(const CallReport& report) {
 Assessment AssessCall(const CallReport& report, const HistogramViews& views) {
   Assessment assessment;
   assessment.findings.reserve(kRuleCount);
+  const Streams streams(report);
   Severity worst = Severity::kNotApplicable;
   for (std::size_t i = 0; i < kRuleCount; ++i) {
-    assessment.findings.push_back(Judge(report, views, kRules[i]));
+    assessment.findings.push_back(Judge(report, views, streams, kRules[i]));
     worst = std::max(worst, assessment.findings.back().severity);
   }
   assessment.verdict = worst == Severity::kNotApplicable ? Severity::kNotJudged : worst;

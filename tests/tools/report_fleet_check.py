@@ -102,10 +102,12 @@ def free_port():
 
 
 @contextlib.contextmanager
-def clickhouse_server(server, work):
+def clickhouse_server(server):
     """A server of our own: its own configuration and data directory, on
     loopback ports picked here, run as nobody when this runs as root."""
-    home = tempfile.mkdtemp(prefix="clickhouse-", dir=work)
+    # Under the system's temporary directory, which nobody can reach even
+    # when the build tree lies in a home that only its owner can enter.
+    home = tempfile.mkdtemp(prefix="moxtrace-clickhouse-")
     data = os.path.join(home, "data") + "/"
     os.makedirs(data)
     port, http = free_port(), free_port()
@@ -260,7 +262,7 @@ def main():
                     break
 
     if args.clickhouse:
-        with clickhouse_server(server, args.work) as port:
+        with clickhouse_server(server) as port:
             house = clickhouse_answers(client, port, args.schemas, csv_path,
                                        [q[2] for q in QUERIES])
         for (what, _, _, _), a, b in zip(QUERIES, lite, house):

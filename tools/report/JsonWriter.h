@@ -16,6 +16,9 @@ namespace moxtrace::tools {
 
 class JsonWriter {
  public:
+  // `capacity`: the bytes expected, so that the buffer need not grow.
+  explicit JsonWriter(std::size_t capacity = 4096) : out_(capacity) {}
+
   // Keys and Text are the reader's own words (field names, titles, labels,
   // findings): printable ASCII without quotes or backslashes, copied as
   // they are. String escapes, for text from outside (file names, times).

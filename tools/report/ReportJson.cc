@@ -10,6 +10,9 @@ namespace {
 
 using reading::CallReport;
 
+// A call read from a dump takes about 23 KB.
+constexpr std::size_t kCallJsonCapacity = 32 * 1024;
+
 void ErrorWord(JsonWriter& json, const char* name, const std::optional<uint32_t>& word,
                const std::vector<reading::NamedBit>& bits) {
   json.Key(name).BeginObject().Key("word").Optional(word).Key("bits").BeginObject();
@@ -95,7 +98,7 @@ void Findings(JsonWriter& json, const reading::Assessment& assessment) {
 
 std::string CallJson(const CallReport& call) {
   const bool dump = call.origin == reading::Origin::kDump;
-  JsonWriter json;
+  JsonWriter json(kCallJsonCapacity);
   json.BeginObject();
   json.Key("file").String(call.file).Key("offset").Number(call.offset);
   json.Key("source").Text(dump ? "dump" : "record");
