@@ -232,6 +232,7 @@ void ShareOut(const report::Histogram& histogram, const CallReport& report,
     } else if (computed == false) {
       view.state = HistogramState::kNoData;
       view.noData = notComputed;
+      view.neverComputed = true;
     }
     return;
   }

@@ -85,7 +85,10 @@ struct HistogramView {
   std::optional<uint32_t> samples;
   Bucket buckets[4];
   HistogramState state = HistogramState::kUnknown;
-  const char* noData = "";   // why, with kNoData
+  const char* noData = "";  // why, with kNoData
+  // With kNoData: the half of the final computation that packs it never
+  // ran, so a raw record cannot hold it.
+  bool neverComputed = false;
   bool exactShares = false;  // shares from the dump's counts
 };
 

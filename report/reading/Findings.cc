@@ -104,7 +104,10 @@ void JudgeHistogram(const HistogramView& view, const Rule& rule, Finding& findin
     return;
   }
   if (view.state == HistogramState::kNoData) {
-    finding.severity = Severity::kNotJudged;
+    // Only the CPU histogram can belong to a stream that ran and still be
+    // packed with the video: without video a raw record cannot hold it.
+    finding.severity =
+        view.neverComputed ? Severity::kNotApplicable : Severity::kNotJudged;
     finding.figure = std::string("no data: ") + view.noData;
     return;
   }

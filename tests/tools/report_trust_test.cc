@@ -275,6 +275,17 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
   EXPECT_EQ(ByRule(record)["video_gap"]["severity"], "not judged");
 }
 
+TEST_F(ReportTrust, AnAudioOnlyRecordIsJudgedOnItsAudio) {
+  WriteCall("audio.log", [](CMoxReport& r) { FeedHealthyCall(r, 60, false); });
+  WriteFile(Dir() / "audio.rec", records_);
+  const Json record = Json::parse(
+      Report(tools::ReportFormat::kJson, {(Dir() / "audio.rec").string()}, true).out);
+  // The CPU histogram is packed with the video only: not applicable here.
+  EXPECT_EQ(ByRule(record)["cpu_usage"]["severity"], "not applicable");
+  EXPECT_EQ(ByRule(record)["audio_send_loss"]["severity"], "good");
+  EXPECT_EQ(record["verdict"]["rating"], "good");
+}
+
 TEST_F(ReportTrust, SharesFromCountsAddToOneHundred) {
   const uint32_t cases[][5] = {// counts, then the total
                                {1, 1, 1, 0, 3},
