@@ -84,10 +84,6 @@ std::vector<NamedBit> NameBits(const char* field, uint32_t word) {
   return bits;
 }
 
-std::optional<uint32_t> Named(const CallReport& report, const char* name) {
-  return report.Gross(FindGrossField(name).value());
-}
-
 std::optional<bool> AnyNonZero(std::optional<uint32_t> a, std::optional<uint32_t> b) {
   if (a.value_or(0) != 0 || b.value_or(0) != 0) {
     return true;
@@ -167,12 +163,15 @@ void ExactShares(const uint32_t counts[4], uint32_t total, uint32_t shares[4]) {
 }
 
 std::optional<bool> AudioComputed(const CallReport& report) {
-  return AnyNonZero(Named(report, "ulAudioBytesSend"), Named(report, "ulAudioBytesRecv"));
+  static const std::size_t sent = FindGrossField("ulAudioBytesSend").value();
+  static const std::size_t received = FindGrossField("ulAudioBytesRecv").value();
+  return AnyNonZero(report.Gross(sent), report.Gross(received));
 }
 
 std::optional<bool> VideoComputed(const CallReport& report) {
-  return AnyNonZero(Named(report, "ulVideoPacketsSend"),
-                    Named(report, "ulVideoPacketsRecv"));
+  static const std::size_t sent = FindGrossField("ulVideoPacketsSend").value();
+  static const std::size_t received = FindGrossField("ulVideoPacketsRecv").value();
+  return AnyNonZero(report.Gross(sent), report.Gross(received));
 }
 
 namespace {

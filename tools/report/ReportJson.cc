@@ -1,6 +1,9 @@
 // The JSON object of a call, keys in a fixed order.
 #include "tools/report/ReportJson.h"
 
+#include <array>
+#include <string_view>
+
 #include "report/reading/Findings.h"
 #include "report/reading/NoData.h"
 #include "tools/report/JsonWriter.h"
@@ -94,6 +97,20 @@ void Findings(JsonWriter& json, const reading::Assessment& assessment) {
       .EndObject();
 }
 
+// The field names as views, measured once: every call writes them all.
+template <std::size_t kCount>
+const std::array<std::string_view, kCount>& Names(
+    const reading::FieldInfo (&fields)[kCount]) {
+  static const std::array<std::string_view, kCount> names = [&fields] {
+    std::array<std::string_view, kCount> views;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      views[i] = fields[i].name;
+    }
+    return views;
+  }();
+  return names;
+}
+
 }  // namespace
 
 std::string CallJson(const CallReport& call) {
@@ -133,15 +150,15 @@ std::string CallJson(const CallReport& call) {
   // A field that holds no data is null here, and no_data says why.
   const reading::HistogramViews views = reading::ViewHistograms(call);
   const reading::NoDataReasons reasons = reading::FindNoData(call, views);
+  const auto& grossNames = Names(reading::kGrossFields);
   json.Key("gross").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
-    json.Key(reading::kGrossFields[i].name)
-        .Optional(reading::KnownGross(call, reasons, i));
+    json.Key(grossNames[i]).Optional(reading::KnownGross(call, reasons, i));
   }
   json.EndObject().Key("no_data").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
     if (reasons[i] != nullptr) {
-      json.Key(reading::kGrossFields[i].name).Text(reasons[i]);
+      json.Key(grossNames[i]).Text(reasons[i]);
     }
   }
   json.EndObject();
@@ -158,8 +175,9 @@ std::string CallJson(const CallReport& call) {
   json.Key("working");
   if (dump) {
     json.BeginObject();
+    const auto& tempNames = Names(reading::kTempFields);
     for (std::size_t i = 0; i < reading::kTempFieldCount; ++i) {
-      json.Key(reading::kTempFields[i].name).Optional(call.Temp(i));
+      json.Key(tempNames[i]).Optional(call.Temp(i));
     }
     json.EndObject();
   } else {
