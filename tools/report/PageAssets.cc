@@ -222,6 +222,16 @@ document.getElementById("open-all").addEventListener("click", () => {
     if (!row.hidden && !(next && next.classList.contains("details"))) toggle(row.querySelector("button.open"));
   }
 });
+// Printing shows the details of the calls shown, when there are few enough
+// to print; a fleet's page prints its overview.
+window.addEventListener("beforeprint", () => {
+  const shown = rows.filter(row => !row.hidden);
+  if (shown.length > 100) return;
+  for (const row of shown) {
+    const next = row.nextElementSibling;
+    if (!(next && next.classList.contains("details"))) toggle(row.querySelector("button.open"));
+  }
+});
 applyFilter();
 if (rows.length === 1) toggle(rows[0].querySelector("button.open"));
 )js";
