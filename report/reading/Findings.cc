@@ -12,26 +12,28 @@ std::optional<uint32_t> Named(const CallReport& call, const char* name) {
   return call.Gross(FindGrossField(name).value());
 }
 
-std::optional<bool> Positive(std::optional<uint32_t> value) {
-  if (!value) {
-    return std::nullopt;
-  }
-  return *value != 0;
+// Whether a stream ran: the source may not hold the totals that say.
+enum class Ran3 : uint8_t { kNo, kYes, kUnknown };
+
+Ran3 From(std::optional<bool> ran) {
+  return ran.has_value() ? (ran.value() ? Ran3::kYes : Ran3::kNo) : Ran3::kUnknown;
 }
 
-std::optional<bool> Either(std::optional<bool> a, std::optional<bool> b) {
-  if (a.value_or(false) || b.value_or(false)) {
-    return true;
+Ran3 Positive(std::optional<uint32_t> value) {
+  return value.has_value() ? (value.value() != 0 ? Ran3::kYes : Ran3::kNo)
+                           : Ran3::kUnknown;
+}
+
+Ran3 Either(Ran3 a, Ran3 b) {
+  if (a == Ran3::kYes || b == Ran3::kYes) {
+    return Ran3::kYes;
   }
-  if (a.has_value() && b.has_value()) {
-    return false;
-  }
-  return std::nullopt;
+  return a == Ran3::kNo && b == Ran3::kNo ? Ran3::kNo : Ran3::kUnknown;
 }
 
 // Whether the stream of a concern ran, and what says it did not.
 struct Ran {
-  std::optional<bool> ran;
+  Ran3 ran;
   const char* notRun;
 };
 
@@ -56,21 +58,21 @@ class Streams {
 Ran Streams::Decide(const CallReport& call, Stream stream) {
   switch (stream) {
     case Stream::kCall:
-      return {true, ""};
+      return {Ran3::kYes, ""};
     case Stream::kAny:
-      return {Either(AudioComputed(call), VideoComputed(call)),
+      return {Either(From(AudioComputed(call)), From(VideoComputed(call))),
               "no audio byte and no video packet went either way"};
     case Stream::kAudioSend:
       return {Positive(Named(call, "ulAudioBytesSend")), "no audio byte was sent"};
     case Stream::kVideo:
-      return {VideoComputed(call), "no video packet went either way"};
+      return {From(VideoComputed(call)), "no video packet went either way"};
     case Stream::kVideoSend:
       return {Positive(Named(call, "ulVideoPacketsSend")), "no video packet was sent"};
     case Stream::kVideoRecv:
       return {Positive(Named(call, "ulVideoPacketsRecv")),
               "no video packet was received"};
   }
-  return {std::nullopt, ""};
+  return {Ran3::kUnknown, ""};
 }
 
 // The range of the buckets that count, in words: "11 % or more" where the
@@ -204,12 +206,12 @@ Finding Judge(const CallReport& call, const HistogramViews& views, const Streams
   Finding finding;
   finding.rule = &rule;
   const Ran& ran = streams[rule.stream];
-  if (ran.ran == false) {
+  if (ran.ran == Ran3::kNo) {
     finding.severity = Severity::kNotApplicable;
     finding.figure = ran.notRun;
     return finding;
   }
-  if (!ran.ran && rule.kind != RuleKind::kMedia) {
+  if (ran.ran == Ran3::kUnknown && rule.kind != RuleKind::kMedia) {
     finding.severity = Severity::kNotJudged;
     finding.figure = "whether the stream ran is not in the source";
     return finding;
@@ -284,10 +286,10 @@ Finding Judge(const CallReport& call, const HistogramViews& views, const Streams
     }
     case RuleKind::kMedia: {
       const Ran& any = streams[Stream::kAny];
-      finding.severity = any.ran == true ? Severity::kGood : Severity::kNotJudged;
-      finding.figure = any.ran == true    ? "yes"
-                       : any.ran == false ? any.notRun
-                                          : "not in the source";
+      finding.severity = any.ran == Ran3::kYes ? Severity::kGood : Severity::kNotJudged;
+      finding.figure = any.ran == Ran3::kYes  ? "yes"
+                       : any.ran == Ran3::kNo ? any.notRun
+                                              : "not in the source";
       break;
     }
   }
