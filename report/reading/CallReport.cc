@@ -2,6 +2,7 @@
 // of a report however it was read.
 #include "report/reading/CallReport.h"
 
+#include <array>
 #include <cstdio>
 
 #include "report/reading/DumpLayout.h"
@@ -22,11 +23,11 @@ constexpr struct {
     {"Packets per I-frame", "packets"},
     {"Video send level", "level"},
     {"Video send frame rate", "fps"},
-    {"Inside video send bit rate", "kbit/s"},
-    {"Actual video send bit rate", "kbit/s"},
+    {"Video send bit rate (inside)", "kbit/s"},
+    {"Video send bit rate (actual)", "kbit/s"},
     {"Video receive frame rate", "fps"},
-    {"Inside video receive bit rate", "kbit/s"},
-    {"Actual video receive bit rate", "kbit/s"},
+    {"Video receive bit rate (inside)", "kbit/s"},
+    {"Video receive bit rate (actual)", "kbit/s"},
     {"Video receive loss", "%"},
     {"Video send loss", "%"},
     {"Video receive jitter", "ms"},
@@ -83,21 +84,14 @@ std::vector<NamedBit> NameBits(const char* field, uint32_t word) {
   return bits;
 }
 
-// The share of samples in the lowest bucket, when the word is known and
-// holds any sample (a word of a histogram with samples is never 0).
-struct LowShare {
-  bool known = false;
-  std::optional<uint32_t> percent;
-};
-
-LowShare LowestBucketShare(const CallReport& report, report::HistogramId id) {
-  const HistogramView view = ViewHistogram(report, id);
-  LowShare share;
-  share.known = view.word.has_value();
-  if (view.word && *view.word != 0) {
-    share.percent = view.buckets[0].percent;
+std::optional<bool> AnyNonZero(std::optional<uint32_t> a, std::optional<uint32_t> b) {
+  if (a.value_or(0) != 0 || b.value_or(0) != 0) {
+    return true;
   }
-  return share;
+  if (a.has_value() && b.has_value()) {
+    return false;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -146,18 +140,162 @@ CallReport ReadGrossRecord(const _NewGrossReportStruct& record) {
   return report;
 }
 
+void ExactShares(const uint32_t counts[4], uint32_t total, uint32_t shares[4]) {
+  uint64_t remainders[4] = {};
+  uint32_t given = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const uint64_t scaled = uint64_t{counts[i]} * 100;
+    shares[i] = total == 0 ? 0 : static_cast<uint32_t>(scaled / total);
+    remainders[i] = total == 0 ? 0 : scaled % total;
+    given += shares[i];
+  }
+  while (total != 0 && given < 100) {
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < 4; ++i) {
+      if (remainders[i] > remainders[largest]) {
+        largest = i;
+      }
+    }
+    shares[largest] += 1;
+    remainders[largest] = 0;
+    given += 1;
+  }
+}
+
+std::optional<bool> AudioComputed(const CallReport& report) {
+  static const std::size_t sent = FindGrossField("ulAudioBytesSend").value();
+  static const std::size_t received = FindGrossField("ulAudioBytesRecv").value();
+  return AnyNonZero(report.Gross(sent), report.Gross(received));
+}
+
+std::optional<bool> VideoComputed(const CallReport& report) {
+  static const std::size_t sent = FindGrossField("ulVideoPacketsSend").value();
+  static const std::size_t received = FindGrossField("ulVideoPacketsRecv").value();
+  return AnyNonZero(report.Gross(sent), report.Gross(received));
+}
+
+namespace {
+
+// Decides what a histogram holds. The dump's counts are exact; without
+// them, a word of 0 from a computation that ran proves there were no
+// samples (a word with samples has a share of at least 25 % somewhere).
+void ShareOut(const report::Histogram& histogram, const CallReport& report,
+              HistogramView& view) {
+  const std::optional<bool> computed = histogram.side == report::Side::kAudio
+                                           ? AudioComputed(report)
+                                           : VideoComputed(report);
+  const char* notComputed = histogram.side == report::Side::kAudio
+                                ? "not computed: no audio byte went either way"
+                                : "not computed: no video packet went either way";
+  uint32_t counts[4] = {};
+  uint64_t sum = 0;
+  bool countsKnown = view.samples.has_value();
+  for (std::size_t i = 0; i < 4; ++i) {
+    countsKnown = countsKnown && view.buckets[i].count.has_value();
+    counts[i] = view.buckets[i].count.value_or(0);
+    sum += counts[i];
+  }
+  countsKnown = countsKnown && sum == *view.samples;
+  if (countsKnown) {
+    if (*view.samples == 0) {
+      view.state = HistogramState::kNoData;
+      view.noData = "no samples";
+    } else {
+      view.state = HistogramState::kData;
+      view.exactShares = true;
+      uint32_t shares[4];
+      ExactShares(counts, *view.samples, shares);
+      for (std::size_t i = 0; i < 4; ++i) {
+        view.buckets[i].share = shares[i];
+      }
+    }
+    // A word that the computation left alone says nothing of its own.
+    if (computed != true || view.word == 0u) {
+      for (Bucket& bucket : view.buckets) {
+        bucket.percent.reset();
+      }
+    }
+    return;
+  }
+  if (!view.word) {
+    return;  // kUnknown
+  }
+  if (*view.word == 0) {
+    for (Bucket& bucket : view.buckets) {
+      bucket.percent.reset();
+    }
+    if (computed == true) {
+      view.state = HistogramState::kNoData;
+      view.noData = "no samples";
+      view.samples = 0u;
+    } else if (computed == false) {
+      view.state = HistogramState::kNoData;
+      view.noData = notComputed;
+      view.neverComputed = true;
+    }
+    return;
+  }
+  view.state = HistogramState::kData;
+  for (Bucket& bucket : view.buckets) {
+    bucket.share = bucket.percent;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where each histogram's fields lie in the field tables, found once.
+struct HistogramFields {
+  std::string labels[4];
+  std::size_t word;
+  std::optional<std::size_t> samples;
+  std::optional<std::size_t> buckets[4];
+  std::optional<std::size_t> copy;
+};
+
+const HistogramFields& FieldsOf(report::HistogramId id) {
+  static const auto* const table = [] {
+    auto* fields = new std::array<HistogramFields, report::kHistogramCount>();
+    for (std::size_t i = 0; i < report::kHistogramCount; ++i) {
+      const report::Histogram& histogram = report::kHistograms[i];
+      HistogramFields& f = (*fields)[i];
+      f.word = GrossIndex(histogram.word);
+      f.samples = TempIndex(histogram.samples);
+      for (std::size_t b = 0; b < 4; ++b) {
+        f.buckets[b] = TempIndex(histogram.buckets[b]);
+      }
+      if (histogram.samplesCopy != nullptr) {
+        f.copy = GrossIndex(histogram.samplesCopy);
+      }
+      uint32_t min = 0;
+      for (std::size_t b = 0; b < 4; ++b) {
+        const std::optional<uint32_t> max =
+            b < 3 ? std::optional<uint32_t>(histogram.lastOfBucket[b]) : std::nullopt;
+        f.labels[b] = RangeLabel(min, max);
+        min = b < 3 ? histogram.lastOfBucket[b] + 1 : min;
+      }
+    }
+    return fields;
+  }();
+  return (*table)[id];
+}
+
+}  // namespace
+
 HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
   const report::Histogram& histogram = report::kHistograms[id];
+  const HistogramFields& fields = FieldsOf(id);
   HistogramView view;
   view.id = id;
-  const std::size_t wordField = GrossIndex(histogram.word);
+  const std::size_t wordField = fields.word;
   view.name = kGrossFields[wordField].name;
   view.title = kHistogramTexts[id].title;
   view.unit = kHistogramTexts[id].unit;
   view.word = report.Gross(wordField);
 
-  if (const auto samples = TempIndex(histogram.samples)) {
-    view.samples = report.Temp(*samples);
+  if (fields.samples) {
+    view.samples = report.Temp(*fields.samples);
   }
   // Without the working record, the gross report's copy of the count, which
   // holds the count only while no gap time took its place.
@@ -165,7 +303,7 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
       histogram.samplesCopy != nullptr &&
       histogram.samplesCopy != &_NewGrossReportStruct::ulInsideVideoSendBRSamples;
   if (!view.samples && copyHoldsCount) {
-    view.samples = report.Gross(GrossIndex(histogram.samplesCopy));
+    view.samples = report.Gross(*fields.copy);
   }
 
   uint32_t min = 0;
@@ -176,15 +314,24 @@ HistogramView ViewHistogram(const CallReport& report, report::HistogramId id) {
       bucket.max = histogram.lastOfBucket[i];
       min = histogram.lastOfBucket[i] + 1;
     }
-    bucket.label = RangeLabel(bucket.min, bucket.max);
+    bucket.label = fields.labels[i];
     if (view.word) {
       bucket.percent = *view.word >> (8 * (3 - i)) & 0xFFu;
     }
-    if (const auto count = TempIndex(histogram.buckets[i])) {
-      bucket.count = report.Temp(*count);
+    if (fields.buckets[i]) {
+      bucket.count = report.Temp(*fields.buckets[i]);
     }
   }
+  ShareOut(histogram, report, view);
   return view;
+}
+
+HistogramViews ViewHistograms(const CallReport& report) {
+  HistogramViews views;
+  for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
+    views[id] = ViewHistogram(report, static_cast<report::HistogramId>(id));
+  }
+  return views;
 }
 
 std::vector<NamedBit> AudioErrorBits(uint32_t word) {
@@ -193,42 +340,6 @@ std::vector<NamedBit> AudioErrorBits(uint32_t word) {
 
 std::vector<NamedBit> VideoErrorBits(uint32_t word) {
   return NameBits("ulVideoErr", word);
-}
-
-const char* VerdictRule() {
-  return "Judged by the share of samples in the lowest loss bucket (0-3 % of packets "
-         "lost) of audio send loss and of video receive loss, the lower of the two: "
-         "good at 95 % or more, fair at 70 % or more, poor below 70 %. A histogram "
-         "without samples is left out; a call with neither, or with a loss histogram "
-         "missing from its source, is not judged.";
-}
-
-Verdict JudgeCall(const CallReport& report) {
-  const LowShare audio = LowestBucketShare(report, report::kAudioSendLoss);
-  const LowShare video = LowestBucketShare(report, report::kVideoRecvLoss);
-  Verdict verdict;
-  verdict.text = "not judged";
-  if (!audio.known || !video.known || (!audio.percent && !video.percent)) {
-    return verdict;
-  }
-  uint32_t worst = 100;
-  for (const LowShare& share : {audio, video}) {
-    if (share.percent && *share.percent < worst) {
-      worst = *share.percent;
-    }
-  }
-  verdict.share = worst;
-  if (worst >= 95) {
-    verdict.rating = Rating::kGood;
-    verdict.text = "good";
-  } else if (worst >= 70) {
-    verdict.rating = Rating::kFair;
-    verdict.text = "fair";
-  } else {
-    verdict.rating = Rating::kPoor;
-    verdict.text = "poor";
-  }
-  return verdict;
 }
 
 }  // namespace moxtrace::reading

@@ -4,6 +4,7 @@
 #ifndef MOXTRACE_REPORT_READING_CALLREPORT_H_
 #define MOXTRACE_REPORT_READING_CALLREPORT_H_
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +55,21 @@ struct Bucket {
   uint32_t min = 0;
   std::optional<uint32_t> max;  // nullopt for the open top bucket
   std::string label;            // "0-3", "3", ">=31"
+  // The byte of the gross report's word; nullopt where the word holds no
+  // samples or was never computed.
   std::optional<uint32_t> percent;
   std::optional<uint32_t> count;  // from the working record, when known
+  // The share to show: from the exact counts where the dump holds them
+  // (whole percentages that add to 100, see ExactShares), else the word's
+  // byte, which was cut down on its own.
+  std::optional<uint32_t> share;
+};
+
+// Whether a histogram holds anything to show.
+enum class HistogramState : uint8_t {
+  kUnknown,  // the source does not hold it (a dump cut short)
+  kNoData,   // it holds no samples, or was never computed: see noData
+  kData,
 };
 
 struct HistogramView {
@@ -70,9 +84,30 @@ struct HistogramView {
   // was reported, so that one count is unknown from a record.
   std::optional<uint32_t> samples;
   Bucket buckets[4];
+  HistogramState state = HistogramState::kUnknown;
+  const char* noData = "";  // why, with kNoData
+  // With kNoData: the half of the final computation that packs it never
+  // ran, so a raw record cannot hold it.
+  bool neverComputed = false;
+  bool exactShares = false;  // shares from the dump's counts
 };
 
+// Shares of four counts as whole percentages that add to 100: each share is
+// cut down, then the ones with the largest remainders (the lower bucket on a
+// tie) are raised by one until the four add to 100. All 0 when `total` is 0.
+void ExactShares(const uint32_t counts[4], uint32_t total, uint32_t shares[4]);
+
+// Whether the final computation ran for audio (some audio byte either way)
+// and for video (some video packet either way); nullopt where the source
+// does not hold the totals that decide it.
+std::optional<bool> AudioComputed(const CallReport& report);
+std::optional<bool> VideoComputed(const CallReport& report);
+
 HistogramView ViewHistogram(const CallReport& report, report::HistogramId id);
+
+// All seventeen, for the outputs that look at each more than once.
+using HistogramViews = std::array<HistogramView, report::kHistogramCount>;
+HistogramViews ViewHistograms(const CallReport& report);
 
 // The named bits of an error word, most significant first, as the dump
 // labels them; bits outside these stay in the word and are not named.
@@ -83,19 +118,6 @@ struct NamedBit {
 };
 std::vector<NamedBit> AudioErrorBits(uint32_t word);
 std::vector<NamedBit> VideoErrorBits(uint32_t word);
-
-// The verdict of a call and the rule that gives it. A call is judged by the
-// share of samples in the lowest bucket of two loss histograms.
-enum class Rating : uint8_t { kGood, kFair, kPoor };
-struct Verdict {
-  std::optional<Rating> rating;  // nullopt: not enough to judge
-  const char* text = "";         // "good", "fair", "poor", "not judged"
-  // The share that decided it: the lower of the two lowest-bucket shares.
-  std::optional<uint32_t> share;
-};
-Verdict JudgeCall(const CallReport& report);
-// The rule in full, for pages that state it beside the verdict.
-const char* VerdictRule();
 
 }  // namespace moxtrace::reading
 

@@ -22,6 +22,27 @@ bool HasTimePrefix(std::string_view line) {
          line[6] == ':' && line[9] == ':' && line[13] == ']' && line[14] == '\t';
 }
 
+// The prefix holds a time of day as the writer prints one: digits only,
+// hours to 23, minutes and seconds to 59. Anything else in those places is
+// text from somewhere else and is never shown as a time.
+bool HasTimeOfDay(std::string_view line) {
+  const auto number = [line](std::size_t at, std::size_t digits) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (line[i] < '0' || line[i] > '9') {
+        return -1;
+      }
+      value = value * 10 + (line[i] - '0');
+    }
+    return value;
+  };
+  const int hour = number(1, 2);
+  const int minute = number(4, 2);
+  const int second = number(7, 2);
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
+         second <= 59 && number(10, 3) >= 0;
+}
+
 // "HH:MM:SS.mmm" from the prefix.
 std::string TimeOf(std::string_view line) {
   std::string time(line.substr(1, 12));
@@ -188,12 +209,14 @@ void DumpParser::Add(uint64_t offset, std::string_view line) {
   }
   // A row at or before the last one seen belongs to the next dump, whose
   // first rows may be lost.
+  const bool timed = HasTimeOfDay(line);
   if (!current_ || *row == 0 || *row < nextRow_) {
     Close();
-    Start(offset, TimeOf(line));
+    Start(offset, timed ? TimeOf(line) : std::string());
   }
   seen_[*row] = true;
-  if (DumpRowLayout(*row).target != RowTarget::kNone && !ReadValue(*row, message)) {
+  const bool holdsValue = DumpRowLayout(*row).target != RowTarget::kNone;
+  if (!timed || (holdsValue && !ReadValue(*row, message))) {
     current_->unreadableRows.push_back(static_cast<int>(*row + 1));
   }
   nextRow_ = *row + 1;

@@ -1,7 +1,9 @@
 // The field tables of the two records, from the public header's layout.
 #include "report/reading/ReportFields.h"
 
+#include <array>
 #include <cstring>
+#include <unordered_map>
 
 namespace moxtrace::reading {
 
@@ -216,15 +218,23 @@ const char* const kFlagNames[kFlagCount] = {"m_bUseReport", "m_bFinishReport",
 
 namespace {
 
+// Readers look fields up by name for every call they write, so each table
+// gets an index by name, built once.
 template <std::size_t kCount>
 std::optional<std::size_t> Find(const FieldInfo (&fields)[kCount],
                                 std::string_view name) {
-  for (std::size_t i = 0; i < kCount; ++i) {
-    if (name == fields[i].name) {
-      return i;
+  static const auto* const index = [&fields] {
+    auto* byName = new std::unordered_map<std::string_view, std::size_t>();
+    for (std::size_t i = 0; i < kCount; ++i) {
+      byName->emplace(fields[i].name, i);
     }
+    return byName;
+  }();
+  const auto found = index->find(name);
+  if (found == index->end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return found->second;
 }
 
 }  // namespace
@@ -247,12 +257,20 @@ std::optional<std::size_t> FindFlag(std::string_view name) {
 }
 
 std::optional<std::size_t> GrossFieldAt(std::size_t offset) {
-  for (std::size_t i = 0; i < kGrossFieldCount; ++i) {
-    if (kGrossFields[i].offset == offset) {
-      return i;
+  // One entry a byte of the record: the index of the field that starts
+  // there, or kGrossFieldCount.
+  static const auto* const starts = [] {
+    auto* table = new std::array<uint8_t, sizeof(_NewGrossReportStruct)>();
+    table->fill(static_cast<uint8_t>(kGrossFieldCount));
+    for (std::size_t i = 0; i < kGrossFieldCount; ++i) {
+      (*table)[kGrossFields[i].offset] = static_cast<uint8_t>(i);
     }
+    return table;
+  }();
+  if (offset >= starts->size() || (*starts)[offset] == kGrossFieldCount) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return (*starts)[offset];
 }
 
 // The records hold their fields in the host's byte order; moving them

@@ -1,120 +1,160 @@
-// The text summary, printed with bounded formatting only.
+// The text summary: words wrapped at 100 columns, "no data" with its reason
+// wherever a value holds none.
 #include "report/reading/TextSummary.h"
 
-#include <string>
+#include <vector>
+
+#include "report/reading/Findings.h"
+#include "report/reading/FormatNumber.h"
+#include "report/reading/OutsideText.h"
+#include "report/reading/SummaryRows.h"
 
 namespace moxtrace::reading {
 namespace {
 
-// A value, or "?" where the source did not hold it.
-class Value {
+// Lines of at most kSummaryColumns, broken between parts; a part longer
+// than a line is broken inside (a very long file name), never at a byte
+// that continues a character.
+class Lines {
  public:
-  explicit Value(std::optional<uint32_t> value) {
-    if (value) {
-      (void)std::snprintf(text_, sizeof text_, "%u", static_cast<unsigned>(*value));
-    } else {
-      text_[0] = '?';
+  explicit Lines(std::string& out) : out_(out) {}
+
+  void Put(const std::string& first, const std::vector<std::string>& parts,
+           const std::string& indent, const char* gap = " ") {
+    std::string line = first;
+    bool fresh = first.empty();  // nothing but the indent on the line yet
+    for (const std::string& part : parts) {
+      const std::string joined = fresh ? part : gap + part;
+      if (line.size() + joined.size() > kSummaryColumns && !fresh) {
+        Flush(line);
+        line = indent + part;
+      } else {
+        line += joined;
+      }
+      fresh = false;
     }
+    Flush(line);
   }
-  const char* c_str() const { return text_; }
+  // Words of `text` after `first`, broken between words.
+  void PutWords(const std::string& first, const std::string& text,
+                const std::string& indent) {
+    std::vector<std::string> words;
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t space = std::min(text.find(' ', from), text.size());
+      words.push_back(text.substr(from, space - from));
+      from = space + 1;
+    }
+    Put(first, words, indent);
+  }
+  void Put(const std::string& line) { Put(line, {}, ""); }
 
  private:
-  char text_[16] = {};
+  void Flush(std::string line) {
+    while (line.size() > kSummaryColumns) {
+      std::size_t cut = kSummaryColumns;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+        --cut;
+      }
+      out_ += line.substr(0, cut) + "\n";
+      line = "    " + line.substr(cut);
+    }
+    out_ += line + "\n";
+  }
+
+  std::string& out_;
 };
 
-std::optional<uint32_t> Field(const CallReport& report, const char* name) {
-  const auto index = FindGrossField(name);
-  return index ? report.Gross(*index) : std::nullopt;
-}
-
-const char* V(const CallReport& report, const char* name, Value& slot) {
-  slot = Value(Field(report, name));
-  return slot.c_str();
-}
-
-void PrintHistogram(const CallReport& report, report::HistogramId id, std::FILE* out) {
+void Histogram(const CallReport& report, report::HistogramId id, Lines& lines) {
   const HistogramView view = ViewHistogram(report, id);
-  (void)std::fprintf(out, "  %-30s", view.title);
-  for (const Bucket& bucket : view.buckets) {
-    const std::string label = bucket.label + " " + view.unit;
-    (void)std::fprintf(out, " %14s %4s%%", label.c_str(), Value(bucket.percent).c_str());
-  }
-  (void)std::fprintf(out, "  (%s samples)\n", Value(view.samples).c_str());
-}
-
-void PrintErrorWord(const char* what, std::optional<uint32_t> word,
-                    const std::vector<NamedBit>& bits, std::FILE* out) {
-  if (!word) {
-    (void)std::fprintf(out, "%s ?", what);
+  const std::string samples =
+      view.samples ? Count(*view.samples) + " samples" : "sample count not in the source";
+  if (view.state != HistogramState::kData) {
+    lines.Put(std::string("    ") + view.title + " (" + view.unit + "): " +
+              (view.state == HistogramState::kNoData
+                   ? std::string("no data (") + view.noData + ")"
+                   : std::string("not in the source")));
     return;
   }
-  std::string set;
-  for (const NamedBit& bit : bits) {
-    if (bit.set) {
-      set += set.empty() ? "" : ",";
-      set += bit.name;
+  std::vector<std::string> parts;
+  for (const Bucket& bucket : view.buckets) {
+    std::string part = bucket.label + ": " + Percent(*bucket.share);
+    if (bucket.count) {
+      part += " (" + Count(*bucket.count) + ")";
     }
+    parts.push_back(part);
   }
-  (void)std::fprintf(out, "%s 0x%08X (%s)", what, static_cast<unsigned>(*word),
-                     set.empty() ? "no named bit" : set.c_str());
+  lines.Put(std::string("    ") + view.title + " (" + view.unit + "), " + samples + ":",
+            parts, "      ", "   ");
 }
 
 }  // namespace
 
-void WriteTextSummary(const CallReport& r, std::FILE* out) {
-  Value a(std::nullopt), b(std::nullopt), c(std::nullopt), d(std::nullopt),
-      e(std::nullopt), f(std::nullopt);
+std::string TextSummary(const CallReport& r) {
+  std::string out;
+  Lines lines(out);
   if (r.file.empty()) {
-    (void)std::fprintf(out, "Call quality summary\n");
+    lines.Put("Call quality summary");
   } else {
-    (void)std::fprintf(out, "Call quality summary: %s, offset %llu%s%s\n", r.file.c_str(),
-                       static_cast<unsigned long long>(r.offset),
-                       r.time.empty() ? "" : ", dump at ", r.time.c_str());
+    lines.Put("Call quality summary: " + TerminalText(r.file));
+    lines.Put("  offset " + std::to_string(r.offset) +
+              (r.time.empty() ? std::string() : ", dump at " + r.time));
   }
-  (void)std::fprintf(out,
-                     "  ready: audio after %s ms, own video after %s ms, far video after "
-                     "%s ms (its first packets after %s ms); picture %sx%s\n",
-                     V(r, "ulAudioConnectTime", a), V(r, "ulOwnVideoOkTime", b),
-                     V(r, "ulOpVideoOkTime", c), V(r, "ulOpPktOkTime", d),
-                     V(r, "ulWidth", e), V(r, "ulHeight", f));
-  (void)std::fprintf(out,
-                     "  audio: %s B/s sent, %s B/s received, mean bit rate %s kbit/s, "
-                     "FEC on %s%% of the time\n",
-                     V(r, "ulAudioByteRateAvgSend", a), V(r, "ulAudioByteRateAvgRecv", b),
-                     V(r, "ucAudioBRAvg", c), V(r, "ucFECStatus", d));
-  (void)std::fprintf(out, "  audio packets: %s sent, %s received\n",
-                     V(r, "ulAudioPacketsSend", a), V(r, "ulAudioPacketsRecv", b));
-  (void)std::fprintf(out,
-                     "  video: loss %s%% sent, %s%% received on average; %s packets "
-                     "sent, %s received; resent in %s%% of the seconds\n",
-                     V(r, "ucVideoPktLossRateSendAvg", a),
-                     V(r, "ucVideoPktLossRateRecvAvg", b), V(r, "ulVideoPacketsSend", c),
-                     V(r, "ulVideoPacketsRecv", d), V(r, "ucResendUsage", e));
-  (void)std::fprintf(out,
-                     "  capability bandwidth: %s x 10 kbit/s to the far end, %s x 10 "
-                     "kbit/s from it\n",
-                     V(r, "ucToFarCapabilityBW", a), V(r, "ucFromFarCapabilityBW", b));
-  (void)std::fprintf(out, "  histograms, share of samples per bucket:\n");
+  if (!r.missingRows.empty() || !r.unreadableRows.empty()) {
+    lines.PutWords("  INCOMPLETE:",
+                   "the dump is cut short or damaged: " +
+                       Count(static_cast<uint32_t>(r.missingRows.size())) +
+                       " of its 204 rows missing, " +
+                       Count(static_cast<uint32_t>(r.unreadableRows.size())) +
+                       " unreadable; their values are not in the source",
+                   "    ");
+  }
+  const Assessment assessment = AssessCall(r);
+  lines.PutWords(
+      "  verdict:",
+      SeverityName(assessment.verdict) +
+          (assessment.because.empty() ? std::string() : " (" + assessment.because + ")"),
+      "    ");
+  lines.Put("  findings (see doc/report-rules.md):");
+  std::string notApplicable;
+  for (const Finding& finding : assessment.findings) {
+    if (finding.severity == Severity::kNotApplicable) {
+      notApplicable +=
+          (notApplicable.empty() ? "" : ", ") + std::string(finding.rule->concern);
+      continue;
+    }
+    if (finding.severity == Severity::kGood &&
+        (finding.rule->kind == RuleKind::kAudioBit ||
+         finding.rule->kind == RuleKind::kVideoBit)) {
+      continue;  // the error words below show the clear bits
+    }
+    char head[32];
+    (void)std::snprintf(head, sizeof head, "    %-10s ", SeverityName(finding.severity));
+    lines.PutWords(head + std::string(finding.rule->concern) + ":", finding.figure,
+                   "               ");
+  }
+  if (!notApplicable.empty()) {
+    lines.PutWords("    not applicable (the stream did not run or was not reported):",
+                   notApplicable, "      ");
+  }
+  for (const SummaryRow& row : SummaryRows(r)) {
+    lines.PutWords(std::string("  ") + row.label + ":", row.text, "    ");
+  }
+  lines.Put(
+      "  histograms, share of samples per bucket (count); shares from a dump's counts "
+      "add "
+      "to 100,");
+  lines.Put(
+      "  largest remainders rounded up; from a raw record each share is cut down on its "
+      "own:");
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    PrintHistogram(r, static_cast<report::HistogramId>(id), out);
+    Histogram(r, static_cast<report::HistogramId>(id), lines);
   }
-  const auto audioErr = Field(r, "ulAudioErr");
-  const auto videoErr = Field(r, "ulVideoErr");
-  (void)std::fputs("  error words:", out);
-  PrintErrorWord(" audio", audioErr, AudioErrorBits(audioErr.value_or(0)), out);
-  PrintErrorWord(", video", videoErr, VideoErrorBits(videoErr.value_or(0)), out);
-  (void)std::fprintf(out, "; media error code %s\n", V(r, "ulMediaErrorCode", a));
-  const Verdict verdict = JudgeCall(r);
-  if (verdict.share) {
-    (void)std::fprintf(out,
-                       "  verdict: %s (%u%% of the loss samples in the lowest bucket, "
-                       "0-3 %%; good from 95%%, fair from 70%%)\n",
-                       verdict.text, static_cast<unsigned>(*verdict.share));
-  } else {
-    (void)std::fprintf(
-        out, "  verdict: %s (the loss histograms are missing or hold no samples)\n",
-        verdict.text);
-  }
+  return out;
+}
+
+void WriteTextSummary(const CallReport& report, std::FILE* out) {
+  const std::string text = TextSummary(report);
+  (void)std::fwrite(text.data(), 1, text.size(), out);
 }
 
 }  // namespace moxtrace::reading

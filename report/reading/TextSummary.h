@@ -1,17 +1,21 @@
-// A call's quality for a person at a terminal: the ready times, rates and
-// packet counts, the seventeen histograms as four shares each, the error
-// words by bit name, and the verdict with its thresholds.
+// A call's quality for a person at a terminal: the verdict and the findings
+// behind it, the ready times, rates and packet counts, the seventeen
+// histograms as shares with their counts, and the error words by bit name.
+// Every line fits 100 columns; names from outside are shown with their
+// control characters escaped.
 #ifndef MOXTRACE_REPORT_READING_TEXTSUMMARY_H_
 #define MOXTRACE_REPORT_READING_TEXTSUMMARY_H_
 
 #include <cstdio>
+#include <string>
 
 #include "report/reading/CallReport.h"
 
 namespace moxtrace::reading {
 
-// Values that the report's source did not hold print as "?". The heading
-// names the source when the report has a file name.
+inline constexpr std::size_t kSummaryColumns = 100;
+
+std::string TextSummary(const CallReport& report);
 void WriteTextSummary(const CallReport& report, std::FILE* out);
 
 }  // namespace moxtrace::reading

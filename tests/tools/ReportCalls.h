@@ -49,7 +49,8 @@ inline void FeedKnownCall(CMoxReport& r) {
 }
 
 // A varied call: `seed` picks its samples. Odd seeds have little audio
-// trouble; every third call loses much video.
+// trouble; every third call loses much video; every seventh is audio only,
+// so that its video values hold no data.
 inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
   uint32_t x = seed * 2654435761u + 1;
   const auto next = [&x](uint32_t below) {
@@ -59,10 +60,17 @@ inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
   r.WriteGrossReport(REPORT_SOLO_COMMON_START, 0);
   r.WriteGrossReport(REPORT_SOLO_VIDEO_WIDTH, 320 + 160 * (seed % 3));
   r.WriteGrossReport(REPORT_SOLO_VIDEO_HEIGHT, 240 + 120 * (seed % 3));
+  const bool video = seed % 7 != 0;
   for (int second = 0; second < 60; ++second) {
     for (int type = REPORT_SOLO_AUDIO_SEND_LOSS; type <= REPORT_SOLO_AUDIO_SEND_DELAY;
          ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 2 ? 4 : 700));
+    }
+    r.WriteGrossReport(REPORT_SOLO_CPU_USAGE, next(70));
+    r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 4000 + next(100));
+    r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_SEND, 4000 + next(100));
+    if (!video) {
+      continue;
     }
     for (int type = REPORT_SOLO_IFRAME_PKTS_TOTAL;
          type <= REPORT_SOLO_ACTUAL_VIDEO_RECV_BR; ++type) {
@@ -72,9 +80,6 @@ inline void FeedVariedCall(CMoxReport& r, uint32_t seed) {
          ++type) {
       r.WriteGrossReport(static_cast<_ReportSoloType>(type), next(seed % 3 ? 4 : 40));
     }
-    r.WriteGrossReport(REPORT_SOLO_CPU_USAGE, next(70));
-    r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_RECV, 4000 + next(100));
-    r.WriteGrossReport(REPORT_SOLO_AUDIO_BYTES_SEND, 4000 + next(100));
     r.WriteGrossReport(REPORT_SOLO_VIDEO_PACKETS_RECV, 30 + next(5));
     r.WriteGrossReport(REPORT_SOLO_VIDEO_PACKETS_SEND, 30 + next(5));
   }

@@ -25,8 +25,9 @@ TEST(ExampleCall, LeavesLogsThatMoxlogReadsWhole) {
   const ProgramResult call = RunProgram(SIMULATED_CALL_PATH, {}, setup);
   ASSERT_EQ(call.status, 0) << call.err;
   EXPECT_THAT(call.out, HasSubstr("Call quality summary"));
-  EXPECT_THAT(call.out, HasSubstr("ready: audio after 850 ms"));
-  EXPECT_THAT(call.out, HasSubstr("verdict: fair"));
+  EXPECT_THAT(call.out, HasSubstr("Ready after: audio 850 ms"));
+  // A tenth of its loss samples above 10 %: poor, and said why.
+  EXPECT_THAT(call.out, HasSubstr("verdict: poor (Audio send loss,"));
 
   const std::filesystem::path logs =
       std::filesystem::path(SIMULATED_CALL_PATH).parent_path() / "logs";

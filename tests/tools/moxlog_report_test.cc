@@ -64,7 +64,7 @@ TEST_F(MoxlogReport, TakesTheKeyAsDecodeDoes) {
   const ProgramResult record = Moxlog({"report", "--record", Path("calls.rec")}, "");
   EXPECT_EQ(record.status, 0) << record.err;
   EXPECT_THAT(record.out,
-              HasSubstr("Call quality summary: " + Path("calls.rec") + ", offset 0\n"));
+              HasSubstr("Call quality summary: " + Path("calls.rec") + "\n  offset 0\n"));
 }
 
 TEST_F(MoxlogReport, ReadsStandardInput) {
@@ -78,7 +78,7 @@ TEST_F(MoxlogReport, ReadsStandardInput) {
       Moxlog({"report", "--record", "--html", "-", "-"}, "", Path("calls.rec"));
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_THAT(page.out, StartsWith("<!DOCTYPE html>"));
-  EXPECT_THAT(page.out, HasSubstr("<section class=\"call\" id=\"call-1\">"));
+  EXPECT_THAT(page.out, HasSubstr("<tr data-call=\"1\" data-verdict=\"poor\">"));
 }
 
 TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {

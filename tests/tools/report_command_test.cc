@@ -170,7 +170,17 @@ TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHold
   const Json fromRecord = Json::parse(record.out);
   const Json fromDump =
       Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()})).out);
-  EXPECT_EQ(fromRecord["gross"], fromDump["gross"]);
+  // The same values, but where one source shows that a field holds no data
+  // and the other cannot tell.
+  for (const auto& [name, value] : fromDump["gross"].items()) {
+    if (!fromRecord["no_data"].contains(name) && !fromDump["no_data"].contains(name)) {
+      EXPECT_EQ(fromRecord["gross"][name], value) << name;
+    }
+  }
+  EXPECT_EQ(fromRecord["no_data"]["ulInsideVideoSendBRSamples"],
+            "holds the longest video gap or the sample count; a raw record does not say "
+            "which");
+  EXPECT_EQ(fromDump["no_data"]["ucFECStatus"], "no FEC samples");
   EXPECT_EQ(fromRecord["time"], nullptr);
   EXPECT_EQ(fromRecord["working"], nullptr);
   EXPECT_EQ(fromRecord["flags"], nullptr);
@@ -180,10 +190,15 @@ TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHold
   EXPECT_EQ(fromRecord["histograms"]["ulAudioPacketLossRateSend"]["samples"], nullptr);
   EXPECT_EQ(fromRecord["histograms"]["ulInsideVideoSendBRDetail"]["samples"], nullptr);
   EXPECT_EQ(fromRecord["histograms"]["ulInsideVideoSendBRDetail"]["buckets"],
-            Json::parse(R"([{"min":0,"max":60,"label":"0-60","percent":0,"count":null},
-              {"min":61,"max":120,"label":"61-120","percent":66,"count":null},
-              {"min":121,"max":200,"label":"121-200","percent":0,"count":null},
-              {"min":201,"max":null,"label":">=201","percent":33,"count":null}])"));
+            Json::parse(R"([
+              {"min":0,"max":60,"label":"0-60","meaning":"poor","percent":0,"count":null,
+               "share":0},
+              {"min":61,"max":120,"label":"61-120","meaning":"fair","percent":66,
+               "count":null,"share":66},
+              {"min":121,"max":200,"label":"121-200","meaning":"good","percent":0,
+               "count":null,"share":0},
+              {"min":201,"max":null,"label":">=201","meaning":"good","percent":33,
+               "count":null,"share":33}])"));
 
   options.format = tools::ReportFormat::kCsv;
   const Outcome csv = Report(options);

@@ -4,9 +4,12 @@
 Writes a log of several calls, has moxlog turn it into JSON lines and into
 one HTML page, and opens the page in Debian's chromium, headless, through
 chromedriver: the page must load offline with no console message of error
-level and fetch nothing, hold 17 charts per call whose bucket labels and
-percentages are those of the JSON, and have an overview whose links reach
-each call. A screenshot of the page is kept in the artifacts directory.
+level and fetch nothing; its overview counts the calls per verdict; each
+call's details open on demand with its findings and 17 charts whose bucket
+labels, shares, counts, "no data" and colours are those of the JSON; at
+360 px it does not scroll sideways. On a page of 60 calls the verdict
+filter, the text filter and sorting must work. A screenshot of the page is
+kept in the artifacts directory.
 
 Without chromium, chromedriver or selenium the check is skipped (exit 77),
 unless CI=true is in the environment: there a missing browser fails.
@@ -113,10 +116,73 @@ def start_browser(chromium, driver_path, profile):
             browser.quit()
 
 
+COLOURS = {"good": (0, 158, 115), "fair": (230, 159, 0), "poor": (213, 94, 0),
+           "neutral": (140, 140, 140)}
+
+
+def rgb(css):
+    """(r, g, b) of a computed colour, rgb() or rgba()."""
+    return tuple(int(float(part)) for part in css[css.index("(") + 1:-1].split(",")[:3])
+
+
+def shown_share(bucket):
+    if bucket["share"] is None:
+        return "no data"
+    text = "<1 %" if bucket["share"] == 0 and bucket["count"] else f"{bucket['share']} %"
+    return text + ("" if bucket["count"] is None else f" ({bucket['count']})")
+
+
+def check_call(browser, number, call, failures):
+    """Opens a call's details and checks them against its JSON."""
+    from selenium.webdriver.common.by import By
+
+    row = browser.find_element(By.CSS_SELECTOR, f'tr[data-call="{number}"]')
+    if row.find_element(By.CSS_SELECTOR, "button.open").get_attribute("aria-expanded") != "true":
+        row.find_element(By.CSS_SELECTOR, "button.open").click()
+    details = browser.find_element(By.ID, f"call-{number}")
+    charts = details.find_elements(By.CSS_SELECTOR, "figure.chart")
+    by_name = {chart.get_attribute("data-histogram"): chart for chart in charts}
+    if sorted(by_name) != sorted(call["histograms"]):
+        failures.append(f"call {number}: charts {sorted(by_name)}")
+        return
+    for name, histogram in call["histograms"].items():
+        chart = by_name[name]
+        texts = lambda css: [e.get_attribute("textContent")
+                             for e in chart.find_elements(By.CSS_SELECTOR, css)]
+        if histogram["no_data"] is not None:
+            if texts("p.nodata") != [f"no data: {histogram['no_data']}"]:
+                failures.append(f"call {number} {name}: no-data text {texts('p.nodata')}")
+            continue
+        labels = [f"{b['label']} {histogram['unit']}" for b in histogram["buckets"]]
+        if texts(".bucket-label") != labels:
+            failures.append(f"call {number} {name}: labels {texts('.bucket-label')}")
+        shares = [shown_share(b) for b in histogram["buckets"]]
+        if texts(".bucket-percent") != shares:
+            failures.append(f"call {number} {name}: shares {texts('.bucket-percent')}, "
+                            f"expected {shares}")
+        for bucket, element in zip(histogram["buckets"],
+                                   chart.find_elements(By.CSS_SELECTOR, ".bucket .bar")):
+            colour = element.value_of_css_property("background-color")
+            if rgb(colour) != COLOURS[bucket["meaning"]]:
+                failures.append(f"call {number} {name}: a {bucket['meaning']} bar is {colour}")
+    judged = [f for f in call["findings"] if f["severity"] != "not applicable"
+              and not (f["severity"] == "good" and f["rule"].startswith(
+                  ("audio_error_", "video_error_")) and f["rule"][-6:] != "_other")]
+    shown = [e.get_attribute("textContent")
+             for e in details.find_elements(By.CSS_SELECTOR, "tr.finding")]
+    want = sorted(f"{f['severity']}{f['concern']}{f['figure']}" for f in judged)
+    if sorted(shown) != want:
+        failures.append(f"call {number}: findings {sorted(shown)}, expected {want}")
+    verdict_text = details.find_element(By.CSS_SELECTOR, "p").get_attribute("textContent")
+    if call["verdict"]["rating"] not in verdict_text:
+        failures.append(f"call {number}: verdict {verdict_text!r}")
+
+
 def check_page(browser, page, calls, screenshot):
     from selenium.webdriver.common.by import By
 
     failures = []
+    browser.set_window_size(1280, 1600)
     browser.get("file://" + os.path.abspath(page))
     errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
     if errors:
@@ -125,48 +191,25 @@ def check_page(browser, page, calls, screenshot):
         "return performance.getEntriesByType('resource').map(e => e.name)")
     if fetched:
         failures.append(f"the page fetched {fetched}")
+    rows = browser.find_elements(By.CSS_SELECTOR, "table.overview tbody tr[data-call]")
+    if len(rows) != len(calls):
+        failures.append(f"{len(rows)} overview rows for {len(calls)} calls")
+    for button in browser.find_elements(By.CSS_SELECTOR, ".counts button"):
+        rating = button.get_attribute("data-verdict")
+        want = sum(1 for c in calls if c["verdict"]["rating"] == rating)
+        if not button.text.endswith(f": {want}"):
+            failures.append(f"count of {rating} calls: {button.text!r}, expected {want}")
+    for number, call in enumerate(calls, 1):
+        check_call(browser, number, call, failures)
 
-    sections = browser.find_elements(By.CSS_SELECTOR, "section.call")
-    if len(sections) != len(calls):
-        failures.append(f"{len(sections)} call sections for {len(calls)} calls")
-    for number, (section, call) in enumerate(zip(sections, calls), 1):
-        charts = section.find_elements(By.CSS_SELECTOR, "figure.chart")
-        names = [chart.get_attribute("data-histogram") for chart in charts]
-        if names != list(call["histograms"]):
-            failures.append(f"call {number}: charts {names}")
-            continue
-        for chart, (name, histogram) in zip(charts, call["histograms"].items()):
-            texts = lambda css: [element.get_attribute("textContent")
-                                 for element in chart.find_elements(By.CSS_SELECTOR, css)]
-            labels = [f"{b['label']} {histogram['unit']}" for b in histogram["buckets"]]
-            shares = ["n/a" if b["percent"] is None else f"{b['percent']}%"
-                      for b in histogram["buckets"]]
-            if texts("text.bucket-label") != labels:
-                failures.append(f"call {number} {name}: labels {texts('text.bucket-label')}")
-            if texts("text.bucket-percent") != shares:
-                failures.append(f"call {number} {name}: shares {texts('text.bucket-percent')}")
-
-    links = browser.find_elements(By.CSS_SELECTOR, "table.overview a")
-    if len(calls) > 1 and len(links) != len(calls):
-        failures.append(f"{len(links)} overview links for {len(calls)} calls")
-    for number, link in enumerate(links, 1):
-        target = f"#call-{number}"
-        if link.get_attribute("href").split("/")[-1].split("#")[-1] != target[1:]:
-            failures.append(f"overview link {number} goes to {link.get_attribute('href')}")
-            continue
-        link.click()
-        reached = browser.execute_script(
-            "const t = document.querySelector(arguments[0]);"
-            "if (!t) return 'no such element';"
-            "const top = t.getBoundingClientRect().top;"
-            "const bottom = window.scrollY + window.innerHeight >="
-            "  document.documentElement.scrollHeight - 2;"
-            "return location.hash === arguments[0] && (Math.abs(top) < 3 || bottom);",
-            target)
-        if reached is not True:
-            failures.append(f"overview link {number} does not reach {target}: {reached}")
-        browser.execute_script("window.scrollTo(0, 0)")
-
+    # At 360 px the page with its details open scrolls only down.
+    browser.set_window_size(360, 800)
+    width = browser.execute_script(
+        "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+    if width[0] > width[1]:
+        failures.append(f"at 360 px the page is {width[0]} px wide for {width[1]} px")
+    browser.set_window_size(1280, 1600)
+    browser.execute_script("window.scrollTo(0, 0)")
     # The whole page in one picture: the window grown until it holds it.
     for _ in range(3):
         height, chrome = browser.execute_script(
@@ -174,6 +217,43 @@ def check_page(browser, page, calls, screenshot):
             " window.outerHeight - window.innerHeight]")
         browser.set_window_size(1280, min(int(height) + int(chrome), 12000))
     browser.save_screenshot(screenshot)
+    return failures
+
+
+def check_many(browser, page, calls):
+    """Sorting and filtering on a page of many calls."""
+    from selenium.webdriver.common.by import By
+
+    failures = []
+    browser.set_window_size(1280, 1600)
+    browser.get("file://" + os.path.abspath(page))
+    visible = lambda: [r for r in browser.find_elements(
+        By.CSS_SELECTOR, "table.overview tbody tr[data-call]") if r.is_displayed()]
+    poor = browser.find_element(By.CSS_SELECTOR, '.counts button[data-verdict="poor"]')
+    poor.click()
+    want = sum(1 for c in calls if c["verdict"]["rating"] == "poor")
+    if len(visible()) != want or want == 0:
+        failures.append(f"the poor filter shows {len(visible())} calls of {want}")
+    poor.click()
+    box = browser.find_element(By.ID, "filter")
+    box.send_keys(calls[7]["time"])
+    if [r.get_attribute("data-call") for r in visible()] != ["8"]:
+        failures.append(f"filtering by {calls[7]['time']} shows "
+                        f"{[r.get_attribute('data-call') for r in visible()]}")
+    box.clear()
+    browser.execute_script("document.getElementById('filter')"
+                           ".dispatchEvent(new Event('input'))")
+    header = browser.find_element(By.XPATH, "//table[@class='overview']//th[.='Verdict']")
+    header.click()
+    keys = [int(r.find_elements(By.TAG_NAME, "td")[3].get_attribute("data-key"))
+            for r in visible()]
+    if keys != sorted(keys) or len(keys) != len(calls):
+        failures.append(f"sorting by verdict gives {keys[:20]}...")
+    header.click()
+    keys = [int(r.find_elements(By.TAG_NAME, "td")[3].get_attribute("data-key"))
+            for r in visible()]
+    if keys != sorted(keys, reverse=True):
+        failures.append("sorting by verdict again does not reverse the order")
     return failures
 
 
@@ -199,11 +279,24 @@ def main():
     lines = run([args.moxlog, "report", "--key", args.key, "--json", log])
     calls = [json.loads(line) for line in lines.splitlines()]
     run([args.moxlog, "report", "--key", args.key, "--html", page, log])
+    many_calls = []
+    if args.writer:
+        many = os.path.join(args.work, "many")
+        os.makedirs(many, exist_ok=True)
+        run([args.writer, many, "60"])
+        many_log = os.path.join(many, "calls.log")
+        many_calls = [json.loads(line) for line in run(
+            [args.moxlog, "report", "--key", args.key, "--json", many_log]).splitlines()]
+        many_page = os.path.join(many, "calls.html")
+        run([args.moxlog, "report", "--key", args.key, "--html", many_page, many_log])
 
     with tempfile.TemporaryDirectory() as profile:
         with start_browser(chromium, driver, profile) as browser:
             failures = check_page(browser, page, calls, args.screenshot)
-    return verdict(failures, f"{len(calls)} calls, {17 * len(calls)} charts checked; "
+            if many_calls:
+                failures += check_many(browser, many_page, many_calls)
+    return verdict(failures, f"{len(calls)} calls, {17 * len(calls)} charts checked, "
+                             f"{len(many_calls)} sorted and filtered; "
                              f"screenshot {args.screenshot}")
 
 

@@ -41,14 +41,18 @@ int main(int argc, char** argv) {
     _NewGrossReportStruct gross;
     report.GetGrossReport(&gross);  // no configuration: the dump goes nowhere
     records.append(reinterpret_cast<const char*>(&gross), sizeof gross);
-    log += moxtrace::testing::FrameRecord(
-        moxtrace::testing::TraceLineAt(10, i, 0, 0, "video coder: keyframe requested"));
-    for (const std::string& line : moxtrace::testing::DumpLines(report, 10, i, 30)) {
+    // One call a minute from 10:00, as a time of day.
+    const int hour = (10 + i / 60) % 24;
+    const int minute = i % 60;
+    log += moxtrace::testing::FrameRecord(moxtrace::testing::TraceLineAt(
+        hour, minute, 0, 0, "video coder: keyframe requested"));
+    for (const std::string& line :
+         moxtrace::testing::DumpLines(report, hour, minute, 30)) {
       log += moxtrace::testing::FrameRecord(line);
     }
     if (i == 0) {
       log += moxtrace::testing::FrameRecord(moxtrace::testing::TraceLineAt(
-          10, i, 31, 0, "MoxTrace: 3 records lost: the disk was full"));
+          hour, minute, 31, 0, "MoxTrace: 3 records lost: the disk was full"));
     }
   }
   moxtrace::platform::SetClockForTesting(nullptr);

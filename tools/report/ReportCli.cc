@@ -14,7 +14,8 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
       "Read the call-quality reports in report dumps (the report module's log) or, with "
       "--record, in files of 212-byte gross reports, and write one call each: a text "
       "summary, JSON lines, CSV or an HTML page. Exit status: 0 every call read whole, 1 "
-      "a dump cut short or damaged or a record truncated, 2 bad usage, no key or a file "
+      "a dump cut short or damaged, a log without a dump, a record truncated or not a "
+      "gross report, 2 bad usage, no key or a file "
       "that cannot be read.");
   CLI::Option* key = report->add_option(
       "--key", args.keyHex,
@@ -50,7 +51,8 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
   report->footer(
       "\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY. Values that "
       "a source does not hold (a record has no working record, no time and most sample "
-      "counts) are null in JSON and empty in CSV.");
+      "counts) and values that hold no data are null in JSON and \\N in CSV. Findings "
+      "and their thresholds: doc/report-rules.md.");
   return report;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "report/reading/OutsideText.h"
 #include "report/reading/TextSummary.h"
 #include "tools/DecodeCommand.h"
 #include "tools/report/OrderedWork.h"
@@ -80,20 +81,21 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work, deliver);
 
   if (options.format == ReportFormat::kHtml) {
-    const std::string page = HtmlPage(pageCalls);
     if (options.htmlPath == "-") {
-      Write(out, page);
+      WriteHtmlPage(pageCalls, out);
     } else {
       std::FILE* file = std::fopen(options.htmlPath.c_str(), "wb");
       if (file == nullptr) {
         (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n",
-                           options.htmlPath.c_str(), std::strerror(errno));
+                           reading::TerminalText(options.htmlPath).c_str(),
+                           std::strerror(errno));
         return kExitFailure;
       }
-      const bool written = Write(file, page);
+      const bool written = WriteHtmlPage(pageCalls, file);
       if (std::fclose(file) != 0 || !written) {
         (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n",
-                           options.htmlPath.c_str(), std::strerror(errno));
+                           reading::TerminalText(options.htmlPath).c_str(),
+                           std::strerror(errno));
         return kExitFailure;
       }
     }

@@ -1,19 +1,27 @@
-// Calls as CSV for spreadsheets and databases: one header line, then one row
-// per call. Columns, in this order: file, offset, source ("dump" or
-// "record"), time, complete (1 or 0), verdict; every gross-report field under
-// its own name, in the order of the record; then for each of the seventeen
-// histograms, in the same order, <word>_samples and <word>_pct1 to
-// <word>_pct4. An empty cell is a value that the source did not hold.
+// The CSV of `moxlog report --csv`: a header line, then one row a call, the
+// columns as CsvColumns() lists them (the order of the shipped schemas).
+// Unknown values and values that hold no data are \N.
 #ifndef MOXTRACE_TOOLS_REPORT_REPORTCSV_H_
 #define MOXTRACE_TOOLS_REPORT_REPORTCSV_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/reading/CallReport.h"
 
 namespace moxtrace::tools {
 
-// Each ends in a line feed.
+enum class ColumnType : uint8_t { kText, kUInt8, kUInt32, kUInt64 };
+
+struct CsvColumn {
+  std::string name;
+  ColumnType type;
+  bool nullable;
+};
+
+const std::vector<CsvColumn>& CsvColumns();
+
 std::string CsvHeader();
 std::string CsvRow(const reading::CallReport& call);
 

@@ -1,11 +1,13 @@
-// Calls as one self-contained HTML page: no script, and no font, style or
-// image from anywhere else, so it opens offline and prints. For several
-// calls an overview table comes first, linking to each call; each call has
-// its summary, its verdict with the rule that gives it, and its seventeen
-// histograms as inline SVG bar charts whose ranges and percentages are text.
+// Calls as one self-contained HTML page that opens offline, fast at
+// thousands of calls: an overview first (counts per verdict, and a table of
+// the calls that sorts and filters), and each call's details (verdict,
+// findings, summary and its seventeen histograms as bar charts) rendered
+// from the call's own embedded JSON when it is opened. Nothing is fetched;
+// the inline script is the page's only code.
 #ifndef MOXTRACE_TOOLS_REPORT_REPORTHTML_H_
 #define MOXTRACE_TOOLS_REPORT_REPORTHTML_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@
 
 namespace moxtrace::tools {
 
-std::string HtmlPage(const std::vector<reading::CallReport>& calls);
+// Writes the page to `out`; false if a write failed.
+bool WriteHtmlPage(const std::vector<reading::CallReport>& calls, std::FILE* out);
 
 }  // namespace moxtrace::tools
 

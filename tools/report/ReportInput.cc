@@ -11,11 +11,13 @@
 
 #include "report/reading/DumpLayout.h"
 #include "report/reading/DumpParser.h"
+#include "report/reading/OutsideText.h"
 #include "tools/Console.h"
 #include "tools/DamageReport.h"
 #include "tools/DecodeCommand.h"
 #include "tools/FormatText.h"
 #include "tools/RecordScanner.h"
+#include "tools/report/RecordCheck.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -28,7 +30,11 @@ class Messages {
   Messages(const std::string& file, FileCalls& result) : file_(file), result_(result) {}
 
   void Say(int status, const std::string& text) {
-    result_.messages += "moxlog: " + file_ + ": " + text + "\n";
+    // The name as the terminal can show it: no control character of a file
+    // name reaches it.
+    result_.messages +=
+        FormatText("moxlog: %s: %s", reading::TerminalText(file_).c_str(), text.c_str()) +
+        "\n";
     result_.status = std::max(result_.status, status);
   }
 
@@ -99,19 +105,24 @@ std::string NameRows(const std::vector<int>& rows) {
   return text;
 }
 
+std::string DumpTime(const reading::CallReport& call) {
+  return call.time.empty() ? std::string("an unreadable time") : call.time;
+}
+
 void ReportGaps(const reading::CallReport& call, Messages& messages) {
   const auto offset = static_cast<unsigned long long>(call.offset);
   if (!call.missingRows.empty()) {
-    messages.Say(kExitDamaged,
-                 FormatText("offset %llu: the dump at %s is cut short or damaged: %s %s",
-                            offset, call.time.c_str(), NameRows(call.missingRows).c_str(),
-                            call.missingRows.size() == 1 ? "is missing" : "are missing"));
+    messages.Say(
+        kExitDamaged,
+        FormatText("offset %llu: the dump at %s is cut short or damaged: %s %s", offset,
+                   DumpTime(call).c_str(), NameRows(call.missingRows).c_str(),
+                   call.missingRows.size() == 1 ? "is missing" : "are missing"));
   }
   if (!call.unreadableRows.empty()) {
     messages.Say(
         kExitDamaged,
         FormatText("offset %llu: the dump at %s: %s %s as the dump writes %s; left out",
-                   offset, call.time.c_str(), NameRows(call.unreadableRows).c_str(),
+                   offset, DumpTime(call).c_str(), NameRows(call.unreadableRows).c_str(),
                    call.unreadableRows.size() == 1 ? "does not read" : "do not read",
                    call.unreadableRows.size() == 1 ? "it" : "them"));
   }
@@ -163,6 +174,12 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
   }
   parser.Finish();
   takeCalls();
+  if (result.calls.empty() && result.status == kExitOk) {
+    messages.Say(kExitDamaged,
+                 "no report dump in this log: GetGrossReport writes one only when the "
+                 "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
+                 "(the default, 4, drops it)");
+  }
   return result;
 }
 
@@ -177,6 +194,14 @@ FileCalls ReadRecordCalls(const std::string& name) {
   for (uint64_t offset = 0;; offset += sizeof bytes) {
     const std::size_t have = std::fread(bytes, 1, sizeof bytes, input.get());
     if (have == sizeof bytes) {
+      const std::string problem = GrossRecordProblem(bytes);
+      if (!problem.empty()) {
+        messages.Say(
+            kExitDamaged,
+            FormatText("offset %llu: not a gross report, skipped: %s",
+                       static_cast<unsigned long long>(offset), problem.c_str()));
+        continue;
+      }
       reading::CallReport call = reading::ReadGrossRecord(bytes);
       call.file = name;
       call.offset = offset;

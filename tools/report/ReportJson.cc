@@ -1,99 +1,192 @@
 // The JSON object of a call, keys in a fixed order.
 #include "tools/report/ReportJson.h"
 
-#include <nlohmann/json.hpp>
+#include <array>
+#include <string_view>
+
+#include "report/reading/Findings.h"
+#include "report/reading/NoData.h"
+#include "tools/report/JsonWriter.h"
 
 namespace moxtrace::tools {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using reading::CallReport;
 
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
+// A call read from a dump takes about 23 KB.
+constexpr std::size_t kCallJsonCapacity = 32 * 1024;
 
-Json ErrorWord(const std::optional<uint32_t>& word,
+void ErrorWord(JsonWriter& json, const char* name, const std::optional<uint32_t>& word,
                const std::vector<reading::NamedBit>& bits) {
-  Json named = Json::object();
+  json.Key(name).BeginObject().Key("word").Optional(word).Key("bits").BeginObject();
   for (const reading::NamedBit& bit : bits) {
-    named[std::string(bit.name)] = word ? Json(bit.set) : Json(nullptr);
+    json.Key(bit.name);
+    if (word) {
+      json.Bool(bit.set);
+    } else {
+      json.Null();
+    }
   }
-  return Json{{"word", OrNull(word)}, {"bits", named}};
+  json.EndObject().EndObject();
 }
 
-std::size_t GrossIndex(const char* name) { return reading::FindGrossField(name).value(); }
+void Histograms(JsonWriter& json, const reading::HistogramViews& views) {
+  json.Key("histograms").BeginObject();
+  for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
+    const auto histogramId = static_cast<report::HistogramId>(id);
+    const reading::HistogramView& view = views[id];
+    const reading::Meaning* meanings = reading::BucketMeanings(histogramId);
+    json.Key(view.name).BeginObject();
+    json.Key("title").Text(view.title).Key("unit").Text(view.unit);
+    json.Key("word").Optional(view.word).Key("samples").Optional(view.samples);
+    json.Key("no_data").OptionalText(
+        view.state == reading::HistogramState::kNoData ? view.noData : nullptr);
+    json.Key("shares_exact").Bool(view.exactShares);
+    json.Key("buckets").BeginArray();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const reading::Bucket& bucket = view.buckets[i];
+      json.BeginObject()
+          .Key("min")
+          .Number(bucket.min)
+          .Key("max")
+          .Optional(bucket.max)
+          .Key("label")
+          .Text(bucket.label)
+          .Key("meaning")
+          .Text(reading::MeaningName(meanings[i]))
+          .Key("percent")
+          .Optional(bucket.percent)
+          .Key("count")
+          .Optional(bucket.count)
+          .Key("share")
+          .Optional(bucket.share)
+          .EndObject();
+    }
+    json.EndArray().EndObject();
+  }
+  json.EndObject();
+}
+
+void Findings(JsonWriter& json, const reading::Assessment& assessment) {
+  json.Key("findings").BeginArray();
+  for (const reading::Finding& finding : assessment.findings) {
+    json.BeginObject()
+        .Key("rule")
+        .Text(finding.rule->id)
+        .Key("concern")
+        .Text(finding.rule->concern)
+        .Key("severity")
+        .Text(reading::SeverityName(finding.severity))
+        .Key("metric")
+        .Text(finding.metric)
+        .Key("figure")
+        .Text(finding.figure)
+        .Key("value")
+        .Optional(finding.value)
+        .Key("threshold")
+        .Text(finding.rule->threshold)
+        .EndObject();
+  }
+  json.EndArray();
+  json.Key("verdict")
+      .BeginObject()
+      .Key("rating")
+      .Text(reading::SeverityName(assessment.verdict))
+      .Key("because")
+      .Text(assessment.because)
+      .EndObject();
+}
+
+// The field names as views, measured once: every call writes them all.
+template <std::size_t kCount>
+const std::array<std::string_view, kCount>& Names(
+    const reading::FieldInfo (&fields)[kCount]) {
+  static const std::array<std::string_view, kCount> names = [&fields] {
+    std::array<std::string_view, kCount> views;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      views[i] = fields[i].name;
+    }
+    return views;
+  }();
+  return names;
+}
 
 }  // namespace
 
-std::string CallJson(const reading::CallReport& call) {
+std::string CallJson(const CallReport& call) {
   const bool dump = call.origin == reading::Origin::kDump;
-  Json json;
-  json["file"] = call.file;
-  json["offset"] = call.offset;
-  json["source"] = dump ? "dump" : "record";
-  json["time"] = call.time.empty() ? Json(nullptr) : Json(call.time);
-  json["complete"] = call.missingRows.empty() && call.unreadableRows.empty();
-  json["missing_rows"] = call.missingRows;
-  json["unreadable_rows"] = call.unreadableRows;
+  JsonWriter json(kCallJsonCapacity);
+  json.BeginObject();
+  json.Key("file").String(call.file).Key("offset").Number(call.offset);
+  json.Key("source").Text(dump ? "dump" : "record");
+  json.Key("time");
+  if (call.time.empty()) {
+    json.Null();
+  } else {
+    json.String(call.time);
+  }
+  json.Key("complete").Bool(call.missingRows.empty() && call.unreadableRows.empty());
+  json.Key("missing_rows").BeginArray();
+  for (const int row : call.missingRows) {
+    json.Number(static_cast<uint64_t>(row));
+  }
+  json.EndArray().Key("unreadable_rows").BeginArray();
+  for (const int row : call.unreadableRows) {
+    json.Number(static_cast<uint64_t>(row));
+  }
+  json.EndArray();
 
+  json.Key("flags");
   if (dump) {
-    Json flags = Json::object();
+    json.BeginObject();
     for (std::size_t i = 0; i < reading::kFlagCount; ++i) {
-      flags[reading::kFlagNames[i]] = OrNull(call.Flag(i));
+      json.Key(reading::kFlagNames[i]).Optional(call.Flag(i));
     }
-    json["flags"] = flags;
+    json.EndObject();
   } else {
-    json["flags"] = nullptr;
+    json.Null();
   }
 
-  Json gross = Json::object();
+  // A field that holds no data is null here, and no_data says why.
+  const reading::HistogramViews views = reading::ViewHistograms(call);
+  const reading::NoDataReasons reasons = reading::FindNoData(call, views);
+  const auto& grossNames = Names(reading::kGrossFields);
+  json.Key("gross").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
-    gross[reading::kGrossFields[i].name] = OrNull(call.Gross(i));
+    json.Key(grossNames[i]).Optional(reading::KnownGross(call, reasons, i));
   }
-  json["gross"] = gross;
-
-  Json histograms = Json::object();
-  for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    const reading::HistogramView view =
-        reading::ViewHistogram(call, static_cast<report::HistogramId>(id));
-    Json buckets = Json::array();
-    for (const reading::Bucket& bucket : view.buckets) {
-      buckets.push_back(Json{{"min", bucket.min},
-                             {"max", OrNull(bucket.max)},
-                             {"label", bucket.label},
-                             {"percent", OrNull(bucket.percent)},
-                             {"count", OrNull(bucket.count)}});
+  json.EndObject().Key("no_data").BeginObject();
+  for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
+    if (reasons[i] != nullptr) {
+      json.Key(grossNames[i]).Text(reasons[i]);
     }
-    histograms[view.name] = Json{{"title", view.title},
-                                 {"unit", view.unit},
-                                 {"word", OrNull(view.word)},
-                                 {"samples", OrNull(view.samples)},
-                                 {"buckets", buckets}};
   }
-  json["histograms"] = histograms;
+  json.EndObject();
 
-  const auto audioErr = call.Gross(GrossIndex("ulAudioErr"));
-  const auto videoErr = call.Gross(GrossIndex("ulVideoErr"));
-  json["errors"] = Json{
-      {"ulAudioErr", ErrorWord(audioErr, reading::AudioErrorBits(audioErr.value_or(0)))},
-      {"ulVideoErr", ErrorWord(videoErr, reading::VideoErrorBits(videoErr.value_or(0)))}};
+  Histograms(json, views);
 
+  const auto audioErr = call.Gross(reading::FindGrossField("ulAudioErr").value());
+  const auto videoErr = call.Gross(reading::FindGrossField("ulVideoErr").value());
+  json.Key("errors").BeginObject();
+  ErrorWord(json, "ulAudioErr", audioErr, reading::AudioErrorBits(audioErr.value_or(0)));
+  ErrorWord(json, "ulVideoErr", videoErr, reading::VideoErrorBits(videoErr.value_or(0)));
+  json.EndObject();
+
+  json.Key("working");
   if (dump) {
-    Json working = Json::object();
+    json.BeginObject();
+    const auto& tempNames = Names(reading::kTempFields);
     for (std::size_t i = 0; i < reading::kTempFieldCount; ++i) {
-      working[reading::kTempFields[i].name] = OrNull(call.Temp(i));
+      json.Key(tempNames[i]).Optional(call.Temp(i));
     }
-    json["working"] = working;
+    json.EndObject();
   } else {
-    json["working"] = nullptr;
+    json.Null();
   }
 
-  const reading::Verdict verdict = reading::JudgeCall(call);
-  json["verdict"] = Json{{"rating", verdict.rating ? Json(verdict.text) : Json(nullptr)},
-                         {"share", OrNull(verdict.share)},
-                         {"rule", reading::VerdictRule()}};
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Findings(json, reading::AssessCall(call, views));
+  json.EndObject();
+  return json.str();
 }
 
 }  // namespace moxtrace::tools
