@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "tools/FileAccess.h"
+#include "tools/os/FileAccess.h"
 #include "tools/output/RecordText.h"
 #include "trace/LogRecord.h"
 

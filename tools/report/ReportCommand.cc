@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "report/reading/TextSummary.h"
-#include "tools/DecodeCommand.h"
-#include "tools/report/OrderedWork.h"
+#include "tools/decode/DecodeCommand.h"
+#include "tools/parallel/RunInOrder.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportHtml.h"
 #include "tools/report/ReportInput.h"

@@ -11,11 +11,11 @@
 
 #include "report/reading/DumpLayout.h"
 #include "report/reading/DumpParser.h"
-#include "tools/Console.h"
-#include "tools/DamageReport.h"
-#include "tools/DecodeCommand.h"
-#include "tools/FormatText.h"
-#include "tools/RecordScanner.h"
+#include "tools/decode/DecodeCommand.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/message/DamageReport.h"
+#include "tools/message/FormatText.h"
+#include "tools/os/Console.h"
 
 namespace moxtrace::tools {
 namespace {

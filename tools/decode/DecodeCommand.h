@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/LogKey.h"
-#include "tools/RecordFilter.h"
+#include "tools/key/LogKey.h"
+#include "tools/record/RecordFilter.h"
 
 namespace moxtrace::tools {
 

@@ -1,5 +1,5 @@
 // Reading and making log keys.
-#include "tools/LogKey.h"
+#include "tools/key/LogKey.h"
 
 #include <algorithm>
 #include <cctype>

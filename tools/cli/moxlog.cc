@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/Console.h"
-#include "tools/DecodeCommand.h"
-#include "tools/LogKey.h"
-#include "tools/RecordFilter.h"
-#include "tools/TraceLine.h"
-#include "tools/report/ReportCli.h"
+#include "tools/cli/ReportCli.h"
+#include "tools/decode/DecodeCommand.h"
+#include "tools/key/LogKey.h"
+#include "tools/os/Console.h"
+#include "tools/record/RecordFilter.h"
+#include "tools/record/TraceLine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/RecordScanner.h"
+#include "tools/frame/RecordScanner.h"
 
 namespace moxtrace::tools {
 

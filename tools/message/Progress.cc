@@ -1,5 +1,5 @@
 // The progress line.
-#include "tools/Progress.h"
+#include "tools/message/Progress.h"
 
 #include <string>
 

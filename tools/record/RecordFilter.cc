@@ -1,5 +1,5 @@
 // Filtering of trace lines.
-#include "tools/RecordFilter.h"
+#include "tools/record/RecordFilter.h"
 
 #include <re2/re2.h>
 

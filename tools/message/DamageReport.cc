@@ -1,7 +1,7 @@
 // Wording of damage reports.
-#include "tools/DamageReport.h"
+#include "tools/message/DamageReport.h"
 
-#include "tools/FormatText.h"
+#include "tools/message/FormatText.h"
 
 namespace moxtrace::tools {
 namespace {

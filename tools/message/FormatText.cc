@@ -1,5 +1,5 @@
 // printf-style text for the reader's messages.
-#include "tools/FormatText.h"
+#include "tools/message/FormatText.h"
 
 #include <cstdarg>
 #include <cstdio>

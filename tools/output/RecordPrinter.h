@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/TraceLine.h"
 #include "tools/output/ByteBuffer.h"
+#include "tools/record/TraceLine.h"
 
 namespace moxtrace::tools {
 

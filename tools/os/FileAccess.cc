@@ -1,6 +1,6 @@
 // Positional reads: pread(2) on POSIX systems. Elsewhere CanReadAt says no
 // and the reader reads the stream instead.
-#include "tools/FileAccess.h"
+#include "tools/os/FileAccess.h"
 
 #include <cerrno>
 

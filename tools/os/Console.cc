@@ -1,6 +1,6 @@
 // Terminal and signal handling, the only place in the reader that knows the
 // operating system.
-#include "tools/Console.h"
+#include "tools/os/Console.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Module names of the log files' configuration sections.
-#include "tools/ModuleNames.h"
+#include "tools/record/ModuleNames.h"
 
 #include <algorithm>
 #include <cctype>

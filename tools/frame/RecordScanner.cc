@@ -1,5 +1,5 @@
 // Framing, deciphering and the search past damage in a log stream.
-#include "tools/RecordScanner.h"
+#include "tools/frame/RecordScanner.h"
 
 #include "trace/Cipher.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/TraceLine.h"
+#include "tools/record/TraceLine.h"
 
 namespace re2 {
 class RE2;

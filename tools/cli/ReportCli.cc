@@ -1,10 +1,10 @@
 // Options of `moxlog report`, and the key rules of `moxlog decode`.
-#include "tools/report/ReportCli.h"
+#include "tools/cli/ReportCli.h"
 
 #include <cstdio>
 
-#include "tools/Console.h"
-#include "tools/DecodeCommand.h"
+#include "tools/decode/DecodeCommand.h"
+#include "tools/os/Console.h"
 
 namespace moxtrace::tools {
 

@@ -1,6 +1,6 @@
 // The look-ahead window: stdio does the buffering of the file, the window
 // only keeps the bytes of the record under examination.
-#include "tools/ByteWindow.h"
+#include "tools/input/ByteWindow.h"
 
 #include <algorithm>
 #include <cerrno>

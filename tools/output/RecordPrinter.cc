@@ -1,6 +1,6 @@
 // Plain and JSON output of records, one at a time, through the formatter
 // that the batches use too, so that both paths write the same bytes.
-#include "tools/RecordPrinter.h"
+#include "tools/output/RecordPrinter.h"
 
 #include "tools/output/RecordText.h"
 

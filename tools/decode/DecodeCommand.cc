@@ -1,5 +1,5 @@
 // The decode loop over several files, once or following them as they grow.
-#include "tools/DecodeCommand.h"
+#include "tools/decode/DecodeCommand.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,17 +11,17 @@
 #include <string_view>
 #include <thread>
 
-#include "tools/Console.h"
-#include "tools/DamageReport.h"
-#include "tools/FileAccess.h"
-#include "tools/FileIdentity.h"
-#include "tools/ModuleNames.h"
-#include "tools/Progress.h"
-#include "tools/RecordPrinter.h"
-#include "tools/RecordScanner.h"
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/message/DamageReport.h"
+#include "tools/message/Progress.h"
+#include "tools/os/Console.h"
+#include "tools/os/FileAccess.h"
+#include "tools/os/FileIdentity.h"
+#include "tools/output/RecordPrinter.h"
 #include "tools/parallel/WorkerPool.h"
+#include "tools/record/ModuleNames.h"
 
 namespace moxtrace::tools {
 namespace {

@@ -1,5 +1,5 @@
 // Taking trace lines apart.
-#include "tools/TraceLine.h"
+#include "tools/record/TraceLine.h"
 
 #include <cstdio>
 

@@ -36,8 +36,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/ByteWindow.h"
-#include "tools/LogKey.h"
+#include "tools/input/ByteWindow.h"
+#include "tools/key/LogKey.h"
 #include "trace/LogRecord.h"
 #include "trace/TraceLine.h"
 

@@ -1,5 +1,5 @@
 // File identity from stat: device and inode name a file whatever its path.
-#include "tools/FileIdentity.h"
+#include "tools/os/FileIdentity.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
