@@ -1,7 +1,7 @@
 // The command line of `moxlog report`, kept beside the command so that
 // moxlog's main only registers it and hands over.
-#ifndef MOXTRACE_TOOLS_REPORT_REPORTCLI_H_
-#define MOXTRACE_TOOLS_REPORT_REPORTCLI_H_
+#ifndef MOXTRACE_TOOLS_CLI_REPORTCLI_H_
+#define MOXTRACE_TOOLS_CLI_REPORTCLI_H_
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -29,4 +29,4 @@ int RunReportCommand(ReportArguments& args);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_REPORT_REPORTCLI_H_
+#endif  // MOXTRACE_TOOLS_CLI_REPORTCLI_H_

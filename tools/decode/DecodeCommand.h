@@ -1,7 +1,7 @@
 // `moxlog decode`: reads log files record by record and writes their trace
 // lines, reporting damage with the file and byte offset.
-#ifndef MOXTRACE_TOOLS_DECODECOMMAND_H_
-#define MOXTRACE_TOOLS_DECODECOMMAND_H_
+#ifndef MOXTRACE_TOOLS_DECODE_DECODECOMMAND_H_
+#define MOXTRACE_TOOLS_DECODE_DECODECOMMAND_H_
 
 #include <chrono>
 #include <csignal>
@@ -49,4 +49,4 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_DECODECOMMAND_H_
+#endif  // MOXTRACE_TOOLS_DECODE_DECODECOMMAND_H_

@@ -28,8 +28,8 @@
 //   decipherer can take its place behind this contract as long as it
 //   yields the same events.
 // - Memory is bounded by one record (ByteWindow), whatever the stream.
-#ifndef MOXTRACE_TOOLS_RECORDSCANNER_H_
-#define MOXTRACE_TOOLS_RECORDSCANNER_H_
+#ifndef MOXTRACE_TOOLS_FRAME_RECORDSCANNER_H_
+#define MOXTRACE_TOOLS_FRAME_RECORDSCANNER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -141,4 +141,4 @@ class RecordScanner {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_RECORDSCANNER_H_
+#endif  // MOXTRACE_TOOLS_FRAME_RECORDSCANNER_H_

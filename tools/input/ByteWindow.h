@@ -1,8 +1,8 @@
 // A bounded look-ahead over a byte stream. The reader never holds more than
 // one window of a log, whatever the log's size, and can look at the bytes
 // of a record before deciding to step over them.
-#ifndef MOXTRACE_TOOLS_BYTEWINDOW_H_
-#define MOXTRACE_TOOLS_BYTEWINDOW_H_
+#ifndef MOXTRACE_TOOLS_INPUT_BYTEWINDOW_H_
+#define MOXTRACE_TOOLS_INPUT_BYTEWINDOW_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -54,4 +54,4 @@ class ByteWindow {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_BYTEWINDOW_H_
+#endif  // MOXTRACE_TOOLS_INPUT_BYTEWINDOW_H_

@@ -1,7 +1,7 @@
 // The log key as the reader takes it: from the command line, a key file or
 // the environment, always as 32 hex digits. The key is never printed.
-#ifndef MOXTRACE_TOOLS_LOGKEY_H_
-#define MOXTRACE_TOOLS_LOGKEY_H_
+#ifndef MOXTRACE_TOOLS_KEY_LOGKEY_H_
+#define MOXTRACE_TOOLS_KEY_LOGKEY_H_
 
 #include <optional>
 #include <string>
@@ -45,4 +45,4 @@ std::string HideKeys(std::string text, const std::vector<std::string>& keys);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_LOGKEY_H_
+#endif  // MOXTRACE_TOOLS_KEY_LOGKEY_H_

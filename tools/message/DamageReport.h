@@ -1,7 +1,7 @@
 // The one line that moxlog writes for a damaged stretch of a log: where it
 // starts, what was wrong there, and where reading goes on.
-#ifndef MOXTRACE_TOOLS_DAMAGEREPORT_H_
-#define MOXTRACE_TOOLS_DAMAGEREPORT_H_
+#ifndef MOXTRACE_TOOLS_MESSAGE_DAMAGEREPORT_H_
+#define MOXTRACE_TOOLS_MESSAGE_DAMAGEREPORT_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ std::string DescribeDamage(const ScanEvent& damage, uint64_t recordsBefore);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_DAMAGEREPORT_H_
+#endif  // MOXTRACE_TOOLS_MESSAGE_DAMAGEREPORT_H_

@@ -1,6 +1,6 @@
 // printf-style text for the reader's messages.
-#ifndef MOXTRACE_TOOLS_FORMATTEXT_H_
-#define MOXTRACE_TOOLS_FORMATTEXT_H_
+#ifndef MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_
+#define MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string FormatText(const char* format, ...)
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_FORMATTEXT_H_
+#endif  // MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_

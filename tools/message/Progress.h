@@ -1,6 +1,6 @@
 // A progress line on the terminal for long reads: bytes and records done.
-#ifndef MOXTRACE_TOOLS_PROGRESS_H_
-#define MOXTRACE_TOOLS_PROGRESS_H_
+#ifndef MOXTRACE_TOOLS_MESSAGE_PROGRESS_H_
+#define MOXTRACE_TOOLS_MESSAGE_PROGRESS_H_
 
 #include <chrono>
 #include <cstdint>
@@ -36,4 +36,4 @@ class Progress {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_PROGRESS_H_
+#endif  // MOXTRACE_TOOLS_MESSAGE_PROGRESS_H_

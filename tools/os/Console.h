@@ -1,6 +1,6 @@
 // The few things the reader needs to know about its terminal and signals.
-#ifndef MOXTRACE_TOOLS_CONSOLE_H_
-#define MOXTRACE_TOOLS_CONSOLE_H_
+#ifndef MOXTRACE_TOOLS_OS_CONSOLE_H_
+#define MOXTRACE_TOOLS_OS_CONSOLE_H_
 
 #include <csignal>
 #include <cstdio>
@@ -18,4 +18,4 @@ const volatile std::sig_atomic_t* CatchInterrupt();
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_CONSOLE_H_
+#endif  // MOXTRACE_TOOLS_OS_CONSOLE_H_

@@ -1,8 +1,8 @@
 // Reading a file at an offset, without moving its stream position, so that
 // several threads can read one file at once. Only regular files on systems
 // with positional reads; the reader falls back to reading the stream.
-#ifndef MOXTRACE_TOOLS_FILEACCESS_H_
-#define MOXTRACE_TOOLS_FILEACCESS_H_
+#ifndef MOXTRACE_TOOLS_OS_FILEACCESS_H_
+#define MOXTRACE_TOOLS_OS_FILEACCESS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ bool SeekTo(std::FILE* file, uint64_t offset);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_FILEACCESS_H_
+#endif  // MOXTRACE_TOOLS_OS_FILEACCESS_H_

@@ -1,8 +1,8 @@
 // Which file a path or an open stream is, and how long it is: what
 // following a log by its name needs in order to notice that the file was
 // truncated or replaced.
-#ifndef MOXTRACE_TOOLS_FILEIDENTITY_H_
-#define MOXTRACE_TOOLS_FILEIDENTITY_H_
+#ifndef MOXTRACE_TOOLS_OS_FILEIDENTITY_H_
+#define MOXTRACE_TOOLS_OS_FILEIDENTITY_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -27,4 +27,4 @@ std::optional<FileIdentity> IdentifyOpenFile(std::FILE* file);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_FILEIDENTITY_H_
+#endif  // MOXTRACE_TOOLS_OS_FILEIDENTITY_H_

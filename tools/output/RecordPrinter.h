@@ -1,7 +1,7 @@
 // Writes deciphered records to the output: the trace line byte for byte, or
 // one JSON object a line.
-#ifndef MOXTRACE_TOOLS_RECORDPRINTER_H_
-#define MOXTRACE_TOOLS_RECORDPRINTER_H_
+#ifndef MOXTRACE_TOOLS_OUTPUT_RECORDPRINTER_H_
+#define MOXTRACE_TOOLS_OUTPUT_RECORDPRINTER_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -40,4 +40,4 @@ class RecordPrinter {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_RECORDPRINTER_H_
+#endif  // MOXTRACE_TOOLS_OUTPUT_RECORDPRINTER_H_

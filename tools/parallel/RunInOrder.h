@@ -1,8 +1,8 @@
 // Runs one job per input on a few threads and hands the results out in the
 // order of the inputs. At most `window` results wait to be handed out, so
 // memory stays bounded however many inputs there are.
-#ifndef MOXTRACE_TOOLS_REPORT_ORDEREDWORK_H_
-#define MOXTRACE_TOOLS_REPORT_ORDEREDWORK_H_
+#ifndef MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_
+#define MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -76,4 +76,4 @@ void RunInOrder(std::size_t count, unsigned threads, Work work, Deliver deliver)
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_REPORT_ORDEREDWORK_H_
+#endif  // MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_

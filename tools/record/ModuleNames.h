@@ -1,6 +1,6 @@
 // The module a log file belongs to, as far as its file name tells.
-#ifndef MOXTRACE_TOOLS_MODULENAMES_H_
-#define MOXTRACE_TOOLS_MODULENAMES_H_
+#ifndef MOXTRACE_TOOLS_RECORD_MODULENAMES_H_
+#define MOXTRACE_TOOLS_RECORD_MODULENAMES_H_
 
 #include <optional>
 #include <string_view>
@@ -15,4 +15,4 @@ std::optional<std::string_view> ModuleForFileName(std::string_view path);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_MODULENAMES_H_
+#endif  // MOXTRACE_TOOLS_RECORD_MODULENAMES_H_

@@ -1,6 +1,6 @@
 // Which records --grep, --since and --until let through.
-#ifndef MOXTRACE_TOOLS_RECORDFILTER_H_
-#define MOXTRACE_TOOLS_RECORDFILTER_H_
+#ifndef MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_
+#define MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_
 
 #include <memory>
 #include <optional>
@@ -46,4 +46,4 @@ class RecordFilter {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_RECORDFILTER_H_
+#endif  // MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_

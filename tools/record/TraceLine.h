@@ -1,7 +1,7 @@
 // A trace line as the writer forms it: "[HH:MM:SS:mmm]\t" followed by the
 // message and, unless the line was cut at 1023 characters, a line feed.
-#ifndef MOXTRACE_TOOLS_TRACELINE_H_
-#define MOXTRACE_TOOLS_TRACELINE_H_
+#ifndef MOXTRACE_TOOLS_RECORD_TRACELINE_H_
+#define MOXTRACE_TOOLS_RECORD_TRACELINE_H_
 
 #include <optional>
 #include <string>
@@ -40,4 +40,4 @@ std::string FormatTimeOfDay(const TimeOfDay& time);
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_TRACELINE_H_
+#endif  // MOXTRACE_TOOLS_RECORD_TRACELINE_H_
