@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/decode/DecodeCommand.h"
-#include "tools/os/Console.h"
+#include "tools/message/ExitStatus.h"
 
 namespace moxtrace::tools {
 

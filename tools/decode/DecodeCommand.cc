@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,9 +13,11 @@
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
 #include "tools/frame/RecordScanner.h"
+#include "tools/input/InputFile.h"
 #include "tools/message/DamageReport.h"
+#include "tools/message/FileMessages.h"
+#include "tools/message/FormatText.h"
 #include "tools/message/Progress.h"
-#include "tools/os/Console.h"
 #include "tools/os/FileAccess.h"
 #include "tools/os/FileIdentity.h"
 #include "tools/output/RecordPrinter.h"
@@ -26,29 +27,16 @@
 namespace moxtrace::tools {
 namespace {
 
-constexpr std::size_t kInputBufferSize = 1 << 16;
-
-// Messages go to standard error, one line each, after the progress line has
+// Messages go to standard error as they come, after the progress line has
 // been taken away.
 class Diagnostics {
  public:
   Diagnostics(std::FILE* err, bool showProgress)
       : err_(err), progress_(err, showProgress) {}
 
-  void Say(const std::string& file, const char* format, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 3, 4)))
-#endif
-  {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    // The analyzer loses track of va_start here now and then.
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-    (void)std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+  void Write(const std::string& lines) {
     progress_.Clear();
-    (void)std::fprintf(err_, "moxlog: %s: %s\n", file.c_str(), text);
+    (void)std::fputs(lines.c_str(), err_);
   }
 
   Progress& progress() { return progress_; }
@@ -74,7 +62,8 @@ class FileDecoder {
         diagnostics_(diagnostics),
         pipeline_(pipeline),
         out_(out),
-        module_(ModuleForFileName(name_)) {}
+        module_(ModuleForFileName(name_)),
+        messages_(name_) {}
 
   ~FileDecoder() { Close(); }
   FileDecoder(const FileDecoder&) = delete;
@@ -82,20 +71,11 @@ class FileDecoder {
 
   // False, with the problem reported, when the file cannot be read.
   bool Open() {
-    if (name_ == "-") {
-      file_ = stdin;
-      SetBinaryMode(stdin);
-    } else {
-      std::error_code ignored;
-      if (std::filesystem::is_directory(name_, ignored)) {
-        diagnostics_.Say(name_, "cannot read: it is a directory");
-        return Fail();
-      }
-      file_ = std::fopen(name_.c_str(), "rb");
-      if (file_ == nullptr) {
-        diagnostics_.Say(name_, "cannot open: %s", std::strerror(errno));
-        return Fail();
-      }
+    std::string reason;
+    file_ = input::OpenInput(name_, &reason);
+    if (file_ == nullptr) {
+      Say(kExitFailure, reason);
+      return false;
     }
     followed_ = options_.follow && file_ != stdin;
     SetUpStream();
@@ -125,9 +105,9 @@ class FileDecoder {
     }
     const uint64_t at = whole.goodEnd();
     if (!SeekTo(file_, at)) {
-      Raise(kExitFailure);
-      diagnostics_.Say(name_, "cannot read at offset %llu: %s",
-                       static_cast<unsigned long long>(at), std::strerror(errno));
+      Say(kExitFailure,
+          FormatText("cannot read at offset %llu: %s",
+                     static_cast<unsigned long long>(at), std::strerror(errno)));
       return;
     }
     scanner_.emplace(file_, options_.key, options_.strict, at);
@@ -180,7 +160,7 @@ class FileDecoder {
     if (file_ == nullptr) {
       // The file went away; its name is watched until it is back.
       if (atPath && Reopen()) {
-        diagnostics_.Say(name_, "appeared again; following the new file");
+        Say(kExitOk, "appeared again; following the new file");
         return true;
       }
       return false;
@@ -191,21 +171,21 @@ class FileDecoder {
       ReadToTheEnd();
       Close();
       if (!atPath) {
-        diagnostics_.Say(name_, "removed; waiting for it to appear again");
+        Say(kExitOk, "removed; waiting for it to appear again");
       } else if (Reopen()) {
-        diagnostics_.Say(name_, "replaced; following the new file");
+        Say(kExitOk, "replaced; following the new file");
       } else {
-        diagnostics_.Say(name_, "replaced, but the new file cannot be opened: %s",
-                         std::strerror(errno));
+        Say(kExitOk, FormatText("replaced, but the new file cannot be opened: %s",
+                                std::strerror(errno)));
       }
       return true;
     }
     if (open && open->size < BytesRead()) {
       EndDamage();
-      diagnostics_.Say(name_, "truncated; reading it again from the start");
+      Say(kExitOk, "truncated; reading it again from the start");
       if (std::fseek(file_, 0, SEEK_SET) != 0) {
-        diagnostics_.Say(name_, "cannot read from the start: %s", std::strerror(errno));
-        Raise(kExitFailure);
+        Say(kExitFailure,
+            FormatText("cannot read from the start: %s", std::strerror(errno)));
         Close();
         followed_ = false;
         return false;
@@ -220,33 +200,21 @@ class FileDecoder {
   // being written is not (it is not damage).
   void Finish() { EndDamage(); }
 
-  int status() const { return status_; }
+  int status() const { return messages_.status(); }
 
   // Whether the file may still grow: a named file, followed.
   bool followed() const { return followed_; }
 
  private:
-  bool Fail() {
-    status_ = kExitFailure;
-    return false;
+  // A message about the file, written at once, that raises its status.
+  void Say(int status, const std::string& text) {
+    messages_.Say(status, text);
+    diagnostics_.Write(messages_.Take());
   }
 
-  void Raise(int status) { status_ = std::max(status_, status); }
-
-  // For a stream just opened, before anything is read from it. Failing to
-  // enlarge the buffer only costs speed. Batches read around the buffer; the
-  // scanner reads through it. The buffer is given, since with a null one
-  // glibc keeps its 4 KiB whatever size is asked; standard input, which
-  // outlives the decoder, keeps its own.
-  void SetUpStream() {
-    if (file_ == stdin) {
-      return;
-    }
-    if (!inputBuffer_) {
-      inputBuffer_.reset(new char[kInputBufferSize]);
-    }
-    (void)std::setvbuf(file_, inputBuffer_.get(), _IOFBF, kInputBufferSize);
-  }
+  // For a stream just opened, before anything is read from it. Batches read
+  // around the buffer; the scanner reads through it.
+  void SetUpStream() { inputBuffer_.Attach(file_); }
 
   // Reading starts (again) at the file's start, in batches.
   void StartReading() {
@@ -320,9 +288,7 @@ class FileDecoder {
   void Close() {
     batches_.reset();
     scanner_.reset();
-    if (file_ != nullptr && file_ != stdin) {
-      (void)std::fclose(file_);
-    }
+    input::CloseInput(file_);
     file_ = nullptr;
   }
 
@@ -357,18 +323,16 @@ class FileDecoder {
         Print(event);
         break;
       case ScanEvent::Kind::kDamage:
-        Raise(kExitDamaged);
-        diagnostics_.Say(name_, "%s", DescribeDamage(event, RecordsRead()).c_str());
+        Say(kExitDamaged, DescribeDamage(event, RecordsRead()));
         if (options_.strict) {
           serialOnly_ = true;  // the scanner has stopped
         }
         break;
       case ScanEvent::Kind::kReadError:
-        Raise(kExitFailure);
         serialOnly_ = true;
-        diagnostics_.Say(name_, "cannot read at offset %llu: %s",
-                         static_cast<unsigned long long>(event.offset),
-                         std::strerror(event.error));
+        Say(kExitFailure, FormatText("cannot read at offset %llu: %s",
+                                     static_cast<unsigned long long>(event.offset),
+                                     std::strerror(event.error)));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
@@ -397,7 +361,7 @@ class FileDecoder {
   std::FILE* out_;
   std::optional<std::string_view> module_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> inputBuffer_;  // the stream's, while file_ is open
+  input::StreamBuffer inputBuffer_;  // the stream's, while file_ is open
   // One of the two reads the file at a time.
   std::optional<batch::BatchReader> batches_;
   std::optional<RecordScanner> scanner_;
@@ -405,7 +369,7 @@ class FileDecoder {
   bool serialOnly_ = false;     // the scanner stopped: strict, or a read error
   bool atOffsets_ = false;      // batches read the file at offsets
   bool followed_ = false;
-  int status_ = kExitOk;
+  FileMessages messages_;
 };
 
 // The small files after the one being decoded, each read, framed and

@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "tools/key/LogKey.h"
+#include "tools/message/ExitStatus.h"
 #include "tools/record/RecordFilter.h"
 
 namespace moxtrace::tools {
-
-// The reader's exit status.
-enum ExitStatus : int {
-  kExitOk = 0,       // every record read
-  kExitDamaged = 1,  // some record damaged or truncated
-  kExitFailure = 2,  // bad usage, no key, a file that cannot be read
-};
 
 struct DecodeOptions {
   LogKey key{};

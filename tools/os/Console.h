@@ -9,9 +9,6 @@ namespace moxtrace::tools {
 
 bool IsTerminal(std::FILE* stream);
 
-// Reads `stream` without line-end translation (it matters on Windows only).
-void SetBinaryMode(std::FILE* stream);
-
 // From now on SIGINT sets the returned flag instead of ending the process,
 // so that a follow loop can finish its output and exit on its own.
 const volatile std::sig_atomic_t* CatchInterrupt();

@@ -1,17 +1,12 @@
-// Positional reads: pread(2) on POSIX systems. Elsewhere CanReadAt says no
-// and the reader reads the stream instead.
+// Positional reads with pread(2), and reads around the stream's buffer.
 #include "tools/os/FileAccess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace moxtrace::tools {
-
-#if !defined(_WIN32)
 
 bool CanReadAt(std::FILE* file) {
   // Offsets of the stream are offsets of the file only when it is read from
@@ -62,32 +57,5 @@ long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
 bool SeekTo(std::FILE* file, uint64_t offset) {
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
-
-#else
-
-bool CanReadAt(std::FILE* /*file*/) { return false; }
-
-uint64_t FileSize(std::FILE* /*file*/) { return 0; }
-
-long long ReadAt(std::FILE* /*file*/, uint64_t /*offset*/, void* /*buffer*/,
-                 std::size_t /*n*/) {
-  errno = ENOSYS;
-  return -1;
-}
-
-long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
-  const std::size_t got = std::fread(buffer, 1, n, file);
-  if (got == 0 && std::ferror(file)) {
-    return -1;
-  }
-  std::clearerr(file);
-  return static_cast<long long>(got);
-}
-
-bool SeekTo(std::FILE* file, uint64_t offset) {
-  return ::_fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-}
-
-#endif
 
 }  // namespace moxtrace::tools

@@ -1,6 +1,7 @@
 // Reading a file at an offset, without moving its stream position, so that
-// several threads can read one file at once. Only regular files on systems
-// with positional reads; the reader falls back to reading the stream.
+// several threads can read one file at once. Only regular files read from
+// their start; the reader reads anything else (a pipe, standard input)
+// through its stream.
 #ifndef MOXTRACE_TOOLS_OS_FILEACCESS_H_
 #define MOXTRACE_TOOLS_OS_FILEACCESS_H_
 

@@ -3,10 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#if !defined(_WIN32)
 #include <unistd.h>
-#endif
 
 namespace moxtrace::tools {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "report/reading/TextSummary.h"
-#include "tools/decode/DecodeCommand.h"
+#include "tools/message/ExitStatus.h"
 #include "tools/parallel/RunInOrder.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportHtml.h"
