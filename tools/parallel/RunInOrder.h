@@ -1,79 +1,58 @@
-// Runs one job per input on a few threads and hands the results out in the
-// order of the inputs. At most `window` results wait to be handed out, so
-// memory stays bounded however many inputs there are.
+// Runs one job per input on the worker pool and hands the results out in
+// the order of the inputs. At most a few results per thread wait to be
+// handed out, so memory stays bounded however many inputs there are.
 #ifndef MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_
 #define MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstddef>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 #include <vector>
 
-namespace moxtrace::tools {
+#include "tools/parallel/WorkerPool.h"
 
-// Calls work(i) for every i below `count`, from `threads` threads (the
-// calling one only when `threads` is 1), and deliver(i, result) on the
-// calling thread for i = 0, 1, 2, ... in turn. `work` must be safe to call
-// from several threads at once.
+namespace moxtrace::tools::parallel {
+
+// Calls work(i) for every i below `count`, on `threads` workers (on the
+// calling thread only when `threads` is 1 or there is one input), and
+// deliver(i, result) on the calling thread for i = 0, 1, 2, ... in turn.
+// `work` must be safe to call from several threads at once.
 template <typename Result, typename Work, typename Deliver>
 void RunInOrder(std::size_t count, unsigned threads, Work work, Deliver deliver) {
-  if (threads <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) {
-      deliver(i, work(i));
-    }
-    return;
-  }
-  const std::size_t window = std::size_t{threads} * 4;
-  std::vector<std::optional<Result>> slots(window);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0;       // the next input to take
-  std::size_t delivered = 0;  // inputs handed out so far
-
-  auto worker = [&] {
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        // An input is taken only when its slot is free.
-        changed.wait(lock, [&] { return next >= count || next < delivered + window; });
-        if (next >= count) {
-          return;
-        }
-        i = next++;
-      }
-      Result result = work(i);
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        slots[i % window] = std::move(result);
-      }
-      changed.notify_all();
-    }
+  // One input's job; its slot is reused for the input `window` later.
+  struct Job : Task {
+    Work* work = nullptr;
+    std::size_t input = 0;
+    std::optional<Result> result;
+    void Run() override { result = (*work)(input); }
   };
-  std::vector<std::thread> pool;
-  const std::size_t started = threads < count ? threads : count;
-  for (std::size_t t = 0; t < started; ++t) {
-    pool.emplace_back(worker);
+  const unsigned workers =
+      count <= 1 ? 1 : static_cast<unsigned>(std::min<std::size_t>(threads, count));
+  WorkerPool pool(workers);
+  const std::size_t window = std::min(count, std::size_t{workers} * 4);
+  std::vector<Job> jobs(window);
+  const auto submit = [&](std::size_t i) {
+    Job& job = jobs[i % window];
+    job.work = &work;
+    job.input = i;
+    pool.Submit(job);
+  };
+  for (std::size_t i = 0; i < window; ++i) {
+    submit(i);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    Result result;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return slots[i % window].has_value(); });
-      result = std::move(*slots[i % window]);
-      slots[i % window].reset();
-      ++delivered;
+    Job& job = jobs[i % window];
+    pool.Wait(job);
+    Result result = std::move(*job.result);
+    job.result.reset();
+    if (i + window < count) {
+      submit(i + window);
     }
-    changed.notify_all();
     deliver(i, std::move(result));
-  }
-  for (std::thread& thread : pool) {
-    thread.join();
   }
 }
 
-}  // namespace moxtrace::tools
+}  // namespace moxtrace::tools::parallel
 
 #endif  // MOXTRACE_TOOLS_PARALLEL_RUNINORDER_H_

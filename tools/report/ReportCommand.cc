@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "report/reading/TextSummary.h"
 #include "tools/message/ExitStatus.h"
@@ -19,11 +18,7 @@ namespace moxtrace::tools {
 namespace {
 
 unsigned ThreadCount(const ReportOptions& options) {
-  if (options.threads != 0) {
-    return options.threads;
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  return options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads();
 }
 
 // One file's calls, with their JSON lines or CSV rows already made.
@@ -77,7 +72,8 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       first = false;
     }
   };
-  RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work, deliver);
+  parallel::RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work,
+                                   deliver);
 
   if (options.format == ReportFormat::kHtml) {
     const std::string page = HtmlPage(pageCalls);
