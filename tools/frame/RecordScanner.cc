@@ -1,6 +1,7 @@
 // Framing, deciphering and the search past damage in a log stream.
 #include "tools/frame/RecordScanner.h"
 
+#include "tools/frame/RecordFraming.h"
 #include "trace/Cipher.h"
 
 namespace moxtrace::tools {
@@ -36,9 +37,7 @@ ScanEvent RecordScanner::Next(bool final) {
 }
 
 uint32_t RecordScanner::PeekLength(std::size_t at) const {
-  const uint8_t* p = window_.data() + at;
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return frame::LoadLength(window_.data() + at);
 }
 
 bool RecordScanner::Decipher(uint32_t length, std::size_t at) {
@@ -80,7 +79,7 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
     return BeginDamage(final, false, 0);
   }
   const uint32_t length = PeekLength();
-  if (!trace::IsPlausibleCipherLength(length)) {
+  if (!frame::IsPlausibleLength(length)) {
     return BeginDamage(final, true, length);
   }
 
@@ -113,8 +112,8 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
 bool RecordScanner::HoldsWholeRecord(std::size_t have) {
   for (std::size_t at = 1; at + kLengthFieldSize <= have; ++at) {
     const uint32_t length = PeekLength(at);
-    if (trace::IsPlausibleCipherLength(length) &&
-        at + kLengthFieldSize + length <= have && Decipher(length, at)) {
+    if (frame::IsPlausibleLength(length) && at + kLengthFieldSize + length <= have &&
+        Decipher(length, at)) {
       return true;
     }
   }
@@ -127,7 +126,7 @@ ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t leng
     // The window holds what there is of the record; at the end of a final
     // stream that is all there will ever be.
     const bool cutByTheEnd =
-        final && (!lengthKnown || (trace::IsPlausibleCipherLength(length) &&
+        final && (!lengthKnown || (frame::IsPlausibleLength(length) &&
                                    window_.available() < kLengthFieldSize + length));
     return cutByTheEnd ? EndDamage(window_.offset() + window_.available(),
                                    ScanEvent::Resume::kEndOfStream)
@@ -151,7 +150,7 @@ ScanEvent RecordScanner::Search(bool final) {
       return EndDamage(window_.offset() + have, ScanEvent::Resume::kEndOfStream);
     }
     const uint32_t length = PeekLength();
-    if (!trace::IsPlausibleCipherLength(length)) {
+    if (!frame::IsPlausibleLength(length)) {
       continue;
     }
     const std::size_t size = kLengthFieldSize + length;
@@ -180,7 +179,7 @@ ScanEvent RecordScanner::EndDamage(uint64_t end, ScanEvent::Resume resume) {
   if (!stretch_.lengthKnown) {
     event.problem = ScanEvent::Problem::kCutShort;
     event.need = kLengthFieldSize;
-  } else if (!trace::IsPlausibleCipherLength(stretch_.length)) {
+  } else if (!frame::IsPlausibleLength(stretch_.length)) {
     event.problem = ScanEvent::Problem::kBadLength;
   } else if (resume != ScanEvent::Resume::kStopped &&
              event.size < kLengthFieldSize + stretch_.length) {
