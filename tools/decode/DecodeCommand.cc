@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decode/ReadAhead.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/input/InputFile.h"
 #include "tools/message/DamageReport.h"
@@ -370,98 +370,6 @@ class FileDecoder {
   bool atOffsets_ = false;      // batches read the file at offsets
   bool followed_ = false;
   FileMessages messages_;
-};
-
-// The small files after the one being decoded, each read, framed and
-// deciphered whole on a worker before its turn. Only regular files of at
-// most one batch are read ahead, found by their path without opening
-// anything else (a FIFO would block the open); what cannot be read ahead is
-// opened, and any problem reported, at its turn, in order.
-class ReadAhead {
- public:
-  struct File {
-    std::FILE* stream = nullptr;
-    batch::RecordBatch* batch = nullptr;
-    bool taken = false;  // the stream belongs to a decoder now
-  };
-
-  ReadAhead(const std::vector<std::string>& names, batch::BatchPipeline& pipeline)
-      : names_(names), pipeline_(pipeline), files_(names.size()) {}
-  ~ReadAhead() {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      Done(i);
-    }
-  }
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-
-  // Starts reading files from `current` on, as far as there are batches.
-  void Start(std::size_t current) {
-    next_ = std::max(next_, current);
-    for (; next_ < names_.size(); ++next_) {
-      if (!Eligible(names_[next_])) {
-        continue;
-      }
-      batch::RecordBatch* batch = pipeline_.TakeWholeFileBatch();
-      if (batch == nullptr) {
-        return;
-      }
-      std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
-      const uint64_t size = stream != nullptr ? FileSize(stream) : 0;
-      if (stream == nullptr || !CanReadAt(stream) || size == 0 ||
-          size > pipeline_.batchBytes()) {
-        if (stream != nullptr) {
-          (void)std::fclose(stream);
-        }
-        pipeline_.ReturnWholeFileBatch(batch);
-        continue;
-      }
-      batch->StartWhole(stream, static_cast<std::size_t>(size) + 1,
-                        {names_[next_], ModuleForFileName(names_[next_])});
-      pipeline_.pool().Submit(*batch);
-      files_[next_] = {stream, batch};
-    }
-  }
-
-  // The file `i` if it was read ahead; its stream passes to the caller.
-  File* Take(std::size_t i) {
-    if (files_[i].batch == nullptr) {
-      return nullptr;
-    }
-    files_[i].taken = true;
-    return &files_[i];
-  }
-
-  // Gives back the batch of file `i`, and closes its stream unless taken.
-  void Done(std::size_t i) {
-    File& file = files_[i];
-    if (file.batch != nullptr) {
-      pipeline_.ReturnWholeFileBatch(file.batch);
-    }
-    if (file.stream != nullptr && !file.taken) {
-      (void)std::fclose(file.stream);
-    }
-    file = {};
-  }
-
- private:
-  bool Eligible(const std::string& name) const {
-    if (name == "-") {
-      return false;
-    }
-    std::error_code error;
-    const auto status = std::filesystem::status(name, error);
-    if (error || !std::filesystem::is_regular_file(status)) {
-      return false;
-    }
-    const auto size = std::filesystem::file_size(name, error);
-    return !error && size > 0 && size <= pipeline_.batchBytes();
-  }
-
-  const std::vector<std::string>& names_;
-  batch::BatchPipeline& pipeline_;
-  std::vector<File> files_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace
