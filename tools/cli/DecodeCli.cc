@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "tools/cli/KeyOptions.h"
 #include "tools/key/LogKey.h"
 #include "tools/os/Console.h"
 #include "tools/record/RecordFilter.h"
@@ -27,13 +28,7 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
       "record that deciphers. An empty file holds no records and reads cleanly. Exit "
       "status: 0 every record read, 1 some record damaged or truncated, 2 bad usage, "
       "no key or a file that cannot be read.");
-  CLI::Option* keyOption = decode->add_option(
-      "--key", args.keyHex,
-      "the log key, 32 hex digits (visible to other users; prefer --key-file)");
-  decode
-      ->add_option("--key-file", args.keyFile,
-                   "a file holding the log key as 32 hex digits")
-      ->excludes(keyOption);
+  AddKeyOptions(*decode, args.keyHex, args.keyFile);
   decode->add_flag("--json", args.options.json,
                    "one JSON object a line: file, module, offset, time, text");
   decode->add_flag("--follow", args.options.follow,

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tools/cli/KeyOptions.h"
 #include "tools/message/ExitStatus.h"
 
 namespace moxtrace::tools {
@@ -15,13 +16,7 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
       "summary, JSON lines, CSV or an HTML page. Exit status: 0 every call read whole, 1 "
       "a dump cut short or damaged or a record truncated, 2 bad usage, no key or a file "
       "that cannot be read.");
-  CLI::Option* key = report->add_option(
-      "--key", args.keyHex,
-      "the log key, 32 hex digits (visible to other users; prefer --key-file)");
-  report
-      ->add_option("--key-file", args.keyFile,
-                   "a file holding the log key as 32 hex digits")
-      ->excludes(key);
+  AddKeyOptions(*report, args.keyHex, args.keyFile);
   report->add_flag(
       "--record", args.options.record,
       "the files hold raw 212-byte gross reports, back to back; no key needed");

@@ -20,6 +20,7 @@
 #include "tools/message/Progress.h"
 #include "tools/os/FileAccess.h"
 #include "tools/os/FileIdentity.h"
+#include "tools/output/FlushOutput.h"
 #include "tools/output/RecordPrinter.h"
 #include "tools/parallel/WorkerPool.h"
 #include "tools/record/ModuleNames.h"
@@ -330,9 +331,7 @@ class FileDecoder {
         break;
       case ScanEvent::Kind::kReadError:
         serialOnly_ = true;
-        Say(kExitFailure, FormatText("cannot read at offset %llu: %s",
-                                     static_cast<unsigned long long>(event.offset),
-                                     std::strerror(event.error)));
+        Say(kExitFailure, DescribeReadError(event));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
@@ -454,9 +453,7 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
 
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n",
-                       std::strerror(errno));
+  if (!FlushOutput(out, err)) {
     status = kExitFailure;
   }
   return status;

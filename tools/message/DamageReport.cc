@@ -1,6 +1,8 @@
 // Wording of damage reports.
 #include "tools/message/DamageReport.h"
 
+#include <cstring>
+
 #include "tools/message/FormatText.h"
 
 namespace moxtrace::tools {
@@ -61,6 +63,12 @@ std::string WhereReadingGoesOn(const ScanEvent& damage) {
 std::string DescribeDamage(const ScanEvent& damage, uint64_t recordsBefore) {
   return FormatText("offset %llu: ", Wide(damage.offset)) +
          WhatWasWrong(damage, recordsBefore) + WhereReadingGoesOn(damage);
+}
+
+std::string DescribeReadError(const ScanEvent& failure) {
+  return FormatText("cannot read at offset %llu: %s",
+                    static_cast<unsigned long long>(failure.offset),
+                    std::strerror(failure.error));
 }
 
 }  // namespace moxtrace::tools

@@ -15,6 +15,9 @@ namespace moxtrace::tools {
 // no line end and names neither the file nor the key.
 std::string DescribeDamage(const ScanEvent& damage, uint64_t recordsBefore);
 
+// `failure` is a kReadError event: "cannot read at offset N: REASON".
+std::string DescribeReadError(const ScanEvent& failure);
+
 }  // namespace moxtrace::tools
 
 #endif  // MOXTRACE_TOOLS_MESSAGE_DAMAGEREPORT_H_

@@ -8,6 +8,7 @@
 
 #include "report/reading/TextSummary.h"
 #include "tools/message/ExitStatus.h"
+#include "tools/output/FlushOutput.h"
 #include "tools/parallel/RunInOrder.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportHtml.h"
@@ -94,9 +95,7 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       }
     }
   }
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n",
-                       std::strerror(errno));
+  if (!FlushOutput(out, err)) {
     status = kExitFailure;
   }
   return status;

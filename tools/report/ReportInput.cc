@@ -127,10 +127,7 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
         break;
       case ScanEvent::Kind::kReadError:
-        messages.Say(kExitFailure,
-                     FormatText("cannot read at offset %llu: %s",
-                                static_cast<unsigned long long>(event.offset),
-                                std::strerror(event.error)));
+        messages.Say(kExitFailure, DescribeReadError(event));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
