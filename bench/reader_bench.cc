@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/RecordScanner.h"
+#include "tools/frame/RecordScanner.h"
 #include "trace/LogRecord.h"
 
 namespace {

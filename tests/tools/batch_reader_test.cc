@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "tools/LogKey.h"
-#include "tools/RecordPrinter.h"
-#include "tools/RecordScanner.h"
 #include "tools/TestLogs.h"
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/key/LogKey.h"
 #include "tools/output/JsonText.h"
+#include "tools/output/RecordPrinter.h"
 #include "tools/output/RecordText.h"
 #include "tools/parallel/WorkerPool.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/KeyMask.h"
-#include "tools/MaskedStream.h"
+#include "tools/key/KeyMask.h"
+#include "tools/os/MaskedStream.h"
 #include "trace/LogKey.h"
 
 namespace moxtrace::tools {

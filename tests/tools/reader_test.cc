@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "tools/LogKey.h"
-#include "tools/ModuleNames.h"
-#include "tools/RecordFilter.h"
-#include "tools/RecordScanner.h"
 #include "tools/TestLogs.h"
-#include "tools/TraceLine.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/key/LogKey.h"
+#include "tools/record/ModuleNames.h"
+#include "tools/record/RecordFilter.h"
+#include "tools/record/TraceLine.h"
 
 namespace moxtrace::tools {
 namespace {

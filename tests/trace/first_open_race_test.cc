@@ -32,7 +32,10 @@ int OpenAllAtOnce() {
   for (int m = 0; m < kModules; ++m) {
     threads.emplace_back([m, &ready, &failed] {
       ++ready;
+      // Yield while waiting: on a machine with fewer cores than threads, a
+      // bare spin keeps the threads still to start off the processor.
       while (ready.load() < kModules) {
+        std::this_thread::yield();
       }
       failed += OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0;
     });

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/FileAccess.h"
-#include "tools/RecordScanner.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/os/FileAccess.h"
 
 namespace moxtrace::tools::batch {
 

@@ -5,26 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "tools/FileAccess.h"
+#include "tools/frame/RecordFraming.h"
+#include "tools/os/FileAccess.h"
 #include "tools/output/RecordText.h"
 #include "trace/LogRecord.h"
 
 namespace moxtrace::tools::batch {
 namespace {
 
-uint32_t LoadLittleEndian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-constexpr std::size_t kSmallestRecord = trace::kLengthFieldSize + trace::kMinRecordCipher;
-
-// trace::IsPlausibleCipherLength, inline: the framing walk is the one serial
-// part of the reader.
-bool IsRecordLength(uint32_t n) {
-  return n % trace::kBlockSize == 0 && n >= trace::kMinRecordCipher &&
-         n <= trace::kMaxRecordCipher;
-}
+using frame::IsPlausibleLength;
+using frame::kSmallestRecord;
+using frame::LoadLength;
 
 }  // namespace
 
@@ -70,8 +61,8 @@ std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t
   std::size_t plainAt = 0;
   std::size_t count = 0;
   while (at < limit && size - at >= trace::kLengthFieldSize) {
-    const uint32_t length = LoadLittleEndian(&input_[at]);
-    if (!IsRecordLength(length)) {
+    const uint32_t length = LoadLength(&input_[at]);
+    if (!IsPlausibleLength(length)) {
       badLength_ = true;
       break;
     }

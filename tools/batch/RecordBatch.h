@@ -13,10 +13,10 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/RecordFilter.h"
 #include "tools/decipher/Decipher.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/parallel/WorkerPool.h"
+#include "tools/record/RecordFilter.h"
 
 namespace moxtrace::tools::batch {
 

@@ -5,8 +5,8 @@
 #ifndef MOXTRACE_TOOLS_OUTPUT_RECORDTEXT_H_
 #define MOXTRACE_TOOLS_OUTPUT_RECORDTEXT_H_
 
-#include "tools/RecordPrinter.h"
 #include "tools/output/ByteBuffer.h"
+#include "tools/output/RecordPrinter.h"
 
 namespace moxtrace::tools::output {
 

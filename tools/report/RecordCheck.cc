@@ -6,7 +6,7 @@
 
 #include "MoxTrace.h"
 #include "report/Histograms.h"
-#include "tools/FormatText.h"
+#include "tools/message/FormatText.h"
 
 namespace moxtrace::tools {
 namespace {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "report/reading/OutsideText.h"
 #include "report/reading/TextSummary.h"
-#include "tools/DecodeCommand.h"
-#include "tools/report/OrderedWork.h"
+#include "tools/message/ExitStatus.h"
+#include "tools/output/FlushOutput.h"
+#include "tools/parallel/RunInOrder.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportHtml.h"
 #include "tools/report/ReportInput.h"
@@ -20,11 +20,7 @@ namespace moxtrace::tools {
 namespace {
 
 unsigned ThreadCount(const ReportOptions& options) {
-  if (options.threads != 0) {
-    return options.threads;
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  return options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads();
 }
 
 // One file's calls, with their JSON lines or CSV rows already made.
@@ -78,7 +74,8 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       first = false;
     }
   };
-  RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work, deliver);
+  parallel::RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work,
+                                   deliver);
 
   if (options.format == ReportFormat::kHtml) {
     if (options.htmlPath == "-") {
@@ -100,9 +97,7 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       }
     }
   }
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    (void)std::fprintf(err, "moxlog: cannot write the output: %s\n",
-                       std::strerror(errno));
+  if (!FlushOutput(out, err)) {
     status = kExitFailure;
   }
   return status;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/LogKey.h"
+#include "tools/key/LogKey.h"
 
 namespace moxtrace::tools {
 

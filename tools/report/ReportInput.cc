@@ -3,73 +3,37 @@
 // file is cut into 212-byte reports.
 #include "tools/report/ReportInput.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "report/reading/DumpLayout.h"
 #include "report/reading/DumpParser.h"
 #include "report/reading/OutsideText.h"
-#include "tools/Console.h"
-#include "tools/DamageReport.h"
-#include "tools/DecodeCommand.h"
-#include "tools/FormatText.h"
-#include "tools/RecordScanner.h"
+#include "tools/frame/RecordScanner.h"
+#include "tools/input/InputFile.h"
+#include "tools/message/DamageReport.h"
+#include "tools/message/ExitStatus.h"
+#include "tools/message/FileMessages.h"
+#include "tools/message/FormatText.h"
 #include "tools/report/RecordCheck.h"
 
 namespace moxtrace::tools {
 namespace {
 
-constexpr std::size_t kInputBufferSize = 1 << 16;
-
-// Collects the messages of one file, each raising its status.
-class Messages {
- public:
-  Messages(const std::string& file, FileCalls& result) : file_(file), result_(result) {}
-
-  void Say(int status, const std::string& text) {
-    // The name as the terminal can show it: no control character of a file
-    // name reaches it.
-    result_.messages +=
-        FormatText("moxlog: %s: %s", reading::TerminalText(file_).c_str(), text.c_str()) +
-        "\n";
-    result_.status = std::max(result_.status, status);
-  }
-
- private:
-  const std::string& file_;
-  FileCalls& result_;
-};
-
 // An input file, closed at the end unless it is standard input.
 class Input {
  public:
-  Input(const std::string& name, Messages& messages) {
-    if (name == "-") {
-      file_ = stdin;
-      SetBinaryMode(stdin);
-      return;
-    }
-    std::error_code ignored;
-    if (std::filesystem::is_directory(name, ignored)) {
-      messages.Say(kExitFailure, FormatText("cannot read: it is a directory"));
-      return;
-    }
-    file_ = std::fopen(name.c_str(), "rb");
+  Input(const std::string& name, FileMessages& messages) {
+    std::string reason;
+    file_ = input::OpenInput(name, &reason);
     if (file_ == nullptr) {
-      messages.Say(kExitFailure, FormatText("cannot open: %s", std::strerror(errno)));
+      messages.Say(kExitFailure, reason);
       return;
     }
-    // Failing to enlarge the buffer only costs speed.
-    (void)std::setvbuf(file_, nullptr, _IOFBF, kInputBufferSize);
+    buffer_.Attach(file_);
   }
-  ~Input() {
-    if (file_ != nullptr && file_ != stdin) {
-      (void)std::fclose(file_);
-    }
-  }
+  ~Input() { input::CloseInput(file_); }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
@@ -77,6 +41,7 @@ class Input {
 
  private:
   std::FILE* file_ = nullptr;
+  input::StreamBuffer buffer_;
 };
 
 // "rows 5 (m_bReportTimeOver), 118 to 204 (Temp Video Below: to ulV_MaxGapTime)"
@@ -109,7 +74,7 @@ std::string DumpTime(const reading::CallReport& call) {
   return call.time.empty() ? std::string("an unreadable time") : call.time;
 }
 
-void ReportGaps(const reading::CallReport& call, Messages& messages) {
+void ReportGaps(const reading::CallReport& call, FileMessages& messages) {
   const auto offset = static_cast<unsigned long long>(call.offset);
   if (!call.missingRows.empty()) {
     messages.Say(
@@ -128,14 +93,23 @@ void ReportGaps(const reading::CallReport& call, Messages& messages) {
   }
 }
 
+// The file's calls with what was said of it.
+FileCalls Finished(FileCalls result, FileMessages& messages) {
+  result.messages = messages.Take();
+  result.status = messages.status();
+  return result;
+}
+
 }  // namespace
 
 FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
   FileCalls result;
-  Messages messages(name, result);
+  // The name as the terminal can show it: no control character of a file
+  // name reaches it.
+  FileMessages messages(reading::TerminalText(name));
   const Input input(name, messages);
   if (input.get() == nullptr) {
-    return result;
+    return Finished(std::move(result), messages);
   }
   reading::DumpParser parser(name);
   // A call's gaps are told as it completes, among the damage that made them.
@@ -162,10 +136,7 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
         break;
       case ScanEvent::Kind::kReadError:
-        messages.Say(kExitFailure,
-                     FormatText("cannot read at offset %llu: %s",
-                                static_cast<unsigned long long>(event.offset),
-                                std::strerror(event.error)));
+        messages.Say(kExitFailure, DescribeReadError(event));
         break;
       case ScanEvent::Kind::kWaiting:
       case ScanEvent::Kind::kEnd:
@@ -174,21 +145,23 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
   }
   parser.Finish();
   takeCalls();
-  if (result.calls.empty() && result.status == kExitOk) {
+  if (result.calls.empty() && messages.status() == kExitOk) {
     messages.Say(kExitDamaged,
                  "no report dump in this log: GetGrossReport writes one only when the "
                  "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
                  "(the default, 4, drops it)");
   }
-  return result;
+  return Finished(std::move(result), messages);
 }
 
 FileCalls ReadRecordCalls(const std::string& name) {
   FileCalls result;
-  Messages messages(name, result);
+  // The name as the terminal can show it: no control character of a file
+  // name reaches it.
+  FileMessages messages(reading::TerminalText(name));
   const Input input(name, messages);
   if (input.get() == nullptr) {
-    return result;
+    return Finished(std::move(result), messages);
   }
   unsigned char bytes[reading::kGrossRecordSize];
   for (uint64_t offset = 0;; offset += sizeof bytes) {
@@ -223,7 +196,7 @@ FileCalls ReadRecordCalls(const std::string& name) {
     }
     break;
   }
-  return result;
+  return Finished(std::move(result), messages);
 }
 
 }  // namespace moxtrace::tools

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "report/reading/CallReport.h"
-#include "tools/LogKey.h"
+#include "tools/key/LogKey.h"
 
 namespace moxtrace::tools {
 

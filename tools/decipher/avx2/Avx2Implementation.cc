@@ -1,28 +1,12 @@
 // The chain on AVX2: eight records to a register, six registers in flight
 // (as for SSE2, the count that measured fastest).
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "tools/decipher/CpuFeatures.h"
-#include "tools/decipher/Decipher.h"
-#include "tools/decipher/Implementations.h"
-#include "tools/decipher/TargetImplementation.h"
-#include "tools/decipher/TargetRegion.h"
+#define MOXLOG_TARGET avx2
+#define MOXLOG_TARGET_ISA "avx2"
+#define MOXLOG_TARGET_REGISTERS 6
+#define MOXLOG_TARGET_FACTORY Avx2Implementation
+#include "tools/decipher/TargetBegin.h"
 
 #if MOXLOG_X86
-#include <immintrin.h>
-#endif
-
-namespace moxtrace::tools::decipher {
-namespace avx2 {
-namespace {
-
-constexpr std::size_t kRegisters = 6;
-
-#if MOXLOG_X86
-MOXLOG_TARGET_REGION("avx2")
-
 struct Ops {
   using Native = __m256i;
   static constexpr std::size_t kWidth = 8;
@@ -65,27 +49,6 @@ struct Ops {
                        SwapBytes(_mm256_unpackhi_epi32(y, z)));
   }
 };
-
-#include "tools/decipher/generic/LaneLoop.h"
-
-void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
-  LaneLoop<kRegisters>::Run(jobs, count, key);
-}
-
-MOXLOG_UNTARGET_REGION
-
-constexpr TargetImplementation::RunFunction kRun = &Run;
-#else
-constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
 
-}  // namespace
-}  // namespace avx2
-
-const Implementation& Avx2Implementation() {
-  static const TargetImplementation implementation("avx2", 8 * avx2::kRegisters,
-                                                   &CpuFeatures::avx2, avx2::kRun);
-  return implementation;
-}
-
-}  // namespace moxtrace::tools::decipher
+#include "tools/decipher/TargetEnd.h"

@@ -1,28 +1,12 @@
 // The chain on AVX-512: sixteen records to a register, four registers in
 // flight, and the three-way XOR of each half cycle in one instruction.
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "tools/decipher/CpuFeatures.h"
-#include "tools/decipher/Decipher.h"
-#include "tools/decipher/Implementations.h"
-#include "tools/decipher/TargetImplementation.h"
-#include "tools/decipher/TargetRegion.h"
+#define MOXLOG_TARGET avx512
+#define MOXLOG_TARGET_ISA "avx512f,avx512bw"
+#define MOXLOG_TARGET_REGISTERS 4
+#define MOXLOG_TARGET_FACTORY Avx512Implementation
+#include "tools/decipher/TargetBegin.h"
 
 #if MOXLOG_X86
-#include <immintrin.h>
-#endif
-
-namespace moxtrace::tools::decipher {
-namespace avx512 {
-namespace {
-
-constexpr std::size_t kRegisters = 4;
-
-#if MOXLOG_X86
-MOXLOG_TARGET_REGION("avx512f,avx512bw")
-
 struct Ops {
   using Native = __m512i;
   static constexpr std::size_t kWidth = 16;
@@ -72,27 +56,6 @@ struct Ops {
     _mm512_store_si512(blocks + 8, SwapBytes(_mm512_permutex2var_epi32(y, high, z)));
   }
 };
-
-#include "tools/decipher/generic/LaneLoop.h"
-
-void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
-  LaneLoop<kRegisters>::Run(jobs, count, key);
-}
-
-MOXLOG_UNTARGET_REGION
-
-constexpr TargetImplementation::RunFunction kRun = &Run;
-#else
-constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
 
-}  // namespace
-}  // namespace avx512
-
-const Implementation& Avx512Implementation() {
-  static const TargetImplementation implementation("avx512", 16 * avx512::kRegisters,
-                                                   &CpuFeatures::avx512, avx512::kRun);
-  return implementation;
-}
-
-}  // namespace moxtrace::tools::decipher
+#include "tools/decipher/TargetEnd.h"

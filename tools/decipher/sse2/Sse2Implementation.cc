@@ -1,29 +1,13 @@
 // The chain on SSE2: four records to a register, six registers in flight:
 // the chain of a block is a long run of dependent steps, and six of them
 // side by side fill the units best (measured against two, four and eight).
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "tools/decipher/CpuFeatures.h"
-#include "tools/decipher/Decipher.h"
-#include "tools/decipher/Implementations.h"
-#include "tools/decipher/TargetImplementation.h"
-#include "tools/decipher/TargetRegion.h"
+#define MOXLOG_TARGET sse2
+#define MOXLOG_TARGET_ISA "sse2"
+#define MOXLOG_TARGET_REGISTERS 6
+#define MOXLOG_TARGET_FACTORY Sse2Implementation
+#include "tools/decipher/TargetBegin.h"
 
 #if MOXLOG_X86
-#include <immintrin.h>
-#endif
-
-namespace moxtrace::tools::decipher {
-namespace sse2 {
-namespace {
-
-constexpr std::size_t kRegisters = 6;
-
-#if MOXLOG_X86
-MOXLOG_TARGET_REGION("sse2")
-
 struct Ops {
   using Native = __m128i;
   static constexpr std::size_t kWidth = 4;
@@ -64,27 +48,6 @@ struct Ops {
                     SwapBytes(_mm_unpackhi_epi32(y, z)));
   }
 };
-
-#include "tools/decipher/generic/LaneLoop.h"
-
-void Run(const ChainJob* jobs, std::size_t count, const KeyWords& key) {
-  LaneLoop<kRegisters>::Run(jobs, count, key);
-}
-
-MOXLOG_UNTARGET_REGION
-
-constexpr TargetImplementation::RunFunction kRun = &Run;
-#else
-constexpr TargetImplementation::RunFunction kRun = nullptr;
 #endif
 
-}  // namespace
-}  // namespace sse2
-
-const Implementation& Sse2Implementation() {
-  static const TargetImplementation implementation("sse2", 4 * sse2::kRegisters,
-                                                   &CpuFeatures::sse2, sse2::kRun);
-  return implementation;
-}
-
-}  // namespace moxtrace::tools::decipher
+#include "tools/decipher/TargetEnd.h"

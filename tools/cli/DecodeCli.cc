@@ -1,0 +1,98 @@
+// Parses and runs `moxlog decode`.
+#include "tools/cli/DecodeCli.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "tools/cli/KeyOptions.h"
+#include "tools/key/LogKey.h"
+#include "tools/os/Console.h"
+#include "tools/record/RecordFilter.h"
+#include "tools/record/TraceLine.h"
+
+namespace moxtrace::tools {
+namespace {
+
+int Usage(std::FILE* err, const std::string& message) {
+  (void)std::fprintf(err, "moxlog: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+}  // namespace
+
+CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
+  CLI::App* decode = app.add_subcommand(
+      "decode",
+      "Write every record's trace line to standard output. Damage is reported on "
+      "standard error, one line per damaged stretch, and reading goes on at the next "
+      "record that deciphers. An empty file holds no records and reads cleanly. Exit "
+      "status: 0 every record read, 1 some record damaged or truncated, 2 bad usage, "
+      "no key or a file that cannot be read.");
+  AddKeyOptions(*decode, args.keyHex, args.keyFile);
+  decode->add_flag("--json", args.options.json,
+                   "one JSON object a line: file, module, offset, time, text");
+  decode->add_flag("--follow", args.options.follow,
+                   "keep reading the files as they grow, until interrupted; a file "
+                   "truncated or replaced under its name is read again");
+  decode->add_flag("--strict", args.options.strict,
+                   "stop reading a file at its first damage");
+  // Reading past damage is what decode does; the flag stays for scripts.
+  decode->add_flag("--resync", "reading goes on past damage (always so)");
+  decode->add_option("--threads", args.options.threads,
+                     "threads for deciphering (0: choose)");
+  decode->add_option("--grep", args.grep,
+                     "only messages that match this regular expression (RE2 syntax)");
+  decode->add_option("--since", args.since,
+                     "only records from this time of day on (HH:MM:SS)");
+  decode->add_option("--until", args.until,
+                     "only records up to this time of day (HH:MM:SS)");
+  decode->add_option("FILE", args.options.files, "log files; - for standard input")
+      ->required();
+  decode->footer("\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY.");
+
+  return decode;
+}
+
+int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
+  const KeyResult key = LoadLogKey(args.keyHex, args.keyFile);
+  if (!key.key) {
+    return Usage(err, key.error);
+  }
+  mask.AddKey(*key.key);
+  args.options.key = *key.key;
+
+  GrepPattern pattern;
+  if (args.grep) {
+    std::string error;
+    pattern = CompileGrep(*args.grep, &error);
+    if (!pattern) {
+      return Usage(err, "--grep: not a valid regular expression: " + error);
+    }
+  }
+  std::optional<TimeOfDay> sinceTime;
+  std::optional<TimeOfDay> untilTime;
+  if (args.since && !(sinceTime = ParseClockTime(*args.since))) {
+    return Usage(err, "--since: expected a time of day as HH:MM:SS");
+  }
+  if (args.until && !(untilTime = ParseClockTime(*args.until))) {
+    return Usage(err, "--until: expected a time of day as HH:MM:SS");
+  }
+  args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
+
+  // Progress only where a person watches standard error, never into a pipe
+  // or a file, and not when it would mix into records on the same terminal.
+  args.options.showProgress = IsTerminal(stderr) && !IsTerminal(stdout);
+  if (args.options.follow) {
+    args.options.stop = CatchInterrupt();
+  }
+  // Output in 64 KiB writes rather than glibc's 4 KiB: batches of records
+  // larger than the buffer go around it, single records fill it. A terminal
+  // keeps its line buffering.
+  static char outputBuffer[1 << 16];
+  if (!IsTerminal(stdout)) {
+    (void)std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
+  return RunDecode(args.options, stdout, err);
+}
+
+}  // namespace moxtrace::tools

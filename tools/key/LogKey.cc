@@ -1,0 +1,82 @@
+// Reading and making log keys.
+#include "tools/key/LogKey.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+namespace moxtrace::tools {
+namespace {
+
+// A key file is tiny; anything much larger is not a key file, and reading
+// it whole would only waste memory.
+constexpr std::size_t kMaxKeyFileSize = 4096;
+
+}  // namespace
+
+std::optional<LogKey> ParseLogKey(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) {
+      digits += c;
+    }
+  }
+  return trace::ParseLogKeyHex(digits);
+}
+
+KeyResult LoadLogKey(const std::optional<std::string>& hex,
+                     const std::optional<std::string>& path) {
+  if (hex) {
+    if (auto key = ParseLogKey(*hex)) {
+      return {key, {}};
+    }
+    return {std::nullopt, "--key: expected 32 hex digits"};
+  }
+  if (path) {
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
+      return {std::nullopt, *path + ": cannot read the key file"};
+    }
+    std::string text;
+    text.resize(kMaxKeyFileSize + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+      return {std::nullopt, *path + ": cannot read the key file"};
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (auto key = text.size() <= kMaxKeyFileSize ? ParseLogKey(text) : std::nullopt) {
+      return {key, {}};
+    }
+    return {std::nullopt, *path + ": the key file does not hold 32 hex digits"};
+  }
+  // getenv is not thread-safe against setenv; the reader reads it once, on
+  // its only thread.
+  const char* value =
+      std::getenv(trace::kLogKeyVariable);  // NOLINT(concurrency-mt-unsafe)
+  if (value == nullptr || *value == '\0') {
+    return {std::nullopt, "no log key: give --key or --key-file, or set " +
+                              std::string(trace::kLogKeyVariable)};
+  }
+  if (auto key = ParseLogKey(value)) {
+    return {key, {}};
+  }
+  return {std::nullopt, std::string(trace::kLogKeyVariable) + ": expected 32 hex digits"};
+}
+
+std::string GenerateLogKeyHex() {
+  // random_device reads the system's entropy source (getrandom or
+  // /dev/urandom on Linux, the system's generator on Windows).
+  std::random_device device;
+  std::uniform_int_distribution<int> byte(0, 255);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (int i = 0; i < 16; ++i) {
+    const int value = byte(device);
+    hex += kDigits[value >> 4];
+    hex += kDigits[value & 15];
+  }
+  return hex;
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,38 @@
+// The log key as the reader takes it: from the command line, a key file or
+// the environment, always as 32 hex digits. The key is never printed.
+#ifndef MOXTRACE_TOOLS_KEY_LOGKEY_H_
+#define MOXTRACE_TOOLS_KEY_LOGKEY_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "trace/LogKey.h"
+
+namespace moxtrace::tools {
+
+using trace::LogKey;
+
+// 32 hex digits of either case, as the library takes them, except that
+// whitespace anywhere is ignored (a key file may wrap or end in a line
+// feed). Anything else gives nullopt.
+std::optional<LogKey> ParseLogKey(std::string_view text);
+
+// Where the key came from and why it could not be had; the messages name
+// the source, never the key.
+struct KeyResult {
+  std::optional<LogKey> key;
+  std::string error;  // empty when `key` is set
+};
+
+// Takes the key from `hex` (from --key) if given, else from the file `path`
+// (from --key-file) if given, else from MOXTRACE_LOG_KEY.
+KeyResult LoadLogKey(const std::optional<std::string>& hex,
+                     const std::optional<std::string>& path);
+
+// A fresh key from the system's random source, as 32 lower-case hex digits.
+std::string GenerateLogKeyHex();
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_KEY_LOGKEY_H_

@@ -1,0 +1,19 @@
+// printf-style text for the reader's messages.
+#ifndef MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_
+#define MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_
+
+#include <string>
+
+namespace moxtrace::tools {
+
+// The formatted text, cut at 767 characters: a message names at most a
+// file, some offsets and a reason, so a longer one is already unreadable.
+std::string FormatText(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_MESSAGE_FORMATTEXT_H_

@@ -1,0 +1,23 @@
+// Terminal and signal handling. The reader's other calls of the operating
+// system (positional reads, file identity) sit beside it in os/.
+#include "tools/os/Console.h"
+
+#include <unistd.h>
+
+namespace moxtrace::tools {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;  // set by the SIGINT handler only
+
+extern "C" void OnInterrupt(int /*signal*/) { g_interrupted = 1; }
+
+}  // namespace
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+const volatile std::sig_atomic_t* CatchInterrupt() {
+  (void)std::signal(SIGINT, OnInterrupt);
+  return &g_interrupted;
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,61 @@
+// Positional reads with pread(2), and reads around the stream's buffer.
+#include "tools/os/FileAccess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace moxtrace::tools {
+
+bool CanReadAt(std::FILE* file) {
+  // Offsets of the stream are offsets of the file only when it is read from
+  // its start: standard input may have been read partly by someone else.
+  struct stat status {};
+  const int fd = ::fileno(file);
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         ::lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+uint64_t FileSize(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size)
+                                               : 0;
+}
+
+long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n) {
+  const int fd = ::fileno(file);
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got =
+        ::pread(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    if (got == 0) {
+      break;  // the end of the file, for now
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(::fileno(file), buffer, n);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    return got;
+  }
+}
+
+bool SeekTo(std::FILE* file, uint64_t offset) {
+  return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,36 @@
+// Reading a file at an offset, without moving its stream position, so that
+// several threads can read one file at once. Only regular files read from
+// their start; the reader reads anything else (a pipe, standard input)
+// through its stream.
+#ifndef MOXTRACE_TOOLS_OS_FILEACCESS_H_
+#define MOXTRACE_TOOLS_OS_FILEACCESS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace moxtrace::tools {
+
+// Whether ReadAt works on `file`: a regular file at its start, read through
+// a stream that has nothing buffered yet.
+bool CanReadAt(std::FILE* file);
+
+// The size of the file now; 0 when it cannot be had.
+uint64_t FileSize(std::FILE* file);
+
+// Reads up to `n` bytes at `offset` of `file` into `buffer`: the count read,
+// fewer than `n` only at the end of the file, or -1 with errno set.
+long long ReadAt(std::FILE* file, uint64_t offset, void* buffer, std::size_t n);
+
+// Reads what the stream's file has now, up to `n` bytes, with one read of
+// the system, around the stream's buffer (nothing may have been read
+// through the stream): on a pipe it returns what has arrived rather than
+// waiting for `n` bytes. 0 at the end, -1 with errno set on failure.
+long long ReadSome(std::FILE* file, void* buffer, std::size_t n);
+
+// Sets the stream's position to `offset`; false on failure.
+bool SeekTo(std::FILE* file, uint64_t offset);
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_OS_FILEACCESS_H_

@@ -1,0 +1,53 @@
+// Filtering of trace lines.
+#include "tools/record/RecordFilter.h"
+
+#include <re2/re2.h>
+
+#include <utility>
+
+namespace moxtrace::tools {
+namespace {
+
+int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+}  // namespace
+
+GrepPattern CompileGrep(const std::string& pattern, std::string* error) {
+  RE2::Options options;
+  // The reason goes into `error`; RE2 is not to write it to stderr itself.
+  options.set_log_errors(false);
+  auto compiled = std::make_shared<const RE2>(pattern, options);
+  if (!compiled->ok()) {
+    *error = compiled->error();
+    return nullptr;
+  }
+  return compiled;
+}
+
+RecordFilter::RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
+                           std::optional<TimeOfDay> until)
+    : grep_(std::move(grep)), since_(since), until_(until) {}
+
+bool RecordFilter::InTimeRange(const TimeOfDay& time) const {
+  const int t = Seconds(time);
+  const bool afterSince = !since_ || t >= Seconds(*since_);
+  const bool beforeUntil = !until_ || t <= Seconds(*until_);
+  if (since_ && until_ && Seconds(*since_) > Seconds(*until_)) {
+    return afterSince || beforeUntil;
+  }
+  return afterSince && beforeUntil;
+}
+
+bool RecordFilter::Accepts(const TraceLine& line) const {
+  if (since_ || until_) {
+    if (!line.time || !InTimeRange(*line.time)) {
+      return false;
+    }
+  }
+  if (grep_ && !RE2::PartialMatch(line.message, *grep_)) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,49 @@
+// Which records --grep, --since and --until let through.
+#ifndef MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_
+#define MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/record/TraceLine.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace moxtrace::tools {
+
+// A compiled --grep pattern, shared by the copies of a filter.
+using GrepPattern = std::shared_ptr<const re2::RE2>;
+
+// Compiles a pattern in RE2's syntax (the egrep family, without
+// backreferences), which matches in time linear in the message whatever
+// the pattern; nullptr, with the reason in `error`, when it is not valid.
+GrepPattern CompileGrep(const std::string& pattern, std::string* error);
+
+class RecordFilter {
+ public:
+  RecordFilter() = default;
+  // `grep`, unless null, is searched for in the message. `since` and `until` bound the
+  // time of day of the prefix to the second, both ends included; when
+  // `since` is later than `until` the range runs through midnight. A line
+  // without a time prefix passes only when neither is given.
+  RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
+               std::optional<TimeOfDay> until);
+
+  bool Accepts(const TraceLine& line) const;
+  // Whether every line passes: no pattern and no time bounds.
+  bool AcceptsAll() const { return !grep_ && !since_ && !until_; }
+
+ private:
+  bool InTimeRange(const TimeOfDay& time) const;
+
+  GrepPattern grep_;
+  std::optional<TimeOfDay> since_;
+  std::optional<TimeOfDay> until_;
+};
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_RECORD_RECORDFILTER_H_

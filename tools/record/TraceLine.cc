@@ -1,0 +1,69 @@
+// Taking trace lines apart.
+#include "tools/record/TraceLine.h"
+
+#include <cstdio>
+
+#include "trace/TraceLine.h"
+
+namespace moxtrace::tools {
+namespace {
+
+// The number written in `digits` characters at `text[at]`, or -1.
+int Digits(std::string_view text, std::size_t at, std::size_t digits) {
+  int value = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+      return -1;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+bool IsValid(const TimeOfDay& t) {
+  return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+         t.second >= 0 && t.second <= 59 && t.millisecond >= 0 && t.millisecond <= 999;
+}
+
+}  // namespace
+
+TraceLine ParseTraceLine(std::string_view line) {
+  TraceLine result;
+  result.message = line;
+  if (line.size() < trace::kTraceLinePrefixLength || line[0] != '[' || line[3] != ':' ||
+      line[6] != ':' || line[9] != ':' || line[13] != ']' || line[14] != '\t') {
+    return result;
+  }
+  const TimeOfDay time{Digits(line, 1, 2), Digits(line, 4, 2), Digits(line, 7, 2),
+                       Digits(line, 10, 3)};
+  if (!IsValid(time)) {
+    return result;
+  }
+  result.time = time;
+  std::string_view message = line.substr(trace::kTraceLinePrefixLength);
+  if (!message.empty() && message.back() == '\n') {
+    message.remove_suffix(1);
+  }
+  result.message = message;
+  return result;
+}
+
+std::optional<TimeOfDay> ParseClockTime(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+    return std::nullopt;
+  }
+  const TimeOfDay time{Digits(text, 0, 2), Digits(text, 3, 2), Digits(text, 6, 2), 0};
+  if (!IsValid(time)) {
+    return std::nullopt;
+  }
+  return time;
+}
+
+std::string FormatTimeOfDay(const TimeOfDay& time) {
+  char text[16];
+  (void)std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", time.hour, time.minute,
+                      time.second, time.millisecond);
+  return text;
+}
+
+}  // namespace moxtrace::tools
