@@ -250,7 +250,7 @@ TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
   };
   // Every 12 digits in a row of the key, in either case, with or without
   // the spaces of the message.
-  const auto showsKey = [&key](std::string text) {
+  const auto showsKey = [&key](const std::string& text) {
     std::string digits;
     for (const char c : text) {
       if (c != ' ' && c != '\t') {

@@ -32,7 +32,7 @@ void WriteForever(TRACE_MODULE module, const std::string& round) {
 // Kills the process where the mend has checked the file.
 class KillAtTheSeam final : public moxtrace::trace::MendSeam {
  public:
-  void Checked() override { ::raise(SIGKILL); }
+  void Checked() override { (void)::raise(SIGKILL); }
 };
 
 int KillInsideTheMend() {

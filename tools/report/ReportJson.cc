@@ -14,7 +14,7 @@ namespace {
 using reading::CallReport;
 
 // A call read from a dump takes about 23 KB.
-constexpr std::size_t kCallJsonCapacity = 32 * 1024;
+constexpr std::size_t kCallJsonCapacity = std::size_t{32} * 1024;
 
 void ErrorWord(JsonWriter& json, const char* name, const std::optional<uint32_t>& word,
                const std::vector<reading::NamedBit>& bits) {
