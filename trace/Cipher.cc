@@ -7,33 +7,11 @@
 #include <cstring>
 
 #include "MoxTrace.h"
+#include "trace/Coding.h"
 #include "trace/Wipe.h"
 
 namespace moxtrace::trace {
 namespace {
-
-constexpr uint32_t kDelta = 0x9E3779B9u;
-constexpr int kCycles = 16;
-
-// Big-endian words through one load or store and a byte swap.
-uint32_t FromBigEndian(uint32_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return v;
-#else
-  return __builtin_bswap32(v);
-#endif
-}
-
-uint32_t LoadBigEndian(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return FromBigEndian(v);
-}
-
-void StoreBigEndian(uint32_t v, uint8_t* p) {
-  const uint32_t swapped = FromBigEndian(v);
-  std::memcpy(p, &swapped, sizeof swapped);
-}
 
 // A block as the block cipher sees it. The chaining works on these words
 // throughout, so the previous blocks stay in registers.
@@ -42,11 +20,13 @@ struct Block {
   uint32_t z;
 };
 
-Block LoadBlock(const uint8_t* p) { return {LoadBigEndian(p), LoadBigEndian(p + 4)}; }
+Block LoadBlock(const uint8_t* p) {
+  return {DecodeBigEndian32(p), DecodeBigEndian32(p + 4)};
+}
 
 void StoreBlock(Block b, uint8_t* p) {
-  StoreBigEndian(b.y, p);
-  StoreBigEndian(b.z, p + 4);
+  EncodeBigEndian32(p, b.y);
+  EncodeBigEndian32(p + 4, b.z);
 }
 
 Block operator^(Block a, Block b) { return {a.y ^ b.y, a.z ^ b.z}; }
@@ -60,16 +40,16 @@ struct KeyWords {
 };
 
 KeyWords LoadKey(const uint8_t* key) {
-  return {LoadBigEndian(key), LoadBigEndian(key + 4), LoadBigEndian(key + 8),
-          LoadBigEndian(key + 12)};
+  return {DecodeBigEndian32(key), DecodeBigEndian32(key + 4), DecodeBigEndian32(key + 8),
+          DecodeBigEndian32(key + 12)};
 }
 
 inline Block Encipher(Block b, const KeyWords& k) {
   uint32_t y = b.y;
   uint32_t z = b.z;
   uint32_t sum = 0;
-  for (int i = 0; i < kCycles; ++i) {
-    sum += kDelta;
+  for (int i = 0; i < kTeaCycles; ++i) {
+    sum += kTeaDelta;
     y += ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
     z += ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
   }
@@ -79,11 +59,11 @@ inline Block Encipher(Block b, const KeyWords& k) {
 inline Block Decipher(Block b, const KeyWords& k) {
   uint32_t y = b.y;
   uint32_t z = b.z;
-  uint32_t sum = kDelta * static_cast<uint32_t>(kCycles);
-  for (int i = 0; i < kCycles; ++i) {
+  uint32_t sum = kTeaDelta * static_cast<uint32_t>(kTeaCycles);
+  for (int i = 0; i < kTeaCycles; ++i) {
     z -= ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
     y -= ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
-    sum -= kDelta;
+    sum -= kTeaDelta;
   }
   return {y, z};
 }

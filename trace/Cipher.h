@@ -10,6 +10,10 @@
 namespace moxtrace::trace {
 
 inline constexpr std::size_t kBlockSize = 8;
+// TEA's round constant and its number of cycles (two rounds each), shared
+// by the library's block cipher and the reader's lane kernels.
+inline constexpr uint32_t kTeaDelta = 0x9E3779B9u;
+inline constexpr int kTeaCycles = 16;
 inline constexpr std::size_t kKeySize = 16;
 inline constexpr std::size_t kZeroTailSize = 7;
 // Header byte, two random bytes and the zero tail: what every record adds.

@@ -1,24 +1,9 @@
 // Building and reading log records.
 #include "trace/LogRecord.h"
 
+#include "trace/Coding.h"
+
 namespace moxtrace::trace {
-namespace {
-
-void StoreLittleEndian(uint32_t v, uint8_t* p) {
-  for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
-    p[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-}
-
-uint32_t LoadLittleEndian(const char* p) {
-  uint32_t v = 0;
-  for (std::size_t i = 0; i < kLengthFieldSize; ++i) {
-    v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  }
-  return v;
-}
-
-}  // namespace
 
 std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key,
                          uint8_t (&record)[kMaxRecordSize]) {
@@ -28,12 +13,8 @@ std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key
   const std::size_t n =
       EncryptRecord(reinterpret_cast<const uint8_t*>(line), length, key.data(),
                     record + kLengthFieldSize, CRuntimeRandom, nullptr);
-  StoreLittleEndian(static_cast<uint32_t>(n), record);
+  EncodeFixed32(record, static_cast<uint32_t>(n));
   return kLengthFieldSize + n;
-}
-
-bool IsPlausibleCipherLength(uint32_t n) {
-  return n % kBlockSize == 0 && n >= kMinRecordCipher && n <= kMaxRecordCipher;
 }
 
 RecordStatus ReadRecord(std::string_view log, std::size_t offset, const LogKey& key,
@@ -45,7 +26,7 @@ RecordStatus ReadRecord(std::string_view log, std::size_t offset, const LogKey& 
   if (left < kLengthFieldSize) {
     return RecordStatus::kTruncated;
   }
-  const uint32_t n = LoadLittleEndian(log.data() + offset);
+  const uint32_t n = DecodeFixed32(log.data() + offset);
   if (!IsPlausibleCipherLength(n)) {
     return RecordStatus::kBadLength;
   }
@@ -63,6 +44,21 @@ RecordStatus ReadRecord(std::string_view log, std::size_t offset, const LogKey& 
   line->assign(reinterpret_cast<const char*>(plain), length);
   *next = offset + kLengthFieldSize + n;
   return RecordStatus::kOk;
+}
+
+bool FindRecord(std::string_view bytes, std::size_t from, std::size_t to,
+                const LogKey& key, std::size_t* at) {
+  std::string line;
+  std::size_t next = 0;
+  for (std::size_t candidate = from; candidate < to; ++candidate) {
+    if (candidate + kSmallestRecord <= bytes.size() &&
+        IsPlausibleCipherLength(DecodeFixed32(bytes.data() + candidate)) &&
+        ReadRecord(bytes, candidate, key, &line, &next) == RecordStatus::kOk) {
+      *at = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace moxtrace::trace

@@ -34,9 +34,15 @@ inline constexpr std::size_t kMaxRecordSize =
 std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key,
                          uint8_t (&record)[kMaxRecordSize]);
 
+// The smallest whole record, length field included.
+inline constexpr std::size_t kSmallestRecord = kLengthFieldSize + kMinRecordCipher;
+
 // A length field whose ciphertext this library could have written: a
-// multiple of 8 from kMinRecordCipher to kMaxRecordCipher.
-bool IsPlausibleCipherLength(uint32_t n);
+// multiple of 8 from kMinRecordCipher to kMaxRecordCipher. Inline, as every
+// framing walk (the reader's batches above all) runs it on every record.
+inline constexpr bool IsPlausibleCipherLength(uint32_t n) {
+  return n % kBlockSize == 0 && n >= kMinRecordCipher && n <= kMaxRecordCipher;
+}
 
 enum class RecordStatus {
   kOk,
@@ -51,6 +57,14 @@ enum class RecordStatus {
 // result both are left alone. Nothing is allocated beyond `line`.
 RecordStatus ReadRecord(std::string_view log, std::size_t offset, const LogKey& key,
                         std::string* line, std::size_t* next);
+
+// The forward search after damage: the first offset in [from, to) of
+// `bytes` where a whole record starts that deciphers under `key`, in `*at`.
+// Almost every offset that is no record fails the cheap length test first.
+// The mend looks for one inside a torn record this way, and the reader for
+// one inside a record it waits on.
+bool FindRecord(std::string_view bytes, std::size_t from, std::size_t to,
+                const LogKey& key, std::size_t* at);
 
 }  // namespace moxtrace::trace
 

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <cstdio>
 
+#include "trace/Coding.h"
 #include "trace/RecordAppend.h"
 #include "trace/TornRecordProof.h"
 
 namespace moxtrace::trace {
 namespace {
-
-constexpr std::size_t kShortestRecord = kLengthFieldSize + kMinRecordCipher;
 
 // Test seam only; null in production.
 std::atomic<MendSeam*> g_mendSeam{nullptr};
@@ -22,35 +21,13 @@ void ReachChecked() {
   }
 }
 
-uint32_t LengthAt(std::string_view bytes, std::size_t at) {
-  uint32_t n = 0;
-  for (std::size_t i = kLengthFieldSize; i-- > 0;) {
-    n = n << 8 | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return n;
-}
-
 // Whether a record that deciphers starts at `at`; its end in `*next`. The
 // cheap length test first: almost every offset that is no record fails it.
 bool RecordAt(std::string_view tail, std::size_t at, const LogKey& key, std::string* line,
               std::size_t* next) {
-  return at + kShortestRecord <= tail.size() &&
-         IsPlausibleCipherLength(LengthAt(tail, at)) &&
+  return at + kSmallestRecord <= tail.size() &&
+         IsPlausibleCipherLength(DecodeFixed32(tail.data() + at)) &&
          ReadRecord(tail, at, key, line, next) == RecordStatus::kOk;
-}
-
-// The first offset in [from, to) where a record that deciphers starts.
-bool FindRecord(std::string_view tail, std::size_t from, std::size_t to,
-                const LogKey& key, std::size_t* at) {
-  std::string line;
-  std::size_t next = 0;
-  for (std::size_t candidate = from; candidate < to; ++candidate) {
-    if (RecordAt(tail, candidate, key, &line, &next)) {
-      *at = candidate;
-      return true;
-    }
-  }
-  return false;
 }
 
 // The smallest plausible length whose first `count` little-endian bytes are
@@ -158,7 +135,7 @@ TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey
       }
       return Unknown(damageBefore);
     }
-    const uint32_t n = LengthAt(tail, at);
+    const uint32_t n = DecodeFixed32(tail.data() + at);
     std::size_t inside = 0;
     if (!IsPlausibleCipherLength(n)) {
       // No record here. The walk goes on from the next record that

@@ -12,23 +12,6 @@ constexpr std::size_t kMostProofBlocks =
     (3 + 7 + kTraceLinePrefixLength + kBlockSize - 1) / kBlockSize;
 static_assert(kMostProofBlocks == 4);
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-int TwoDigits(const uint8_t* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-bool IsTimePrefix(const uint8_t* p) {
-  if (p[0] != '[' || p[3] != ':' || p[6] != ':' || p[9] != ':' || p[13] != ']' ||
-      p[14] != '\t') {
-    return false;
-  }
-  for (const int at : {1, 2, 4, 5, 7, 8, 10, 11, 12}) {
-    if (!IsDigit(p[at])) {
-      return false;
-    }
-  }
-  return TwoDigits(p + 1) <= 23 && TwoDigits(p + 4) <= 59 && TwoDigits(p + 7) <= 59;
-}
-
 }  // namespace
 
 PrefixProof ProveTraceLinePrefix(const uint8_t* cipher, std::size_t present,
@@ -68,7 +51,9 @@ PrefixProof ProveTraceLinePrefix(const uint8_t* cipher, std::size_t present,
       plain[block * kBlockSize + i] = static_cast<uint8_t>(input[i] ^ previousCipher[i]);
     }
   }
-  return IsTimePrefix(plain + dataStart) ? PrefixProof::kProven : PrefixProof::kRefuted;
+  const std::string_view prefix(reinterpret_cast<const char*>(plain + dataStart),
+                                kTraceLinePrefixLength);
+  return ParseTraceLinePrefix(prefix) ? PrefixProof::kProven : PrefixProof::kRefuted;
 }
 
 }  // namespace moxtrace::trace

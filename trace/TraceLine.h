@@ -4,6 +4,8 @@
 #define MOXTRACE_TRACE_TRACELINE_H_
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "platform/Platform.h"
 
@@ -15,6 +17,20 @@ inline constexpr std::size_t kMessageBufferSize = 1024;
 inline constexpr std::size_t kMaxTraceLine = 1023;
 // "[hh:mm:ss:mmm]\t" for a time of day in range.
 inline constexpr std::size_t kTraceLinePrefixLength = 15;
+
+// Whether `line` starts with the punctuation of a prefix,
+// "[..:..:..:...]\t", whatever stands in the places of the digits.
+inline bool HasTraceLinePrefixShape(std::string_view line) {
+  return line.size() >= kTraceLinePrefixLength && line[0] == '[' && line[3] == ':' &&
+         line[6] == ':' && line[9] == ':' && line[13] == ']' && line[14] == '\t';
+}
+
+// The time of day of a prefix that the writer could have written: the shape
+// above with digits in every other place, the hour to 23, minutes and
+// seconds to 59. nullopt for anything else, which is text from somewhere
+// else and never a time. Every reader of trace lines (the mend's proof, the
+// reader's filter, the report's dump) takes the prefix apart here.
+std::optional<platform::LocalTime> ParseTraceLinePrefix(std::string_view line);
 
 // The most of a message that a trace line holds behind a 15-character
 // prefix: a longer message is cut there, and a message of up to one

@@ -8,40 +8,12 @@
 #include "report/DumpRender.h"
 #include "report/DumpTable.h"
 #include "report/reading/DumpLayout.h"
+#include "trace/TraceLine.h"
 
 namespace moxtrace::reading {
 namespace {
 
 constexpr std::size_t kRowCount = report::kDumpRowCount;
-
-// The writer's prefix "[HH:MM:SS:mmm]\t".
-constexpr std::size_t kPrefixLength = 15;
-
-bool HasTimePrefix(std::string_view line) {
-  return line.size() >= kPrefixLength && line[0] == '[' && line[3] == ':' &&
-         line[6] == ':' && line[9] == ':' && line[13] == ']' && line[14] == '\t';
-}
-
-// The prefix holds a time of day as the writer prints one: digits only,
-// hours to 23, minutes and seconds to 59. Anything else in those places is
-// text from somewhere else and is never shown as a time.
-bool HasTimeOfDay(std::string_view line) {
-  const auto number = [line](std::size_t at, std::size_t digits) -> int {
-    int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      if (line[i] < '0' || line[i] > '9') {
-        return -1;
-      }
-      value = value * 10 + (line[i] - '0');
-    }
-    return value;
-  };
-  const int hour = number(1, 2);
-  const int minute = number(4, 2);
-  const int second = number(7, 2);
-  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
-         second <= 59 && number(10, 3) >= 0;
-}
 
 // "HH:MM:SS.mmm" from the prefix.
 std::string TimeOf(std::string_view line) {
@@ -196,10 +168,10 @@ void DumpParser::Close() {
 }
 
 void DumpParser::Add(uint64_t offset, std::string_view line) {
-  if (!HasTimePrefix(line)) {
+  if (!trace::HasTraceLinePrefixShape(line)) {
     return;  // the writer stamps every line; this one is not a dump row
   }
-  std::string_view message = line.substr(kPrefixLength);
+  std::string_view message = line.substr(trace::kTraceLinePrefixLength);
   if (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);
   }
@@ -209,7 +181,7 @@ void DumpParser::Add(uint64_t offset, std::string_view line) {
   }
   // A row at or before the last one seen belongs to the next dump, whose
   // first rows may be lost.
-  const bool timed = HasTimeOfDay(line);
+  const bool timed = trace::ParseTraceLinePrefix(line).has_value();
   if (!current_ || *row == 0 || *row < nextRow_) {
     Close();
     Start(offset, timed ? TimeOf(line) : std::string());

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "tools/frame/RecordFraming.h"
 #include "tools/os/FileAccess.h"
 #include "tools/output/RecordText.h"
+#include "trace/Coding.h"
 #include "trace/LogRecord.h"
 
 namespace moxtrace::tools::batch {
 namespace {
 
-using frame::IsPlausibleLength;
-using frame::kSmallestRecord;
-using frame::LoadLength;
+using trace::DecodeFixed32;
+using trace::IsPlausibleCipherLength;
+using trace::kSmallestRecord;
 
 }  // namespace
 
@@ -61,8 +61,8 @@ std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t
   std::size_t plainAt = 0;
   std::size_t count = 0;
   while (at < limit && size - at >= trace::kLengthFieldSize) {
-    const uint32_t length = LoadLength(&input_[at]);
-    if (!IsPlausibleLength(length)) {
+    const uint32_t length = DecodeFixed32(&input_[at]);
+    if (!IsPlausibleCipherLength(length)) {
       badLength_ = true;
       break;
     }

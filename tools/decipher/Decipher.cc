@@ -5,13 +5,10 @@
 
 #include <cstring>
 
+#include "trace/Coding.h"
+
 namespace moxtrace::tools::decipher {
 namespace {
-
-uint32_t LoadBigEndian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
 
 bool IsCipherLength(uint32_t n) {
   return n % trace::kBlockSize == 0 && n >= 2 * trace::kBlockSize;
@@ -41,7 +38,7 @@ BatchOutcome Check(const BatchRecord& record, std::size_t capacity) {
 KeyWords MakeKeyWords(const trace::LogKey& key) {
   KeyWords words{};
   for (std::size_t i = 0; i < 4; ++i) {
-    words.k[i] = LoadBigEndian(key.data() + 4 * i);
+    words.k[i] = trace::DecodeBigEndian32(key.data() + 4 * i);
   }
   return words;
 }

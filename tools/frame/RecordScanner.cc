@@ -1,8 +1,9 @@
 // Framing, deciphering and the search past damage in a log stream.
 #include "tools/frame/RecordScanner.h"
 
-#include "tools/frame/RecordFraming.h"
 #include "trace/Cipher.h"
+#include "trace/Coding.h"
+#include "trace/LogRecord.h"
 
 namespace moxtrace::tools {
 
@@ -37,7 +38,7 @@ ScanEvent RecordScanner::Next(bool final) {
 }
 
 uint32_t RecordScanner::PeekLength(std::size_t at) const {
-  return frame::LoadLength(window_.data() + at);
+  return trace::DecodeFixed32(window_.data() + at);
 }
 
 bool RecordScanner::Decipher(uint32_t length, std::size_t at) {
@@ -79,7 +80,7 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
     return BeginDamage(final, false, 0);
   }
   const uint32_t length = PeekLength();
-  if (!frame::IsPlausibleLength(length)) {
+  if (!trace::IsPlausibleCipherLength(length)) {
     return BeginDamage(final, true, length);
   }
 
@@ -110,14 +111,10 @@ ScanEvent RecordScanner::ReadRecord(bool final) {
 }
 
 bool RecordScanner::HoldsWholeRecord(std::size_t have) {
-  for (std::size_t at = 1; at + kLengthFieldSize <= have; ++at) {
-    const uint32_t length = PeekLength(at);
-    if (frame::IsPlausibleLength(length) && at + kLengthFieldSize + length <= have &&
-        Decipher(length, at)) {
-      return true;
-    }
-  }
-  return false;
+  std::size_t at = 0;
+  return trace::FindRecord(
+      std::string_view(reinterpret_cast<const char*>(window_.data()), have), 1, have,
+      key_, &at);
 }
 
 ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t length) {
@@ -126,7 +123,7 @@ ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t leng
     // The window holds what there is of the record; at the end of a final
     // stream that is all there will ever be.
     const bool cutByTheEnd =
-        final && (!lengthKnown || (frame::IsPlausibleLength(length) &&
+        final && (!lengthKnown || (trace::IsPlausibleCipherLength(length) &&
                                    window_.available() < kLengthFieldSize + length));
     return cutByTheEnd ? EndDamage(window_.offset() + window_.available(),
                                    ScanEvent::Resume::kEndOfStream)
@@ -150,7 +147,7 @@ ScanEvent RecordScanner::Search(bool final) {
       return EndDamage(window_.offset() + have, ScanEvent::Resume::kEndOfStream);
     }
     const uint32_t length = PeekLength();
-    if (!frame::IsPlausibleLength(length)) {
+    if (!trace::IsPlausibleCipherLength(length)) {
       continue;
     }
     const std::size_t size = kLengthFieldSize + length;
@@ -179,7 +176,7 @@ ScanEvent RecordScanner::EndDamage(uint64_t end, ScanEvent::Resume resume) {
   if (!stretch_.lengthKnown) {
     event.problem = ScanEvent::Problem::kCutShort;
     event.need = kLengthFieldSize;
-  } else if (!frame::IsPlausibleLength(stretch_.length)) {
+  } else if (!trace::IsPlausibleCipherLength(stretch_.length)) {
     event.problem = ScanEvent::Problem::kBadLength;
   } else if (resume != ScanEvent::Resume::kStopped &&
              event.size < kLengthFieldSize + stretch_.length) {

@@ -30,16 +30,11 @@ bool IsValid(const TimeOfDay& t) {
 TraceLine ParseTraceLine(std::string_view line) {
   TraceLine result;
   result.message = line;
-  if (line.size() < trace::kTraceLinePrefixLength || line[0] != '[' || line[3] != ':' ||
-      line[6] != ':' || line[9] != ':' || line[13] != ']' || line[14] != '\t') {
+  const std::optional<platform::LocalTime> time = trace::ParseTraceLinePrefix(line);
+  if (!time) {
     return result;
   }
-  const TimeOfDay time{Digits(line, 1, 2), Digits(line, 4, 2), Digits(line, 7, 2),
-                       Digits(line, 10, 3)};
-  if (!IsValid(time)) {
-    return result;
-  }
-  result.time = time;
+  result.time = TimeOfDay{time->hour, time->minute, time->second, time->millisecond};
   std::string_view message = line.substr(trace::kTraceLinePrefixLength);
   if (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);

@@ -30,8 +30,8 @@ class LaneLoop {
   }
 
  private:
-  static constexpr uint32_t kDelta = 0x9E3779B9u;
-  static constexpr int kCycles = 16;
+  static constexpr uint32_t kDelta = trace::kTeaDelta;
+  static constexpr int kCycles = trace::kTeaCycles;
 
   LaneLoop(const ChainJob* jobs, std::size_t count, const KeyWords& key)
       : jobs_(jobs), count_(count) {

@@ -2,10 +2,10 @@
 // so that eight independent chains keep the processor's units busy.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "tools/decipher/Decipher.h"
 #include "tools/decipher/Implementations.h"
+#include "trace/Coding.h"
 
 namespace moxtrace::tools::decipher {
 namespace scalar {
@@ -30,19 +30,14 @@ struct Ops {
     return a >> kBits;
   }
   static void LoadBlocks(const uint64_t* blocks, Native* y, Native* z) {
-    uint8_t b[8];
-    std::memcpy(b, blocks, sizeof b);
-    *y = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-         static_cast<uint32_t>(b[2]) << 8 | static_cast<uint32_t>(b[3]);
-    *z = static_cast<uint32_t>(b[4]) << 24 | static_cast<uint32_t>(b[5]) << 16 |
-         static_cast<uint32_t>(b[6]) << 8 | static_cast<uint32_t>(b[7]);
+    const auto* b = reinterpret_cast<const uint8_t*>(blocks);
+    *y = trace::DecodeBigEndian32(b);
+    *z = trace::DecodeBigEndian32(b + 4);
   }
   static void StoreBlocks(Native y, Native z, uint64_t* blocks) {
-    const uint8_t b[8] = {static_cast<uint8_t>(y >> 24), static_cast<uint8_t>(y >> 16),
-                          static_cast<uint8_t>(y >> 8),  static_cast<uint8_t>(y),
-                          static_cast<uint8_t>(z >> 24), static_cast<uint8_t>(z >> 16),
-                          static_cast<uint8_t>(z >> 8),  static_cast<uint8_t>(z)};
-    std::memcpy(blocks, b, sizeof b);
+    auto* b = reinterpret_cast<uint8_t*>(blocks);
+    trace::EncodeBigEndian32(b, y);
+    trace::EncodeBigEndian32(b + 4, z);
   }
 };
 
