@@ -197,28 +197,16 @@ class PosixAppendFile final : public AppendFile {
   }
 
  private:
-  // One system write, or what the test seam makes of it.
-  WriteResult WriteOnce(const char* data, std::size_t n) {
-    std::size_t allowed = n;
-    std::optional<WriteResult> injected = InjectedWrite(n);
-    if (injected) {
-      allowed = std::min(injected->written, n);
+  // One system write.
+  WriteResult WriteOnce(const char* data, std::size_t n) const {
+    ssize_t result;
+    do {
+      result = ::write(fd_, data, n);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+      return WriteResult{0, ErrorOf(errno)};
     }
-    std::size_t written = 0;
-    if (allowed > 0) {
-      ssize_t result;
-      do {
-        result = ::write(fd_, data, allowed);
-      } while (result < 0 && errno == EINTR);
-      if (result < 0) {
-        return WriteResult{0, ErrorOf(errno)};
-      }
-      written = static_cast<std::size_t>(result);
-    }
-    if (injected) {
-      return WriteResult{written, injected->error};
-    }
-    return WriteResult{written, WriteError::kNone};
+    return WriteResult{static_cast<std::size_t>(result), WriteError::kNone};
   }
 
   // After an attempt at the shared lock: held, refused while another lock

@@ -231,20 +231,11 @@ class Win32AppendFile final : public AppendFile {
   }
 
  private:
-  // One WriteFile, or what the test seam makes of it.
-  WriteResult WriteOnce(const char* data, std::size_t n) {
-    std::size_t allowed = n;
-    std::optional<WriteResult> injected = InjectedWrite(n);
-    if (injected) {
-      allowed = std::min(injected->written, n);
-    }
+  // One WriteFile.
+  WriteResult WriteOnce(const char* data, std::size_t n) const {
     DWORD written = 0;
-    if (allowed > 0 &&
-        !::WriteFile(file_, data, static_cast<DWORD>(allowed), &written, nullptr)) {
+    if (!::WriteFile(file_, data, static_cast<DWORD>(n), &written, nullptr)) {
       return WriteResult{written, ErrorOf(::GetLastError())};
-    }
-    if (injected) {
-      return WriteResult{written, injected->error};
     }
     return WriteResult{written, WriteError::kNone};
   }
