@@ -19,7 +19,18 @@ namespace {
 LogKey g_setKey{};
 bool g_keyWasSet = false;
 
-int HexDigit(char c) {
+// The white space of the C locale, whatever locale the host has set.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool ParseOptional(const char* text, LogKey& key) {
+  return text != nullptr && ParseLogKeyHex(text, key);
+}
+
+}  // namespace
+
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
   }
@@ -32,17 +43,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The white space of the C locale, whatever locale the host has set.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool ParseOptional(const char* text, LogKey& key) {
-  return text != nullptr && ParseLogKeyHex(text, key);
-}
-
-}  // namespace
-
 bool ParseLogKeyHex(std::string_view text, LogKey& key) {
   // The digits go straight into the caller's key: no copy is made here.
   WipeLogKey(key);
@@ -51,7 +51,7 @@ bool ParseLogKeyHex(std::string_view text, LogKey& key) {
     if (IsSpace(c)) {
       continue;
     }
-    const int value = HexDigit(c);
+    const int value = HexDigitValue(c);
     if (value < 0 || digits == 2 * key.size()) {
       WipeLogKey(key);
       return false;

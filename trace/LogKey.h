@@ -30,6 +30,10 @@ bool ParseLogKeyHex(std::string_view text, LogKey& key);
 // is a copy that the caller owns.
 std::optional<LogKey> ParseLogKeyHex(std::string_view text);
 
+// The value of one hexadecimal digit of a key text, either case; -1 for any
+// other character. The reader's key masking reads key texts by it too.
+int HexDigitValue(char c);
+
 // Overwrites the key's bytes with zeros in a way the compiler keeps.
 void WipeLogKey(LogKey& key);
 

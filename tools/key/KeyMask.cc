@@ -13,20 +13,7 @@ namespace {
 constexpr std::string_view kKeyOption = "--key";
 constexpr std::string_view kKeyFileOption = "--key-file";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-bool IsHex(char c) { return HexValue(c) >= 0; }
+bool IsHex(char c) { return trace::HexDigitValue(c) >= 0; }
 
 // White space that may stand between the digits of a key in one line.
 bool IsRunSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -51,7 +38,7 @@ Run RunAt(std::string_view text, std::size_t begin) {
   Run run{begin, begin, {}, {}};
   bool inGroup = false;
   for (std::size_t i = begin; i < text.size(); ++i) {
-    const int value = HexValue(text[i]);
+    const int value = trace::HexDigitValue(text[i]);
     if (value < 0 && !IsRunSpace(text[i])) {
       break;
     }
