@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/ProfileParser.h"
+#include "platform/linux/ProfileParser.h"
 
 namespace {
 

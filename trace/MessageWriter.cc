@@ -14,7 +14,7 @@
 
 namespace moxtrace::trace {
 
-bool WriteFormattedMessage(ModuleRecord& record, const char* format, std::va_list args) {
+bool WriteFormattedMessage(OpenLog& openLog, const char* format, std::va_list args) {
   // The message is formatted once, straight into the line behind the room
   // for its prefix. Formatting into the kMaxMessageInLine characters that
   // the line keeps gives the same text as formatting into the message's
@@ -49,13 +49,13 @@ bool WriteFormattedMessage(ModuleRecord& record, const char* format, std::va_lis
     std::memcpy(text, message, messageLength + 1);
     length = FormatTraceLine(time, text, line);
   }
-  return WriteMessage(record, line, length);
+  return WriteMessage(openLog, line, length);
 }
 
-bool WriteMessage(ModuleRecord& record, const char* line, std::size_t length) {
+bool WriteMessage(OpenLog& openLog, const char* line, std::size_t length) {
   uint8_t bytes[kMaxRecordSize];
-  const std::size_t size = EncodeRecord(line, length, record.key, bytes);
-  return AppendRecord(record, bytes, size);
+  const std::size_t size = EncodeRecord(line, length, openLog.key, bytes);
+  return AppendRecord(openLog, bytes, size);
 }
 
 }  // namespace moxtrace::trace

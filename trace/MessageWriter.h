@@ -16,14 +16,14 @@ namespace moxtrace::trace {
 // used once; the caller ends it. False when the format holds a %n
 // conversion (nothing is formatted or written), or when a record was due and
 // did not reach the file whole.
-bool WriteFormattedMessage(ModuleRecord& record, const char* format, std::va_list args);
+bool WriteFormattedMessage(OpenLog& openLog, const char* format, std::va_list args);
 
 // Enciphers the `length` characters of a finished trace line (at most
 // kMaxTraceLine) and appends them to the module's log as one record, in one
 // write: a second stream on the same file can never split or interleave it.
 // The one place where a line goes to the file. True when the record reached
 // the file whole.
-bool WriteMessage(ModuleRecord& record, const char* line, std::size_t length);
+bool WriteMessage(OpenLog& openLog, const char* line, std::size_t length);
 
 }  // namespace moxtrace::trace
 

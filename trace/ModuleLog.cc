@@ -116,15 +116,15 @@ int OpenModule(int module) {
 
   // Without memory for the record the stream is closed again and the
   // module stays closed.
-  std::unique_ptr<ModuleRecord> record(new (std::nothrow) ModuleRecord);
-  if (!record) {
+  std::unique_ptr<OpenLog> openLog(new (std::nothrow) OpenLog);
+  if (!openLog) {
     return kFailed;
   }
-  record->stream = std::move(stream);
-  record->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
-  record->path = std::move(path);
-  record->key = key;
-  InstallOpenModule(module, std::move(record));
+  openLog->stream = std::move(stream);
+  openLog->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
+  openLog->path = std::move(path);
+  openLog->key = key;
+  InstallOpenModule(module, std::move(openLog));
   return kOpened;
 }
 

@@ -26,7 +26,7 @@ bool IsSlot(int module) { return module >= 0 && module < kOpenModuleSlots; }
 // Plain pointers, zero at load, so that no destructor runs at unload: the
 // library never closes open logs by itself, and a host thread that still
 // writes while the process exits must not meet a destroyed table.
-ModuleRecord* g_openModules[kOpenModuleSlots] = {};
+OpenLog* g_openModules[kOpenModuleSlots] = {};
 
 const char* ModuleName(int module) {
   if (module < 0 || module >= kModuleCount) {
@@ -35,18 +35,18 @@ const char* ModuleName(int module) {
   return kModuleNames[static_cast<std::size_t>(module)];
 }
 
-void InstallOpenModule(int module, std::unique_ptr<ModuleRecord> record) {
+void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog) {
   if (!IsOpenableModule(module) || g_openModules[module] != nullptr) {
     return;
   }
-  g_openModules[module] = record.release();
+  g_openModules[module] = openLog.release();
 }
 
-std::unique_ptr<ModuleRecord> RemoveOpenModule(int module) {
+std::unique_ptr<OpenLog> RemoveOpenModule(int module) {
   if (!IsSlot(module)) {
     return nullptr;
   }
-  return std::unique_ptr<ModuleRecord>(std::exchange(g_openModules[module], nullptr));
+  return std::unique_ptr<OpenLog>(std::exchange(g_openModules[module], nullptr));
 }
 
 }  // namespace moxtrace::trace

@@ -34,12 +34,12 @@ inline bool IsOpenableModule(int module) {
 }
 
 // One open module log. It exists exactly while its module is open.
-struct ModuleRecord {
-  ModuleRecord() = default;
-  ModuleRecord(const ModuleRecord&) = delete;
-  ModuleRecord& operator=(const ModuleRecord&) = delete;
+struct OpenLog {
+  OpenLog() = default;
+  OpenLog(const OpenLog&) = delete;
+  OpenLog& operator=(const OpenLog&) = delete;
   // The key does not outlive the module in memory.
-  ~ModuleRecord() { WipeLogKey(key); }
+  ~OpenLog() { WipeLogKey(key); }
 
   std::unique_ptr<platform::AppendFile> stream;
   std::string path;  // for reference only: nothing reads it after the open
@@ -56,12 +56,12 @@ struct ModuleRecord {
 
 // The open-module table itself: zero at load, one slot a module. Read it
 // through FindOpenModule; only ModuleTable.cc writes it.
-extern ModuleRecord* g_openModules[kOpenModuleSlots];
+extern OpenLog* g_openModules[kOpenModuleSlots];
 
 // The record of an open module; nullptr when the module is not open,
 // whatever the number (negative and large numbers included). Inline, as
 // every MoxLog call starts here, the filtered ones too.
-inline ModuleRecord* FindOpenModule(int module) {
+inline OpenLog* FindOpenModule(int module) {
   return static_cast<unsigned>(module) < static_cast<unsigned>(kOpenModuleSlots)
              ? g_openModules[module]
              : nullptr;
@@ -69,10 +69,10 @@ inline ModuleRecord* FindOpenModule(int module) {
 
 // Puts `record` into the empty slot of an openable module; the table owns it
 // from then on.
-void InstallOpenModule(int module, std::unique_ptr<ModuleRecord> record);
+void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog);
 
 // Empties the module's slot and hands its record (or nullptr) to the caller.
-std::unique_ptr<ModuleRecord> RemoveOpenModule(int module);
+std::unique_ptr<OpenLog> RemoveOpenModule(int module);
 
 }  // namespace moxtrace::trace
 

@@ -11,9 +11,9 @@ namespace moxtrace::trace {
 namespace {
 
 // The first failure of a run names its reason.
-void NoteFailure(ModuleRecord& record, platform::WriteError error) {
-  if (record.lostRecords == 0) {
-    record.lostReason =
+void NoteFailure(OpenLog& openLog, platform::WriteError error) {
+  if (openLog.lostRecords == 0) {
+    openLog.lostReason =
         error == platform::WriteError::kNone ? platform::WriteError::kShortWrite : error;
   }
 }
@@ -22,14 +22,14 @@ void NoteFailure(ModuleRecord& record, platform::WriteError error) {
 // it left at the end of the file would hide every later record from a
 // reader that follows the framing; the stream remembers it, so that it can
 // complete it by appending once writing works again. Nothing is cut.
-bool AppendOrRemember(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
-  const platform::WriteResult result = record.stream->Append(bytes, size);
+bool AppendOrRemember(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
+  const platform::WriteResult result = openLog.stream->Append(bytes, size);
   if (result.written == size && result.error == platform::WriteError::kNone) {
     return true;
   }
   std::uint64_t fileEnd = 0;
-  if (result.written > 0 && record.stream->Size(&fileEnd) && fileEnd >= result.written) {
-    OwnTear& tear = record.ownTear;
+  if (result.written > 0 && openLog.stream->Size(&fileEnd) && fileEnd >= result.written) {
+    OwnTear& tear = openLog.ownTear;
     tear.pending = true;
     tear.at = fileEnd - result.written;
     tear.written = static_cast<std::uint32_t>(result.written);
@@ -39,41 +39,41 @@ bool AppendOrRemember(ModuleRecord& record, const uint8_t* bytes, std::size_t si
       tear.lengthField[i] = bytes[i];
     }
   }
-  NoteFailure(record, result.error);
+  NoteFailure(openLog, result.error);
   return false;
 }
 
 // Completes the stream's own torn record and says so in a note. False while
 // that cannot be written: nothing else is tried then, as it would land
 // inside the torn record's claimed length.
-bool CompleteOwnTornRecord(ModuleRecord& record) {
+bool CompleteOwnTornRecord(OpenLog& openLog) {
   platform::WriteError error = platform::WriteError::kNone;
-  if (CompleteOwnTear(*record.stream, record.key, record.ownTear, &error) ==
+  if (CompleteOwnTear(*openLog.stream, openLog.key, openLog.ownTear, &error) ==
       OwnTearResult::kFailed) {
-    NoteFailure(record, error);
+    NoteFailure(openLog, error);
     return false;
   }
   return true;
 }
 
-void CountLostRecord(ModuleRecord& record) {
-  if (record.lostRecords < std::numeric_limits<uint32_t>::max()) {
-    ++record.lostRecords;
+void CountLostRecord(OpenLog& openLog) {
+  if (openLog.lostRecords < std::numeric_limits<uint32_t>::max()) {
+    ++openLog.lostRecords;
   }
 }
 
 // The lost-records record, stamped with the time of this moment.
-bool AppendLostRecords(ModuleRecord& record) {
+bool AppendLostRecords(OpenLog& openLog) {
   char message[kMessageBufferSize];
-  FormatLostRecordsMessage(record.lostRecords, record.lostReason, message);
+  FormatLostRecordsMessage(openLog.lostRecords, openLog.lostReason, message);
   char line[kMaxTraceLine + 1];
   const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
   uint8_t bytes[kMaxRecordSize];
-  const std::size_t size = EncodeRecord(line, length, record.key, bytes);
-  if (!AppendOrRemember(record, bytes, size)) {
+  const std::size_t size = EncodeRecord(line, length, openLog.key, bytes);
+  if (!AppendOrRemember(openLog, bytes, size)) {
     return false;
   }
-  record.lostRecords = 0;
+  openLog.lostRecords = 0;
   return true;
 }
 
@@ -104,15 +104,15 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                       WriteErrorText(error));
 }
 
-bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size) {
+bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
   // A torn record of this stream is completed first, so that the framing is
   // whole again before anything else goes in. While the note of earlier
   // losses cannot be written, this record is not tried either: it would
   // stand in the log with no word of the gap before it.
-  if ((record.ownTear.pending && !CompleteOwnTornRecord(record)) ||
-      (record.lostRecords > 0 && !AppendLostRecords(record)) ||
-      !AppendOrRemember(record, bytes, size)) {
-    CountLostRecord(record);
+  if ((openLog.ownTear.pending && !CompleteOwnTornRecord(openLog)) ||
+      (openLog.lostRecords > 0 && !AppendLostRecords(openLog)) ||
+      !AppendOrRemember(openLog, bytes, size)) {
+    CountLostRecord(openLog);
     return false;
   }
   return true;

@@ -32,7 +32,7 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 // records of this stream were lost before, the lost-records record goes
 // first. True when the record reached the file whole. The caller writes the
 // module from one thread at a time, as for every other use of it.
-bool AppendRecord(ModuleRecord& record, const uint8_t* bytes, std::size_t size);
+bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size);
 
 }  // namespace moxtrace::trace
 

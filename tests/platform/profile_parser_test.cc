@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProfileCases.h"
-#include "platform/posix/ProfileParser.h"
+#include "platform/linux/ProfileParser.h"
 
 namespace moxtrace::platform {
 namespace {

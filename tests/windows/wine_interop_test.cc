@@ -16,7 +16,7 @@
 
 #include "MoxTrace.h"
 #include "platform/Platform.h"
-#include "platform/posix/ProfileParser.h"
+#include "platform/linux/ProfileParser.h"
 #include "windows/IniQueries.h"
 #include "windows/InteropMessages.h"
 #include "windows/ReportScript.h"

@@ -1,7 +1,7 @@
 // The Win32 private-profile rules over the text of a file. Each rule here was
 // checked against the real GetPrivateProfileStringA and GetPrivateProfileIntA;
 // the INI corpus test keeps the two in step.
-#include "platform/posix/ProfileParser.h"
+#include "platform/linux/ProfileParser.h"
 
 #include <cstdint>
 

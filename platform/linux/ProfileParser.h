@@ -18,8 +18,8 @@
 // - Names match without regard to ASCII case. A NUL byte ends a name or value.
 // - One pair of matching quotes (" or ') around a value is removed when the
 //   value fits the caller's buffer; text after a value is part of it.
-#ifndef MOXTRACE_PLATFORM_POSIX_PROFILEPARSER_H_
-#define MOXTRACE_PLATFORM_POSIX_PROFILEPARSER_H_
+#ifndef MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_
+#define MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_
 
 #include <cstddef>
 #include <optional>
@@ -66,4 +66,4 @@ int ProfileInt(std::string_view fileBytes, std::string_view section, std::string
 
 }  // namespace moxtrace::platform
 
-#endif  // MOXTRACE_PLATFORM_POSIX_PROFILEPARSER_H_
+#endif  // MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_

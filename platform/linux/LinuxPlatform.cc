@@ -1,4 +1,5 @@
-// The POSIX implementation of the platform services. A configuration file
+// The Linux implementation of the platform services (POSIX calls, with
+// Linux's open-file-description locks and /proc/self/exe). A configuration file
 // is read once per open, and the Win32 profile rules are applied to its text.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
-#include "platform/posix/ProfileParser.h"
+#include "platform/linux/ProfileParser.h"
 
 namespace moxtrace::platform {
 namespace {
