@@ -1,7 +1,6 @@
 // Reading and making log keys.
 #include "tools/key/LogKey.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -16,13 +15,9 @@ constexpr std::size_t kMaxKeyFileSize = 4096;
 }  // namespace
 
 std::optional<LogKey> ParseLogKey(std::string_view text) {
-  std::string digits;
-  for (char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) {
-      digits += c;
-    }
-  }
-  return trace::ParseLogKeyHex(digits);
+  // The library's own rule, white space anywhere ignored: the reader takes
+  // exactly the texts the library takes.
+  return trace::ParseLogKeyHex(text);
 }
 
 KeyResult LoadLogKey(const std::optional<std::string>& hex,

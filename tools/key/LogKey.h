@@ -13,9 +13,9 @@ namespace moxtrace::tools {
 
 using trace::LogKey;
 
-// 32 hex digits of either case, as the library takes them, except that
-// whitespace anywhere is ignored (a key file may wrap or end in a line
-// feed). Anything else gives nullopt.
+// 32 hex digits of either case, white space anywhere ignored (a key file
+// may wrap or end in a line feed): exactly the texts the library takes.
+// Anything else gives nullopt.
 std::optional<LogKey> ParseLogKey(std::string_view text);
 
 // Where the key came from and why it could not be had; the messages name
