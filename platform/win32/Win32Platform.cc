@@ -137,9 +137,7 @@ void Unlock(HANDLE file, DWORD offset) {
 class Win32AppendFile final : public AppendFile {
  public:
   Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly)
-      : file_(file),
-        share_(std::move(share)),
-        lockable_(!writeOnly) {
+      : file_(file), share_(std::move(share)), lockable_(!writeOnly) {
     if (lockable_) {
       NoteSharedLock(
           LockWithinBound(file_, kOpenLockOffset, 0, *share_, &FileShare::openLockWaits));
