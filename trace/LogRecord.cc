@@ -27,7 +27,7 @@ std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key
   }
   const std::size_t n =
       EncryptRecord(reinterpret_cast<const uint8_t*>(line), length, key.data(),
-                    record + kLengthFieldSize, CRuntimeRandom, nullptr);
+                    record + kLengthFieldSize, PlatformRandom, nullptr);
   StoreLittleEndian(static_cast<uint32_t>(n), record);
   return kLengthFieldSize + n;
 }
