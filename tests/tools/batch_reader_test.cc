@@ -121,6 +121,23 @@ TEST(JsonText, EscapesAndReplacesAsNlohmannDoes) {
   }
 }
 
+TEST(JsonText, ABytePastCopyingAtEveryPlaceOfAPlainRun) {
+  // Plain runs are copied in blocks: a byte that needs escaping, replacing
+  // or checking is caught wherever it falls in or after a block.
+  const std::string specials[] = {
+      "\"",   "\\",       std::string(1, '\0'), "\x1f", " ",
+      "\x7f", "\xC3\xA9", "\xE2\x82\xAC",       "\xFF", "\xF0\x9F\x98\x80"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      std::string text(24, 'a');
+      text.insert(at, special);
+      EXPECT_EQ(Ours(text), Nlohmann(text)) << ::testing::PrintToString(text);
+      text.resize(at + special.size());  // the byte last, after whole blocks
+      EXPECT_EQ(Ours(text), Nlohmann(text)) << ::testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(JsonText, RandomBytesMatchNlohmann) {
   std::mt19937 random(11);
   for (int i = 0; i < 5000; ++i) {
