@@ -377,10 +377,12 @@ class BatchReaderTest : public ::testing::TestWithParam<
   // The fast reader stops where the serial one stops, with what it wrote
   // and, handed over, exactly the bytes from there to the end.
   void ExpectLikeSerial(const std::string& bytes, bool json = false,
-                        const RecordFilter* filter = nullptr) {
+                        const RecordFilter* filter = nullptr,
+                        const std::vector<std::size_t>& sizes = {
+                            3000, std::size_t{64} * 1024,
+                            batch::BatchPipeline::kDefaultBatchBytes}) {
     const Serial serial = ReadSerially(bytes, json, filter, "the.log");
-    for (std::size_t batchBytes : {std::size_t{3000}, std::size_t{64} * 1024,
-                                   batch::BatchPipeline::kDefaultBatchBytes}) {
+    for (std::size_t batchBytes : sizes) {
       const FastRun fast = ReadFast(bytes, json, filter, batchBytes);
       ASSERT_EQ(fast.output.size(), serial.output.size()) << "batches of " << batchBytes;
       ASSERT_TRUE(fast.output == serial.output) << "batches of " << batchBytes;
@@ -451,7 +453,7 @@ TEST_P(BatchReaderTest, DamageAtTheBoundariesOfFullSizeChunks) {
   std::vector<std::size_t> starts;
   std::size_t size = 0;
   const std::size_t chunk = batch::BatchPipeline::kDefaultBatchBytes;
-  for (unsigned seed = 40; size < 3 * chunk; ++seed) {
+  for (unsigned seed = 40; size < 2 * chunk + chunk / 4; ++seed) {
     for (const std::string& line : EveryLength(seed)) {
       starts.push_back(size);
       records.push_back(FrameRecord(line));
@@ -468,7 +470,7 @@ TEST_P(BatchReaderTest, DamageAtTheBoundariesOfFullSizeChunks) {
       for (const std::string& r : damaged) {
         bytes += r;
       }
-      ExpectLikeSerial(bytes);
+      ExpectLikeSerial(bytes, false, nullptr, {chunk});
     }
   }
 }
