@@ -230,14 +230,26 @@ std::vector<int> ThreadCounts(bool many) {
 // What the table calls a benchmark that times itself.
 constexpr char kTimed[] = "/manual_time";
 
+// Registers a benchmark that times itself. The library owns what it
+// registers to the end of the program, out of the static analyser's sight,
+// which would take each registration for a leak.
+void Add(const std::string& name, const std::vector<std::string>& args,
+         const BenchFiles::Set& set) {
+#ifndef __clang_analyzer__
+  benchmark::RegisterBenchmark(
+      name.c_str(), [&set, args](benchmark::State& state) { Time(state, args, set); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+#else
+  (void)name, (void)args, (void)set;
+#endif
+}
+
 std::vector<Comparison> Register(const BenchFiles& files) {
   std::vector<Comparison> comparisons;
   for (const BenchFiles::Set& set : files.sets()) {
     const std::string cat = "cat/" + set.name;
-    benchmark::RegisterBenchmark(
-        cat.c_str(), [&set](benchmark::State& state) { Time(state, {"/bin/cat"}, set); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    Add(cat, {"/bin/cat"}, set);
     const bool log = set.name == "uniform" || set.name == "mixed";
     struct Mode {
       const char* name;
@@ -258,11 +270,7 @@ std::vector<Comparison> Register(const BenchFiles& files) {
         std::vector<std::string> args = {MOXLOG_PATH, "decode", "--threads",
                                          std::to_string(n)};
         args.insert(args.end(), mode.flags.begin(), mode.flags.end());
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [&set, args](benchmark::State& state) { Time(state, args, set); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        Add(name, args, set);
         const bool all = n == counts.back();
         // The goals hold on 8 or more cores.
         comparisons.push_back({name + " / cat",
@@ -272,11 +280,11 @@ std::vector<Comparison> Register(const BenchFiles& files) {
                                all && n >= 8 ? mode.goal : 0});
         // More threads never slower than fewer.
         if (!previous.empty()) {
-          comparisons.push_back({name + " / " + previous,
-                                 name + kTimed,
-                                 {previous + kTimed},
-                                 Comparison::Kind::kRatio,
-                                 1.0});
+          std::string label = name;
+          label += " / ";
+          label += previous;
+          comparisons.push_back(
+              {label, name + kTimed, {previous + kTimed}, Comparison::Kind::kRatio, 1.0});
         }
         previous = name;
       }
