@@ -11,6 +11,7 @@
 #include "MoxTrace.h"
 #include "bench/Comparison.h"
 #include "bench/SerialTea.h"
+#include "platform/PadRandom.h"
 #include "trace/Cipher.h"
 
 namespace {
@@ -91,13 +92,13 @@ void BM_SerialChainEncrypt(benchmark::State& state) {
 }
 
 // The random draws that EncryptLogRecord makes besides the chain: three plus
-// the pad count, from the C runtime's rand().
+// the pad count, from the platform's padding generator.
 void BM_RandomDraws(benchmark::State& state) {
   const std::size_t draws =
       3 + moxtrace::trace::PadCount(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (std::size_t i = 0; i < draws; ++i) {
-      benchmark::DoNotOptimize(std::rand());
+      benchmark::DoNotOptimize(moxtrace::platform::PadRandom());
     }
   }
 }
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
                            "BM_EncryptLogRecord" + arg,
                            {"BM_SerialChainEncrypt" + arg},
                            Comparison::Kind::kRatio,
-                           1.1});
-    comparisons.push_back({"EncryptLogRecord / (serial chain + its rand() draws)" + bytes,
+                           1.05});
+    comparisons.push_back({"EncryptLogRecord / (serial chain + its pad draws)" + bytes,
                            "BM_EncryptLogRecord" + arg,
                            {"BM_SerialChainEncrypt" + arg, "BM_RandomDraws" + arg}});
     comparisons.push_back({"DecryptLogRecord / serial chain" + bytes,

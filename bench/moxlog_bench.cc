@@ -1,22 +1,30 @@
-// moxlog decode, plain and --json, against cat over the same log from the
-// page cache, each writing to /dev/null: the ratios that say how close the
-// reader comes to reading the file at all. MOXLOG_BENCH_MIB sets the size
-// of the log (1024 by default); MOXTRACE_BENCH_QUICK=1, the CI's check that
-// the program works, makes it 4.
+// moxlog decode, plain, --json and --grep, against cat over the same files
+// from the page cache, each writing to /dev/null: the ratios that say how
+// close the reader comes to reading the files at all, on 1 thread and on
+// more. Two shapes of log: uniform lines of about 60 characters, and a
+// realistic mix (20 to 160 characters, one line in a hundred of 900); and
+// the mixed records cut into file-size mixes (1,000 files of 100 KiB, 100 of
+// 1 MiB, 10 of 100 MiB). MOXLOG_BENCH_MIB sets the size of each log and
+// mix (1024 by default, the mixes scaled alike); MOXTRACE_BENCH_QUICK=1,
+// the CI's check that the program works, makes it 4.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/Comparison.h"
 #include "trace/LogKey.h"
 #include "trace/LogRecord.h"
 
@@ -24,64 +32,151 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
+using moxtrace::bench::Comparison;
+
 constexpr char kKeyHex[] = "00112233445566778899aabbccddeeff";
 
 unsigned long long LogBytes() {
   const char* text = std::getenv("MOXLOG_BENCH_MIB");
-  const char* quick = std::getenv("MOXTRACE_BENCH_QUICK");
   const long mib = text != nullptr ? std::atol(text) : 0;
-  const long fallback = quick != nullptr && std::string(quick) == "1" ? 4 : 1024;
+  const long fallback = moxtrace::bench::QuickRun() ? 4 : 1024;
   return static_cast<unsigned long long>(mib > 0 ? mib : fallback) << 20;
 }
 
-// The log: typical trace lines of a call, about 60 characters each, as
-// tests/tools/write_sample_log writes them. Made once, removed at exit.
-class SampleLog {
- public:
-  SampleLog() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "moxlog-bench-XXXXXX").string();
-    directory_ = ::mkdtemp(pattern.data());
-    path_ = directory_ / "call.log";
-    const auto key = *moxtrace::trace::ParseLogKeyHex(kKeyHex);
-    std::FILE* out = std::fopen(path_.c_str(), "wb");
-    uint8_t record[moxtrace::trace::kMaxRecordSize];
-    for (unsigned long long i = 0; size_ < LogBytes(); ++i) {
-      const unsigned ms = static_cast<unsigned>(i * 7 % 86'400'000);
-      char line[moxtrace::trace::kMaxTraceLine + 1];
-      const int length = std::snprintf(
-          line, sizeof line,
-          "[%02u:%02u:%02u:%03u]\tsent %llu packets, received %llu; loss %llu%%, jitter "
-          "%llu ms\n",
-          ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000, 50 + i % 7,
-          48 + i % 5, i % 4, 8 + i % 40);
-      const std::size_t n = moxtrace::trace::EncodeRecord(
-          line, static_cast<std::size_t>(length), key, record);
-      (void)std::fwrite(record, 1, n, out);
-      size_ += n;
-    }
-    (void)std::fclose(out);
+// The processors this run may use: the thread counts go up to them.
+int UsableCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return 1;
   }
-  ~SampleLog() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  SampleLog(const SampleLog&) = delete;
-  SampleLog& operator=(const SampleLog&) = delete;
+  return std::max(1, CPU_COUNT(&allowed));
+}
 
-  const std::filesystem::path& path() const { return path_; }
-  int64_t size() const { return static_cast<int64_t>(size_); }
+// Writes trace lines into enciphered records.
+class RecordWriter {
+ public:
+  RecordWriter() : key_(*moxtrace::trace::ParseLogKeyHex(kKeyHex)) {}
+  // The record of `line` appended to `out`.
+  void Append(const std::string& line, std::string* out) {
+    const std::size_t n =
+        moxtrace::trace::EncodeRecord(line.data(), line.size(), key_, record_);
+    out->append(reinterpret_cast<const char*>(record_), n);
+  }
 
  private:
-  std::filesystem::path directory_;
-  std::filesystem::path path_;
-  unsigned long long size_ = 0;
+  moxtrace::trace::LogKey key_;
+  uint8_t record_[moxtrace::trace::kMaxRecordSize];
 };
 
-const SampleLog& Log() {
-  static const SampleLog log;
-  return log;
+std::string Prefix(unsigned long long i) {
+  const unsigned ms = static_cast<unsigned>(i * 7 % 86'400'000);
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "[%02u:%02u:%02u:%03u]\t", ms / 3'600'000,
+                      ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+  return text;
 }
+
+// Typical trace lines of a call, about 60 characters each.
+std::string UniformLine(unsigned long long i) {
+  char text[128];
+  (void)std::snprintf(text, sizeof text,
+                      "sent %llu packets, received %llu; loss %llu%%, jitter %llu ms\n",
+                      50 + i % 7, 48 + i % 5, i % 4, 8 + i % 40);
+  return Prefix(i) + text;
+}
+
+// A realistic mix: messages of 20 to 160 characters, one in a hundred of 900.
+std::string MixedLine(unsigned long long i, std::mt19937& random) {
+  static const char kWords[] =
+      "frame sent received loss jitter bitrate keyframe decoder ";
+  const std::size_t length = random() % 100 == 0 ? 900 : 20 + random() % 141;
+  std::string message;
+  message.reserve(length + 1);
+  while (message.size() < length) {
+    message += kWords[random() % (sizeof kWords - 1)];
+  }
+  message += '\n';
+  return Prefix(i) + message;
+}
+
+// The bench's files, made once and removed at exit.
+class BenchFiles {
+ public:
+  BenchFiles() {
+    std::string pattern = (fs::temp_directory_path() / "moxlog-bench-XXXXXX").string();
+    directory_ = ::mkdtemp(pattern.data());
+    RecordWriter writer;
+    std::string bytes;
+    for (unsigned long long i = 0; bytes.size() < LogBytes(); ++i) {
+      writer.Append(UniformLine(i), &bytes);
+    }
+    Write("uniform", {Write1("uniform.log", bytes)});
+    bytes.clear();
+    std::mt19937 random(7);
+    std::vector<std::size_t> starts;
+    for (unsigned long long i = 0; bytes.size() < LogBytes(); ++i) {
+      starts.push_back(bytes.size());
+      writer.Append(MixedLine(i, random), &bytes);
+    }
+    Write("mixed", {Write1("mixed.log", bytes)});
+    // The mixed records cut at record boundaries into files of about one size.
+    const struct {
+      const char* name;
+      std::size_t files;
+    } mixes[] = {{"1000x100KiB", 1000}, {"100x1MiB", 100}, {"10x100MiB", 10}};
+    for (const auto& mix : mixes) {
+      const std::size_t fileBytes = std::max<std::size_t>(
+          static_cast<std::size_t>(LogBytes() / 10 * (mix.files == 10 ? 10 : 1) /
+                                   mix.files),
+          1);
+      std::vector<std::string> paths;
+      std::size_t at = 0;
+      auto start = starts.begin();
+      for (std::size_t f = 0; f < mix.files && at < bytes.size(); ++f) {
+        start = std::lower_bound(start, starts.end(), at + fileBytes);
+        const std::size_t end = start == starts.end() ? bytes.size() : *start;
+        paths.push_back(Write1(std::string(mix.name) + "-" + std::to_string(f) + ".log",
+                               bytes.substr(at, end - at)));
+        at = end;
+      }
+      Write(mix.name, paths);
+    }
+  }
+  ~BenchFiles() {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+  BenchFiles(const BenchFiles&) = delete;
+  BenchFiles& operator=(const BenchFiles&) = delete;
+
+  struct Set {
+    std::string name;
+    std::vector<std::string> paths;
+    int64_t bytes = 0;
+  };
+  const std::vector<Set>& sets() const { return sets_; }
+
+ private:
+  std::string Write1(const std::string& name, const std::string& bytes) {
+    const fs::path path = directory_ / name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    (void)std::fwrite(bytes.data(), 1, bytes.size(), out);
+    (void)std::fclose(out);
+    return path.string();
+  }
+  void Write(const std::string& name, const std::vector<std::string>& paths) {
+    Set set{name, paths, 0};
+    for (const std::string& p : paths) {
+      set.bytes += static_cast<int64_t>(fs::file_size(p));
+    }
+    sets_.push_back(set);
+  }
+
+  fs::path directory_;
+  std::vector<Set> sets_;
+};
 
 // Runs the program with its output to /dev/null; its exit status.
 int Run(std::vector<std::string> args) {
@@ -105,8 +200,10 @@ int Run(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void Time(benchmark::State& state, const std::vector<std::string>& args) {
-  const SampleLog& log = Log();
+// Times `args` run over the set's files.
+void Time(benchmark::State& state, std::vector<std::string> args,
+          const BenchFiles::Set& set) {
+  args.insert(args.end(), set.paths.begin(), set.paths.end());
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = std::chrono::steady_clock::now();
     const int status = Run(args);
@@ -117,49 +214,95 @@ void Time(benchmark::State& state, const std::vector<std::string>& args) {
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  state.SetBytesProcessed(state.iterations() * log.size());
+  state.SetBytesProcessed(state.iterations() * set.bytes);
 }
 
-void BM_Cat(benchmark::State& state) { Time(state, {"/bin/cat", Log().path().string()}); }
+std::vector<int> ThreadCounts(bool many) {
+  const int all = UsableCpus();
+  std::vector<int> counts = many ? std::vector<int>{1, 2, 4, 8} : std::vector<int>{1, 8};
+  counts.erase(
+      std::remove_if(counts.begin(), counts.end(), [all](int n) { return n >= all; }),
+      counts.end());
+  counts.push_back(all);
+  return counts;
+}
 
-void BM_Decode(benchmark::State& state, bool json) {
-  std::vector<std::string> args = {MOXLOG_PATH, "decode", "--threads",
-                                   std::to_string(state.range(0))};
-  if (json) {
-    args.emplace_back("--json");
+// What the table calls a benchmark that times itself.
+constexpr char kTimed[] = "/manual_time";
+
+// Registers a benchmark that times itself. The library owns what it
+// registers to the end of the program, out of the static analyser's sight,
+// which would take each registration for a leak.
+void Add(const std::string& name, const std::vector<std::string>& args,
+         const BenchFiles::Set& set) {
+#ifndef __clang_analyzer__
+  benchmark::RegisterBenchmark(
+      name.c_str(), [&set, args](benchmark::State& state) { Time(state, args, set); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+#else
+  (void)name, (void)args, (void)set;
+#endif
+}
+
+std::vector<Comparison> Register(const BenchFiles& files) {
+  std::vector<Comparison> comparisons;
+  for (const BenchFiles::Set& set : files.sets()) {
+    const std::string cat = "cat/" + set.name;
+    Add(cat, {"/bin/cat"}, set);
+    const bool log = set.name == "uniform" || set.name == "mixed";
+    struct Mode {
+      const char* name;
+      std::vector<std::string> flags;
+      double goal;  // on all the threads, as a ratio to cat
+    };
+    std::vector<Mode> modes = {{"plain", {}, log ? 1.3 : 1.5}};
+    if (log) {
+      modes.push_back({"json", {"--json"}, 1.8});
+      modes.push_back({"grep", {"--grep", "loss [0-3]%|keyframe decoder"}, 2.0});
+    }
+    for (const Mode& mode : modes) {
+      const std::vector<int> counts = ThreadCounts(log && mode.flags.empty());
+      std::string previous;
+      for (int n : counts) {
+        const std::string name =
+            mode.name + std::string("/") + set.name + "/" + std::to_string(n);
+        std::vector<std::string> args = {MOXLOG_PATH, "decode", "--threads",
+                                         std::to_string(n)};
+        args.insert(args.end(), mode.flags.begin(), mode.flags.end());
+        Add(name, args, set);
+        const bool all = n == counts.back();
+        // The goals hold on 8 or more cores.
+        comparisons.push_back({name + " / cat",
+                               name + kTimed,
+                               {cat + kTimed},
+                               Comparison::Kind::kRatio,
+                               all && n >= 8 ? mode.goal : 0});
+        // More threads never slower than fewer.
+        if (!previous.empty()) {
+          std::string label = name;
+          label += " / ";
+          label += previous;
+          comparisons.push_back(
+              {label, name + kTimed, {previous + kTimed}, Comparison::Kind::kRatio, 1.0});
+        }
+        previous = name;
+      }
+    }
   }
-  args.push_back(Log().path().string());
-  Time(state, args);
+  return comparisons;
 }
-
-void BM_DecodePlain(benchmark::State& state) { BM_Decode(state, false); }
-void BM_DecodeJson(benchmark::State& state) { BM_Decode(state, true); }
-
-int AllThreads() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-BENCHMARK(BM_Cat)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodePlain)
-    ->Arg(1)
-    ->Arg(AllThreads())
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeJson)
-    ->Arg(1)
-    ->Arg(AllThreads())
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)::setenv("MOXTRACE_LOG_KEY", kKeyHex, 1);
-  benchmark::Initialize(&argc, argv);
-  // The log is made before any timing, and read once into the page cache.
-  (void)Log();
-  (void)Run({"/bin/cat", Log().path().string()});
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // The files are made before any timing, and read once into the page cache.
+  static const BenchFiles files;
+  for (const BenchFiles::Set& set : files.sets()) {
+    std::vector<std::string> args = {"/bin/cat"};
+    args.insert(args.end(), set.paths.begin(), set.paths.end());
+    (void)Run(args);
+  }
+  return moxtrace::bench::RunComparisons(argc, argv, Register(files));
 }

@@ -171,14 +171,20 @@ void BM_FloorInOneLoop(benchmark::State& state) {
   ::close(fd);
 }
 
-// Not part of the floor: the C runtime's rand() draws that the record's
-// random header needs, three plus the pad count, each taking glibc's lock.
+// Not part of the floor: the draws that the record's random header needs,
+// three plus the pad count, from glibc's generator on a state of the
+// thread's own (random_r), as the library draws them.
 void BM_RandomDraws(benchmark::State& state) {
   const std::size_t line = LineLength(static_cast<std::size_t>(state.range(0)));
   const std::size_t draws = 3 + (CipherLength(line) - line - 10);
+  thread_local random_data generator{};
+  thread_local char generatorState[128] = {};
+  initstate_r(1, generatorState, sizeof generatorState, &generator);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (std::size_t i = 0; i < draws; ++i) {
-      benchmark::DoNotOptimize(std::rand());
+      int32_t value = 0;
+      random_r(&generator, &value);
+      benchmark::DoNotOptimize(value);
     }
   }
 }
@@ -269,9 +275,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> floorAndDraws = floor;
     floorAndDraws.push_back("BM_RandomDraws" + arg);
     comparisons.push_back({"MoxLog / floor" + chars, "BM_MoxLog" + arg, floor,
-                           Comparison::Kind::kRatio, 1.15});
+                           Comparison::Kind::kRatio, 1.12});
     comparisons.push_back(
-        {"MoxLog / (floor + rand() draws)" + chars, "BM_MoxLog" + arg, floorAndDraws});
+        {"MoxLog / (floor + pad draws)" + chars, "BM_MoxLog" + arg, floorAndDraws});
     comparisons.push_back(
         {"floor in one loop / floor" + chars, "BM_FloorInOneLoop" + arg, floor});
     comparisons.push_back({"MoxLog / floor in one loop" + chars,

@@ -218,6 +218,14 @@ MOXTRACE_API int MOXTRACE_CALL MoxSetLogKey(const unsigned char key[16]);
 
 // The record cipher. `out` must hold n + 17 bytes; *outLength receives the
 // ciphertext length, a multiple of 8 and at least 16.
+// The header's random bits and the pad bytes (which every reader ignores)
+// come from msvcrt's rand() on Windows, whose state is per thread. On Linux
+// they come from glibc's generator with a state per thread (random_r), so
+// that threads logging at once take no lock: the first thread that draws
+// starts as an unseeded rand() does, so a single-threaded host that never
+// calls rand() or srand() gets the bytes it got from rand(); other threads
+// start from seeds of their own. On Linux the library therefore neither
+// consumes the host's rand() sequence nor follows its srand().
 MOXTRACE_API void MOXTRACE_CALL EncryptLogRecord(const unsigned char* data, int n,
                                                  const unsigned char key[16],
                                                  unsigned char* out, int* outLength);

@@ -3,10 +3,10 @@
 // previous block-cipher input after it.
 #include "trace/Cipher.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "MoxTrace.h"
+#include "platform/PadRandom.h"
 #include "trace/Coding.h"
 #include "trace/Wipe.h"
 
@@ -79,7 +79,7 @@ std::size_t HeadBlocks(std::size_t dataStart, std::size_t blocks) {
 
 }  // namespace
 
-int CRuntimeRandom(void* /*context*/) { return std::rand(); }
+int PlatformRandom(void* /*context*/) { return platform::PadRandom(); }
 
 void TeaEncrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
                 uint8_t out[kBlockSize]) {
@@ -235,7 +235,7 @@ void EncryptLogRecord(const unsigned char* data, int n, const unsigned char key[
                       unsigned char* out, int* outLength) {
   const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
   *outLength = static_cast<int>(moxtrace::trace::EncryptRecord(
-      data, length, key, out, moxtrace::trace::CRuntimeRandom, nullptr));
+      data, length, key, out, moxtrace::trace::PlatformRandom, nullptr));
 }
 
 int DecryptLogRecord(const unsigned char* in, int n, const unsigned char key[16],

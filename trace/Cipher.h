@@ -39,8 +39,9 @@ void TeaDecrypt(const uint8_t in[kBlockSize], const uint8_t key[kKeySize],
 // Draws one random value; its low byte is used.
 using RandomSource = int (*)(void* context);
 
-// The C runtime's rand(), which the library never seeds.
-int CRuntimeRandom(void* context);
+// The padding's draws of the platform (platform/PadRandom.h): the C
+// runtime's rand() on Windows, a per-thread generator on Linux.
+int PlatformRandom(void* context);
 
 // Enciphers n bytes into `out`, which holds at least n + kMaxOverhead bytes,
 // and returns the ciphertext length. `random` supplies the header byte's

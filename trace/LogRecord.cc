@@ -12,7 +12,7 @@ std::size_t EncodeRecord(const char* line, std::size_t length, const LogKey& key
   }
   const std::size_t n =
       EncryptRecord(reinterpret_cast<const uint8_t*>(line), length, key.data(),
-                    record + kLengthFieldSize, CRuntimeRandom, nullptr);
+                    record + kLengthFieldSize, PlatformRandom, nullptr);
   EncodeFixed32(record, static_cast<uint32_t>(n));
   return kLengthFieldSize + n;
 }

@@ -121,6 +121,23 @@ TEST(JsonText, EscapesAndReplacesAsNlohmannDoes) {
   }
 }
 
+TEST(JsonText, ABytePastCopyingAtEveryPlaceOfAPlainRun) {
+  // Plain runs are copied in blocks: a byte that needs escaping, replacing
+  // or checking is caught wherever it falls in or after a block.
+  const std::string specials[] = {
+      "\"",   "\\",       std::string(1, '\0'), "\x1f", " ",
+      "\x7f", "\xC3\xA9", "\xE2\x82\xAC",       "\xFF", "\xF0\x9F\x98\x80"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      std::string text(24, 'a');
+      text.insert(at, special);
+      EXPECT_EQ(Ours(text), Nlohmann(text)) << ::testing::PrintToString(text);
+      text.resize(at + special.size());  // the byte last, after whole blocks
+      EXPECT_EQ(Ours(text), Nlohmann(text)) << ::testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(JsonText, RandomBytesMatchNlohmann) {
   std::mt19937 random(11);
   for (int i = 0; i < 5000; ++i) {
@@ -360,9 +377,12 @@ class BatchReaderTest : public ::testing::TestWithParam<
   // The fast reader stops where the serial one stops, with what it wrote
   // and, handed over, exactly the bytes from there to the end.
   void ExpectLikeSerial(const std::string& bytes, bool json = false,
-                        const RecordFilter* filter = nullptr) {
+                        const RecordFilter* filter = nullptr,
+                        const std::vector<std::size_t>& sizes = {
+                            3000, std::size_t{64} * 1024,
+                            batch::BatchPipeline::kDefaultBatchBytes}) {
     const Serial serial = ReadSerially(bytes, json, filter, "the.log");
-    for (std::size_t batchBytes : {std::size_t{3000}, std::size_t{64} * 1024}) {
+    for (std::size_t batchBytes : sizes) {
       const FastRun fast = ReadFast(bytes, json, filter, batchBytes);
       ASSERT_EQ(fast.output.size(), serial.output.size()) << "batches of " << batchBytes;
       ASSERT_TRUE(fast.output == serial.output) << "batches of " << batchBytes;
@@ -426,6 +446,35 @@ TEST_P(BatchReaderTest, StopsAtTheFirstDamageWhereverItFalls) {
   }
 }
 
+TEST_P(BatchReaderTest, DamageAtTheBoundariesOfFullSizeChunks) {
+  // A log of several default-sized chunks, damaged in the record across each
+  // chunk boundary and in the records on either side of it.
+  std::vector<std::string> records;
+  std::vector<std::size_t> starts;
+  std::size_t size = 0;
+  const std::size_t chunk = batch::BatchPipeline::kDefaultBatchBytes;
+  for (unsigned seed = 40; size < 2 * chunk + chunk / 4; ++seed) {
+    for (const std::string& line : EveryLength(seed)) {
+      starts.push_back(size);
+      records.push_back(FrameRecord(line));
+      size += records.back().size();
+    }
+  }
+  for (std::size_t boundary = chunk; boundary < size; boundary += chunk) {
+    const auto across = static_cast<std::size_t>(
+        std::upper_bound(starts.begin(), starts.end(), boundary) - starts.begin() - 1);
+    for (std::size_t at : {across - 1, across, across + 1}) {
+      std::vector<std::string> damaged = records;
+      damaged[at][damaged[at].size() - 3] ^= 0x20;  // the zero tail fails
+      std::string bytes;
+      for (const std::string& r : damaged) {
+        bytes += r;
+      }
+      ExpectLikeSerial(bytes, false, nullptr, {chunk});
+    }
+  }
+}
+
 TEST_P(BatchReaderTest, StopsAtABadLengthAndAtACutOffEnd) {
   const std::vector<std::string> lines = EveryLength(25);
   const std::string good = moxtrace::testing::FrameRecords(lines);
@@ -475,6 +524,56 @@ TEST_P(BatchReaderTest, WaitsForARecordStillBeingWritten) {
   EXPECT_EQ(output, expected + "[12:00:00:000]\tthe last one\n");
   EXPECT_EQ(reader.recordsRead(), lines.size() + 1);
   (void)std::fclose(file);
+}
+
+TEST_P(BatchReaderTest, ReadsAFileThatGrowsWhileItIsRead) {
+  // Reads stop at the size the file had when a drain began and look at it
+  // again once they catch up; records appended meanwhile, whole or in two
+  // writes, come out once each and in order, across the chunk boundaries.
+  if (pipe_) {
+    GTEST_SKIP() << "a file read at offsets";
+  }
+  const std::vector<std::string> lines = EveryLength(27);
+  const std::string path = "growing-" + std::to_string(threads_) + ".log";
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(path.c_str(), "ab");
+    std::mt19937 random(28);
+    for (const std::string& line : lines) {
+      const std::string record = FrameRecord(line);
+      const std::size_t first =
+          random() % 3 == 0 ? random() % record.size() : record.size();
+      (void)std::fwrite(record.data(), 1, first, out);
+      (void)std::fflush(out);
+      (void)std::fwrite(record.data() + first, 1, record.size() - first, out);
+      (void)std::fflush(out);
+    }
+    (void)std::fclose(out);
+    written = true;
+  });
+  batch::BatchPipeline pipeline(settings_, threads_, 3000);
+  batch::BatchReader reader(file, {"the.log", std::nullopt}, pipeline);
+  std::string output;
+  auto write = [&output](std::string_view text) { output += text; };
+  for (;;) {
+    const bool done = written;
+    const batch::DrainResult result = reader.Drain(false, write);
+    ASSERT_NE(result.stop, batch::DrainResult::Stop::kHandOver);
+    if (done && result.stop == batch::DrainResult::Stop::kEnd) {
+      break;
+    }
+  }
+  writer.join();
+  std::string expected;
+  for (const std::string& line : lines) {
+    expected += line;
+  }
+  EXPECT_TRUE(output == expected);
+  EXPECT_EQ(reader.recordsRead(), lines.size());
+  (void)std::fclose(file);
+  (void)std::remove(path.c_str());
 }
 
 TEST_P(BatchReaderTest, SeveralFilesShareOnePipeline) {

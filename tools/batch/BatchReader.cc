@@ -200,11 +200,12 @@ DrainResult BatchReader::HandOverAt(uint64_t at) {
 }
 
 // Batches of a full size for a large file; for a smaller one, small enough
-// that every thread gets two, so that a file of any size, and each of
-// several files, is spread over all the cores.
+// that every thread gets two, but never below 256 KiB: below that a chunk's
+// read, its hand-overs and its wake-ups cost more than its records, and
+// small files are spread over the cores by reading several at once.
 std::size_t BatchReader::ChunkSize(uint64_t left) const {
   const std::size_t largest = pipeline_.batchBytes();
-  const std::size_t smallest = std::min<std::size_t>(std::size_t{16} * 1024, largest);
+  const std::size_t smallest = std::min<std::size_t>(std::size_t{256} * 1024, largest);
   const uint64_t share =
       left / (uint64_t{2} * std::max(1u, pipeline_.pool().threads())) + 1;
   return static_cast<std::size_t>(std::clamp<uint64_t>(share, smallest, largest));
@@ -220,7 +221,11 @@ DrainResult BatchReader::DrainAtOffsets(
   parallel::WorkerPool& pool = pipeline_.pool();
   const std::size_t slots = pipeline_.slots();
   const uint64_t base = carryOffset_;
-  const std::size_t chunk = ChunkSize(FileSize(file_) - std::min(FileSize(file_), base));
+  // Chunks are read only where the file has bytes: a read at or past its end
+  // is a system call for nothing. When the reads have caught up with the
+  // size, it is looked at again, for a file that grows while it is read.
+  uint64_t known = FileSize(file_);
+  const std::size_t chunk = ChunkSize(known - std::min(known, base));
   const std::size_t readLength = chunk + kMaxRecordBytes;
   uint64_t next = base;  // where the next record starts
   std::size_t issued = 0, framed = 0, written = 0;
@@ -234,7 +239,7 @@ DrainResult BatchReader::DrainAtOffsets(
     issued = framed;
   };
   for (;;) {
-    while (!ended && issued - written < slots) {
+    while (!ended && issued - written < slots && base + issued * chunk < known) {
       slot(issued).StartRead(file_, base + issued * chunk, readLength, source_);
       pool.Submit(slot(issued));
       ++issued;
@@ -284,6 +289,13 @@ DrainResult BatchReader::DrainAtOffsets(
     if (written < framed) {
       pool.Wait(slot(written));
       continue;  // written at the top
+    }
+    if (!ended) {
+      const uint64_t now = FileSize(file_);
+      if (now > base + issued * chunk) {
+        known = now;
+        continue;
+      }
     }
     break;
   }

@@ -28,6 +28,9 @@ RecordBatch::RecordBatch(const BatchSettings& settings, std::size_t inputBytes)
   records_.reset(new decipher::BatchRecord[most]);
   jobs_.reset(new decipher::ChainJob[most]);
   outcomes_.reset(new decipher::BatchOutcome[most]);
+  if (settings.filter != nullptr) {
+    filter_ = settings.filter->WithOwnPattern();
+  }
 }
 
 void RecordBatch::Reset(uint64_t offset, const BatchSource& source) {
@@ -125,10 +128,10 @@ void RecordBatch::Print(std::size_t index) {
   const decipher::BatchOutcome& outcome = outcomes_[index];
   PrintedRecord record;
   record.line = std::string_view(outcome.text, outcome.textLength);
-  const bool parse = settings_.json || settings_.filter != nullptr;
+  const bool parse = settings_.json || filter_.has_value();
   if (parse) {
     record.parsed = ParseTraceLine(record.line);
-    if (settings_.filter != nullptr && !settings_.filter->Accepts(record.parsed)) {
+    if (filter_ && !filter_->Accepts(record.parsed)) {
       return;
     }
   }

@@ -93,6 +93,9 @@ class RecordBatch final : public parallel::Task {
   void Print(std::size_t index);
 
   const BatchSettings& settings_;
+  // The settings' filter with a pattern of the batch's own: batches run on
+  // different workers at once, and a shared RE2 would make them queue.
+  std::optional<RecordFilter> filter_;
   BatchSource source_;
   Phase phase_ = Phase::kDecipher;
   std::FILE* file_ = nullptr;  // kRead

@@ -94,6 +94,21 @@ char* WriteAscii(uint8_t c, char* out) {
   return out;
 }
 
+// Whether none of the eight bytes of `w` needs more than a copy: no control
+// character, quote, backslash or byte above 0x7F. The tests for a zero byte
+// and for a byte below 0x20 are the usual word-at-a-time ones; taken as a
+// whole they have no false answers.
+bool AllPlain(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  const uint64_t control = (w - kOnes * 0x20) & ~w;
+  const uint64_t isQuote = (quote - kOnes) & ~quote;
+  const uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+  return ((control | isQuote | isBackslash | w) & kHigh) == 0;
+}
+
 }  // namespace
 
 char* WriteJsonString(std::string_view text, char* out) {
@@ -101,6 +116,21 @@ char* WriteJsonString(std::string_view text, char* out) {
   const uint8_t* const end = p + text.size();
   *out++ = '"';
   while (p < end) {
+    // Most of a trace line is plain ASCII: copied eight bytes at a time
+    // until a block holds a byte that needs a look of its own.
+    while (end - p >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, sizeof w);
+      if (!AllPlain(w)) {
+        break;
+      }
+      std::memcpy(out, p, sizeof w);
+      out += sizeof w;
+      p += sizeof w;
+    }
+    if (p == end) {
+      break;
+    }
     const uint8_t c = *p;
     if (c < 0x80) {
       // Plain characters in a run: the common case.

@@ -5,6 +5,8 @@
 // comes and none is awake, the waiter when its own task is done.
 #include "tools/parallel/WorkerPool.h"
 
+#include "tools/os/UsableCpus.h"
+
 namespace moxtrace::tools::parallel {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -78,9 +80,6 @@ void WorkerPool::Work() {
   }
 }
 
-unsigned WorkerPool::DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
+unsigned WorkerPool::DefaultThreads() { return UsableCpus(); }
 
 }  // namespace moxtrace::tools::parallel

@@ -44,7 +44,8 @@ class WorkerPool {
 
   unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 
-  // The threads to use when none are asked for: one per core.
+  // The threads to use when none are asked for: one per processor that the
+  // process may run on.
   static unsigned DefaultThreads();
 
  private:

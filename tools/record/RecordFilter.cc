@@ -28,6 +28,14 @@ RecordFilter::RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
                            std::optional<TimeOfDay> until)
     : grep_(std::move(grep)), since_(since), until_(until) {}
 
+RecordFilter RecordFilter::WithOwnPattern() const {
+  GrepPattern own;
+  if (grep_) {
+    own = std::make_shared<const RE2>(grep_->pattern(), grep_->options());
+  }
+  return RecordFilter(std::move(own), since_, until_);
+}
+
 bool RecordFilter::InTimeRange(const TimeOfDay& time) const {
   const int t = Seconds(time);
   const bool afterSince = !since_ || t >= Seconds(*since_);

@@ -32,6 +32,11 @@ class RecordFilter {
   RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
                std::optional<TimeOfDay> until);
 
+  // The same filter with a compiled pattern of its own. An RE2 serves many
+  // threads, but they queue on the lock around its cache; each thread that
+  // filters at the same time as others keeps its own copy.
+  RecordFilter WithOwnPattern() const;
+
   bool Accepts(const TraceLine& line) const;
   // Whether every line passes: no pattern and no time bounds.
   bool AcceptsAll() const { return !grep_ && !since_ && !until_; }
