@@ -323,7 +323,8 @@ TEST_F(KeyResidue, NoKeyCopyOutlivesTheModulesThatUsedIt) {
   EXPECT_EQ(ReadTraceLines(Dir() / "set.log", kSetKey).size(), 2u);
   // The torn tail was completed by the open (one damaged record), and the
   // record written after it follows the note.
-  const SearchedLog env = ReadSearching(ReadFileBytes(Dir() / "env.log"), kEnvironmentKey);
+  const SearchedLog env =
+      ReadSearching(ReadFileBytes(Dir() / "env.log"), kEnvironmentKey);
   EXPECT_EQ(env.damaged, 1);
   ASSERT_FALSE(env.lines.empty());
   EXPECT_EQ(env.lines.back(), "[12:34:56:789]\tafter the torn tail\n");
