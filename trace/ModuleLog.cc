@@ -15,6 +15,7 @@
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
+#include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
@@ -122,6 +123,7 @@ int OpenModule(int module) {
   }
   record->stream = std::move(stream);
   record->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
+  record->rotation = ReadRotationPolicy(*config, section);
   record->path = std::move(path);
   record->key = key;
   InstallOpenModule(module, std::move(record));

@@ -1,0 +1,249 @@
+// Rotating a capped log, and following a rotation that another stream made.
+#include "trace/Rotation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "platform/Platform.h"
+#include "trace/ModuleTable.h"
+#include "trace/RecordAppend.h"
+#include "trace/TraceLine.h"
+
+namespace moxtrace::trace {
+namespace {
+
+constexpr const char* kRotationWord = "rotation ";
+
+// A record of the library's own, straight to `file`: nothing of the lost-
+// records bookkeeping, which belongs to the host's records.
+void AppendNote(platform::AppendFile& file, const LogKey& key, const char* message) {
+  char line[kMaxTraceLine + 1];
+  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
+  uint8_t bytes[kMaxRecordSize];
+  const std::size_t size = EncodeRecord(line, length, key, bytes);
+  (void)file.Append(bytes, size);
+}
+
+const char* StopReason(platform::RenameResult result) {
+  switch (result) {
+    case platform::RenameResult::kNoAccess:
+      return "permission denied";
+    case platform::RenameResult::kInTheWay:
+      return "a directory is in the way";
+    case platform::RenameResult::kTooLong:
+      return "path too long";
+    default:
+      return "rename refused";
+  }
+}
+
+// Rotation refused for good: logging to the current file goes on, and one
+// record of this stream says why it no longer rotates.
+void Stop(ModuleRecord& record, const char* reason) {
+  record.rotationState.stopped = true;
+  char message[kMessageBufferSize];
+  FormatRotationStoppedMessage(reason, message);
+  AppendNote(*record.stream, record.key, message);
+}
+
+// The sequence of the rotation that began the file, 0 when none did (the
+// log's first file, or one begun under another key). A stream that opened
+// the path at the moment of that rotation may have put records before the
+// rotation record, so the first few records are looked at.
+std::uint64_t SequenceOfFile(platform::AppendFile& file, const LogKey& key) {
+  constexpr std::size_t kLookedAt = 4 * kMaxRecordSize;
+  std::uint64_t size = 0;
+  if (!file.Size(&size) || size < kLengthFieldSize) {
+    return 0;
+  }
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[kLookedAt]);
+  const std::size_t have =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt));
+  if (!bytes || !file.ReadAt(0, bytes.get(), have)) {
+    return 0;
+  }
+  const std::string_view head(bytes.get(), have);
+  std::string line;
+  for (std::size_t at = 0, next = 0;
+       ReadRecord(head, at, key, &line, &next) == RecordStatus::kOk; at = next) {
+    if (const std::uint64_t sequence = RotationSequenceOf(line); sequence != 0) {
+      return sequence;
+    }
+  }
+  return 0;
+}
+
+// Opens the path again after another stream rotated this one's file away.
+// While that stream still holds the rotation lock the new file may not have
+// its rotation record yet, so the old file (which only moved) is kept for
+// now. A stream that takes no part in the locks opens the path at once.
+void Reopen(ModuleRecord& record) {
+  platform::AppendFile& old = *record.stream;
+  if (old.CanLock()) {
+    if (!old.TryLockRotation()) {
+      return;
+    }
+    old.ReleaseRotation();
+  }
+  std::unique_ptr<platform::AppendFile> fresh = platform::OpenAppendFile(record.path);
+  if (fresh) {
+    record.stream = std::move(fresh);
+  }
+}
+
+// Moves NAME.<n-1> to NAME.<n> down to NAME to NAME.1, under the rotation
+// lock. Only the files up to the first free place move, so that a rotation
+// refused part-way and tried again never moves (or removes) more than one
+// rotation does; the oldest is replaced only when every place is taken.
+platform::RenameResult MoveFilesUp(const std::string& path, int keep) {
+  int free = 1;
+  while (free < keep && platform::PathExists(RotatedPath(path, free))) {
+    ++free;
+  }
+  for (int n = free; n > 1; --n) {
+    const platform::RenameResult moved =
+        platform::RenameReplacing(RotatedPath(path, n - 1), RotatedPath(path, n));
+    if (moved != platform::RenameResult::kDone &&
+        moved != platform::RenameResult::kMissing) {
+      return moved;
+    }
+  }
+  return platform::RenameReplacing(path, RotatedPath(path, 1));
+}
+
+void Rotate(ModuleRecord& record, std::size_t size) {
+  RotationState& state = record.rotationState;
+  // The old stream stays open until the lock on it is released.
+  std::unique_ptr<platform::AppendFile> old = std::move(record.stream);
+  record.stream = nullptr;
+  const auto restore = [&record, &old] {
+    old->ReleaseRotation();
+    if (!record.stream) {
+      record.stream = std::move(old);
+    }
+  };
+  if (!old->TryLockRotation()) {
+    // Another stream is rotating it: the next check sees the file moved.
+    record.stream = std::move(old);
+    return;
+  }
+  // Looked at again under the lock: another stream may have rotated the
+  // file since this one looked.
+  platform::FileIdentity atPath;
+  std::uint64_t fileSize = 0;
+  if (!platform::PathIdentity(record.path, &atPath) || atPath != old->Identity() ||
+      !old->Size(&fileSize) || fileSize + size <= record.rotation.capBytes) {
+    restore();
+    return;
+  }
+  if (RotatedPath(record.path, kMaxKeep).size() > platform::kMaxLogPath) {
+    restore();
+    Stop(record, StopReason(platform::RenameResult::kTooLong));
+    return;
+  }
+  const std::uint64_t sequence = SequenceOfFile(*old, record.key) + 1;
+  const platform::RenameResult moved = MoveFilesUp(record.path, record.rotation.keep);
+  if (moved != platform::RenameResult::kDone) {
+    restore();
+    // Refused for now (a handle without share-delete, say): tried again at
+    // a later check, with nothing lost. Anything else stops rotation.
+    if (moved != platform::RenameResult::kBusy &&
+        moved != platform::RenameResult::kMissing) {
+      Stop(record, StopReason(moved));
+    }
+    return;
+  }
+  // The new file, begun with the rotation record while the lock still keeps
+  // the other streams on the old one. Should it not open, this stream goes
+  // on in the old file (now NAME.1) and opens the path at its next check.
+  record.stream = platform::OpenAppendFile(record.path);
+  if (record.stream) {
+    char message[kMessageBufferSize];
+    FormatRotationMessage(sequence, message);
+    AppendNote(*record.stream, record.key, message);
+    if (!record.stream->Size(&state.knownSize)) {
+      state.knownSize = 0;
+    }
+  }
+  restore();
+}
+
+}  // namespace
+
+std::string RotatedPath(const std::string& path, int n) {
+  return path + '.' + static_cast<char>('0' + n);
+}
+
+void FormatRotationMessage(std::uint64_t sequence, char (&message)[kMessageBufferSize]) {
+  (void)std::snprintf(message, sizeof message, "%s%s%llu", kLostRecordsPrefix,
+                      kRotationWord, static_cast<unsigned long long>(sequence));
+}
+
+std::uint64_t RotationSequenceOf(const std::string& line) {
+  const std::size_t at = line.find('\t');
+  if (at == std::string::npos) {
+    return 0;
+  }
+  const std::string_view text = std::string_view(line).substr(at + 1);
+  const std::size_t prefix = std::strlen(kLostRecordsPrefix);
+  const std::size_t word = std::strlen(kRotationWord);
+  if (text.substr(0, prefix) != kLostRecordsPrefix ||
+      text.substr(prefix, word) != kRotationWord) {
+    return 0;
+  }
+  std::uint64_t sequence = 0;
+  for (const char c : text.substr(prefix + word)) {
+    if (c < '0' || c > '9' || sequence > (UINT64_MAX - 9) / 10) {
+      break;
+    }
+    sequence = sequence * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return sequence;
+}
+
+void FormatRotationStoppedMessage(const char* reason,
+                                  char (&message)[kMessageBufferSize]) {
+  (void)std::snprintf(message, sizeof message, "%srotation stopped: %s",
+                      kLostRecordsPrefix, reason);
+}
+
+void BeforeAppend(ModuleRecord& record, std::size_t size) {
+  RotationState& state = record.rotationState;
+  const std::uint64_t cap = record.rotation.capBytes;
+  if (cap == 0 || state.stopped) {
+    return;
+  }
+  // The count alone decides whether the file system is asked at all.
+  const std::uint32_t now = platform::TickCount();
+  if (state.checked && state.appendedSince < kRecheckBytes &&
+      now - state.checkedAt < kRecheckMs &&
+      state.knownSize + state.appendedSince + kRecheckBytes < cap) {
+    state.appendedSince += size;
+    return;
+  }
+  state.checked = true;
+  state.checkedAt = now;
+  state.appendedSince = size;
+  // A torn record of this stream is completed in its own file first.
+  if (record.ownTear.pending) {
+    return;
+  }
+  platform::FileIdentity atPath;
+  if (!platform::PathIdentity(record.path, &atPath) ||
+      atPath != record.stream->Identity()) {
+    Reopen(record);
+  }
+  if (!record.stream->Size(&state.knownSize)) {
+    return;
+  }
+  if (state.knownSize > 0 && state.knownSize + size > cap && record.stream->CanLock()) {
+    Rotate(record, size);
+  }
+}
+
+}  // namespace moxtrace::trace
