@@ -1,6 +1,6 @@
 // Module logs switched on for a benchmark program: VIDEO_CODER_MODULE (and
-// a capped VIDEO_DECODER_MODULE) at the default threshold 4, logging into a directory beside the executable
-// (where the library looks for MoxTraceCfg.ini).
+// a capped VIDEO_DECODER_MODULE) at the default threshold 4, logging into a directory
+// beside the executable (where the library looks for MoxTraceCfg.ini).
 #ifndef MOXTRACE_BENCH_BENCHLOG_H_
 #define MOXTRACE_BENCH_BENCHLOG_H_
 

@@ -293,9 +293,8 @@ int main(int argc, char** argv) {
     comparisons.push_back({"MoxLog / floor in one loop" + chars,
                            "BM_MoxLog" + arg,
                            {"BM_FloorInOneLoop" + arg}});
-    comparisons.push_back({"MoxLog capped / MoxLog" + chars,
-                           "BM_MoxLogCapped" + arg,
-                           {"BM_MoxLog" + arg}});
+    comparisons.push_back(
+        {"MoxLog capped / MoxLog" + chars, "BM_MoxLogCapped" + arg, {"BM_MoxLog" + arg}});
     comparisons.push_back({"uncontended turn to append / MoxLog" + chars,
                            "BM_UncontendedLock",
                            {"BM_MoxLog" + arg}});
