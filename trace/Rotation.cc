@@ -78,18 +78,12 @@ std::uint64_t SequenceOfFile(platform::AppendFile& file, const LogKey& key) {
   return 0;
 }
 
-// Opens the path again after another stream rotated this one's file away.
-// While that stream still holds the rotation lock the new file may not have
-// its rotation record yet, so the old file (which only moved) is kept for
-// now. A stream that takes no part in the locks opens the path at once.
+// Opens the path again after another stream rotated this one's file away,
+// at once: every record appended to the old file from now on would take it
+// further past its cap. Should the rotating stream not have begun the new
+// file yet, this one creates it, and its record comes before the rotation
+// record (which is why SequenceOfFile looks past the first record).
 void Reopen(ModuleRecord& record) {
-  platform::AppendFile& old = *record.stream;
-  if (old.CanLock()) {
-    if (!old.TryLockRotation()) {
-      return;
-    }
-    old.ReleaseRotation();
-  }
   std::unique_ptr<platform::AppendFile> fresh = platform::OpenAppendFile(record.path);
   if (fresh) {
     record.stream = std::move(fresh);
@@ -158,9 +152,9 @@ void Rotate(ModuleRecord& record, std::size_t size) {
     }
     return;
   }
-  // The new file, begun with the rotation record while the lock still keeps
-  // the other streams on the old one. Should it not open, this stream goes
-  // on in the old file (now NAME.1) and opens the path at its next check.
+  // The new file, begun with the rotation record. Should it not open, this
+  // stream goes on in the old file (now NAME.1) and opens the path at its
+  // next check.
   record.stream = platform::OpenAppendFile(record.path);
   if (record.stream) {
     char message[kMessageBufferSize];

@@ -8,8 +8,9 @@
 // kRecheckMs, and before each append once it is within kRecheckBytes of the
 // cap; a stream whose file was rotated away opens the path again.
 //
-// A module's disk use is thus at most cap x (kept + 1) plus what each
-// stream sharing the file appends between two checks (one step each).
+// A file thus goes past its cap by at most what the streams sharing it
+// append between two checks (one step, kRecheckBytes, each) and one record,
+// and a module's disk use is at most (cap + streams x step) x (kept + 1).
 #ifndef MOXTRACE_TRACE_ROTATION_H_
 #define MOXTRACE_TRACE_ROTATION_H_
 

@@ -383,7 +383,8 @@ TEST_F(ReportCommand, ADumpSplitByARotationIsFoundWholeAcrossBothFiles) {
   const std::string path = (Dir() / "split.log").string();
   ASSERT_EQ(OpenMoxLogFile(MOX_REPORT_MODULE), 0);
   const std::string padding(180, 'f');
-  for (int i = 0; fs::exists(path) && fs::file_size(path) < 56 * 1024; ++i) {
+  for (int i = 0; fs::exists(path) && fs::file_size(path) < std::uintmax_t{56} * 1024;
+       ++i) {
     MoxLog(MOX_REPORT_MODULE, TRACE_LEVEL_INFO, "filler %d %s", i, padding.c_str());
   }
   CloseMoxLogFile(MOX_REPORT_MODULE);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -240,9 +241,11 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   std::size_t records = 0;
-  int rotations = 0;
+  int rotations = 0;  // the highest sequence: the busiest log's rotations
   int damaged = 0;
   int files = 0;
+  std::size_t largestOwn = 0;
+  std::size_t largestShared = 0;
   for (const char* name : kDistinctFiles) {
     std::map<std::string, int> next;  // by module and round
     for (int n = trace::kMaxKeep; n >= 0; --n) {
@@ -256,11 +259,21 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
       if (name[0] == 'm') {
         EXPECT_TRUE(FramingReachesTheEnd(content)) << path;
       }
+      // A file of one stream goes past its cap by at most one record.
+      if (name[0] == 'm') {
+        EXPECT_LE(content.size(), std::size_t{256} * 1024 + trace::kMaxRecordSize)
+            << path;
+        largestOwn = std::max(largestOwn, content.size());
+      } else {
+        largestShared = std::max(largestShared, content.size());
+      }
       const SearchedLog log = ReadSearching(content);
       damaged += log.damaged;
       for (const std::string& line : log.lines) {
         if (IsTornNote(line) || IsRotationRecord(line)) {
-          rotations += IsRotationRecord(line) ? 1 : 0;
+          if (IsRotationRecord(line)) {
+            rotations = std::max(rotations, std::stoi(line.substr(15 + 19)));
+          }
           continue;
         }
         std::istringstream words(line.substr(15));
@@ -268,7 +281,7 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
         std::string roundTag;
         int i = -1;
         words >> module >> roundTag >> i;
-        const std::string key = module + " " + roundTag;
+        const std::string key = module.append(" ").append(roundTag);
         const auto seen = next.find(key);
         if (seen != next.end()) {
           ASSERT_EQ(i, seen->second) << path << ": " << key << " lost or repeated";
@@ -287,7 +300,9 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
   }
   EXPECT_GT(rotations, 0);
   std::cout << "rotation kill test: " << rounds << " rounds of two processes, "
-            << rotations << " rotations, " << files << " files, " << records
+            << rotations << " rotations of the busiest log, " << files
+            << " files left, the largest of one stream " << largestOwn
+            << " bytes, of four streams " << largestShared << " bytes, " << records
             << " records, " << damaged << " damaged stretches, none lost or repeated\n";
 }
 
