@@ -144,6 +144,14 @@ class AppendFile {
 // a device or a directory at the path is refused without blocking).
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path);
 
+// Waits about a millisecond (on Windows up to a timer period), for the
+// bounded waits of the trace log.
+void PauseBriefly();
+
+// Microseconds of a monotonic clock, for the bounds of such waits; no test
+// clock stands in for it.
+std::uint64_t MonotonicMicroseconds();
+
 // The identity of the file at `path`; false when nothing is there or it
 // cannot be had. Opens nothing that could stand in the way of a rename.
 bool PathIdentity(const std::string& path, FileIdentity* id);

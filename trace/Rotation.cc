@@ -18,6 +18,8 @@ namespace moxtrace::trace {
 namespace {
 
 constexpr const char* kRotationWord = "rotation ";
+// The longest a stream waits for another stream's rotation of its file.
+constexpr std::uint64_t kRotationWaitUs = 20000;
 
 // A record of the library's own, straight to `file`: nothing of the lost-
 // records bookkeeping, which belongs to the host's records.
@@ -122,8 +124,21 @@ void Rotate(ModuleRecord& record, std::size_t size) {
     }
   };
   if (!old->TryLockRotation()) {
-    // Another stream is rotating it: the next check sees the file moved.
+    // Another stream is rotating it. Every record appended meanwhile would
+    // take the moved file further past its cap, so this one waits a little
+    // (as long as any lock wait of the library, 20 ms at most) for the path
+    // to name the new file, and opens it.
     record.stream = std::move(old);
+    const std::uint64_t start = platform::MonotonicMicroseconds();
+    platform::FileIdentity atPath;
+    while (platform::MonotonicMicroseconds() - start < kRotationWaitUs) {
+      platform::PauseBriefly();
+      if (!platform::PathIdentity(record.path, &atPath) ||
+          atPath != record.stream->Identity()) {
+        Reopen(record);
+        return;
+      }
+    }
     return;
   }
   // Looked at again under the lock: another stream may have rotated the

@@ -430,6 +430,13 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   return std::unique_ptr<AppendFile>(stream);
 }
 
+void PauseBriefly() {
+  timespec pause{0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
+std::uint64_t MonotonicMicroseconds() { return MonotonicUs(); }
+
 bool PathIdentity(const std::string& path, FileIdentity* id) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {

@@ -407,6 +407,10 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   return std::unique_ptr<AppendFile>(stream);
 }
 
+void PauseBriefly() { ::Sleep(1); }
+
+std::uint64_t MonotonicMicroseconds() { return MonotonicUs(); }
+
 bool PathIdentity(const std::string& path, FileIdentity* id) {
   // No access asked, every share granted: this handle stands in the way of
   // no rename and no other open.

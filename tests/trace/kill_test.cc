@@ -265,6 +265,10 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
             << path;
         largestOwn = std::max(largestOwn, content.size());
       } else {
+        // Shared by four streams: each may append one step before it looks.
+        EXPECT_LE(content.size(), std::size_t{256} * 1024 + 4 * trace::kRecheckBytes +
+                                      trace::kMaxRecordSize)
+            << path;
         largestShared = std::max(largestShared, content.size());
       }
       const SearchedLog log = ReadSearching(content);
