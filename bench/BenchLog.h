@@ -1,6 +1,6 @@
-// A module log switched on for a benchmark program: VIDEO_CODER_MODULE at
-// the default threshold 4, logging into a directory beside the executable
-// (where the library looks for MoxTraceCfg.ini).
+// Module logs switched on for a benchmark program: VIDEO_CODER_MODULE (and
+// a capped VIDEO_DECODER_MODULE) at the default threshold 4, logging into a directory
+// beside the executable (where the library looks for MoxTraceCfg.ini).
 #ifndef MOXTRACE_BENCH_BENCHLOG_H_
 #define MOXTRACE_BENCH_BENCHLOG_H_
 
@@ -21,7 +21,12 @@ inline std::filesystem::path BenchLogDirectory() {
   return ExecutableDirectory() / "bench-logs";
 }
 
-// Opens the module once per process; stops the program if it cannot.
+// VIDEO_DECODER_MODULE logs the same way with a size cap of 64 MiB (one
+// rotated file kept), so that the cap's counting, its checks every 64 KiB
+// or 100 ms, and a rotation now and then are in its figures.
+inline constexpr int kCappedLogKiB = 64 * 1024;
+
+// Opens the modules once per process; stops the program if it cannot.
 inline void OpenBenchLog() {
   static const bool opened = [] {
     // Not a secret: the benchmark's logs are thrown away.
@@ -32,9 +37,12 @@ inline void OpenBenchLog() {
     std::filesystem::create_directories(BenchLogDirectory());
     std::ofstream(ExecutableDirectory() / "MoxTraceCfg.ini")
         << "[GLOBALINFO]\nTraceFileRoot=" << BenchLogDirectory().string() << "/\n"
-        << "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=moxtrace.log\n";
+        << "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=moxtrace.log\n"
+        << "[VIDEO_DECODER_MODULE]\ntracemode=open\ntracefilename=capped.log\n"
+        << "tracemaxsize=" << kCappedLogKiB << "\ntracekeep=1\n";
     MoxSetLogKey(kKey);
-    return OpenMoxLogFile(VIDEO_CODER_MODULE) == 0;
+    return OpenMoxLogFile(VIDEO_CODER_MODULE) == 0 &&
+           OpenMoxLogFile(VIDEO_DECODER_MODULE) == 0;
   }();
   if (!opened) {
     std::abort();

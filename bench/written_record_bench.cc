@@ -5,7 +5,8 @@
 // and stdio, flushing every message as MoxLog does. For messages of 60, 100
 // and 1008 characters. Beside them, what the turn that the streams of one
 // file take costs a record when no other stream wants it: one uncontended
-// lock and unlock of a pthread mutex, the library's lock on Linux.
+// lock and unlock of a pthread mutex, the library's lock on Linux; and
+// MoxLog on a capped log, whose size check must cost no system call a record.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -63,6 +64,20 @@ void BM_MoxLog(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_WARNING,
+                                    "frame %d: %s", FrameNumber(++frame),
+                                    filler.c_str()));
+  }
+}
+
+// The same with a size cap: no system call per record, a look at the file
+// every 64 KiB or 100 ms, a rotation every 64 MiB.
+void BM_MoxLogCapped(benchmark::State& state) {
+  moxtrace::bench::OpenBenchLog();
+  Truncate(BenchLogDirectory() / "capped.log");
+  const std::string filler = Filler(state);
+  int frame = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    benchmark::DoNotOptimize(MoxLog(VIDEO_DECODER_MODULE, TRACE_LEVEL_WARNING,
                                     "frame %d: %s", FrameNumber(++frame),
                                     filler.c_str()));
   }
@@ -251,6 +266,7 @@ void MessageLengths(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_MoxLog)->Apply(MessageLengths);
+BENCHMARK(BM_MoxLogCapped)->Apply(MessageLengths);
 BENCHMARK(BM_FloorFormat)->Apply(MessageLengths);
 BENCHMARK(BM_FloorLocalTime);
 BENCHMARK(BM_FloorCipher)->Apply(MessageLengths);
@@ -283,6 +299,8 @@ int main(int argc, char** argv) {
     comparisons.push_back({"MoxLog / floor in one loop" + chars,
                            "BM_MoxLog" + arg,
                            {"BM_FloorInOneLoop" + arg}});
+    comparisons.push_back(
+        {"MoxLog capped / MoxLog" + chars, "BM_MoxLogCapped" + arg, {"BM_MoxLog" + arg}});
     comparisons.push_back({"uncontended turn to append / MoxLog" + chars,
                            "BM_UncontendedLock",
                            {"BM_MoxLog" + arg}});

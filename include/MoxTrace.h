@@ -167,8 +167,13 @@ extern "C" {
 // must be regular files (a FIFO, a device or a directory gives -1 at once,
 // without being read), the configuration at most 1 MiB. When no other
 // stream has the log open, a record that a crash or a full disk left cut
-// near its end is cut off (or cut out) before anything is appended. Memory
-// that cannot be had gives -1 too; no failure ends the host.
+// near its end is completed (never cut) before anything is appended. The
+// optional keys "tracemaxsize" (KiB; 0 or absent: never) and "tracekeep"
+// (1 to 9, default 1), in the module's section or in GLOBALINFO for all,
+// cap the log: at that size NAME becomes NAME.1 (NAME.1 becomes NAME.2, the
+// oldest beyond tracekeep is removed) and a new NAME begins. A cap below
+// 64 KiB is raised to 64 KiB. Without them a log only grows. Memory that
+// cannot be had gives -1 too; no failure ends the host.
 MOXTRACE_API int MOXTRACE_CALL OpenMoxLogFile(TRACE_MODULE module);
 
 // Closes the module's log if it is open, and wipes its key. Always 1.

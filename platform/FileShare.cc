@@ -21,16 +21,12 @@ namespace {
 Mutex g_sharesGuard;
 FileShareRef::Entry* g_shares = nullptr;  // guarded by g_sharesGuard
 
-bool Same(const FileIdentity& a, const FileIdentity& b) {
-  return a.volume == b.volume && a.index == b.index;
-}
-
 }  // namespace
 
 FileShareRef FileShareRef::Acquire(const FileIdentity& id) {
   const MutexLock guard(&g_sharesGuard);
   for (Entry* entry = g_shares; entry != nullptr; entry = entry->next) {
-    if (Same(entry->id, id)) {
+    if (entry->id == id) {
       ++entry->holders;
       return FileShareRef(entry);
     }

@@ -8,17 +8,11 @@
 
 #include <cstdint>
 
+#include "platform/FileIdentity.h"
 #include "platform/LockWaits.h"
 #include "platform/Mutex.h"
 
 namespace moxtrace::platform {
-
-// Device and inode on POSIX; volume serial number and file index on Windows.
-// Unique among the files open at a moment.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-};
 
 struct FileShare {
   // Held for each append of a stream of the file, and from a stream's

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileIdentity.h"
+
 namespace moxtrace::platform {
 
 // The longest executable path, profile value and log path, in characters,
@@ -124,11 +126,53 @@ class AppendFile {
   // Reads exactly n bytes at `offset`; false when fewer can be read.
   virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
   // There is no way to cut or overwrite: a log only ever grows.
+
+  // The file this stream has open, as it was when the stream opened it.
+  virtual FileIdentity Identity() const = 0;
+  // Takes the file's rotation lock if that is granted at once: a lock of its
+  // own (one byte beyond any log's end), apart from the shared lock that
+  // every stream holds and the exclusive one of a mend, so that streams of
+  // this and other processes rotate a file once. Never waits.
+  virtual bool TryLockRotation() = 0;
+  // False for a stream that takes no part in the locks (a write-only log,
+  // a file system without locks): it never mends and never rotates.
+  virtual bool CanLock() const = 0;
+  virtual void ReleaseRotation() = 0;
 };
 
 // nullptr when the file cannot be opened or is not a regular file (a FIFO,
 // a device or a directory at the path is refused without blocking).
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path);
+
+// Waits about a millisecond (on Windows up to a timer period), for the
+// bounded waits of the trace log.
+void PauseBriefly();
+
+// Microseconds of a monotonic clock, for the bounds of such waits; no test
+// clock stands in for it.
+std::uint64_t MonotonicMicroseconds();
+
+// The identity of the file at `path`; false when nothing is there or it
+// cannot be had. Opens nothing that could stand in the way of a rename.
+bool PathIdentity(const std::string& path, FileIdentity* id);
+
+// True when something (a file, a directory) is at `path`.
+bool PathExists(const std::string& path);
+
+// What a rename of a log file found.
+enum class RenameResult {
+  kDone,
+  kMissing,   // nothing at the source path
+  kBusy,      // refused for now (a handle without share-delete, a busy file)
+  kNoAccess,  // refused for good: no permission, a read-only file system
+  kInTheWay,  // refused for good: a directory, or no directory, in the way
+  kTooLong,   // the name is longer than a path may be
+  kFailed,    // refused for another reason
+};
+
+// Renames `from` to `to`, replacing a file at `to` (which is then removed:
+// the one removal the library makes, of the oldest rotated log).
+RenameResult RenameReplacing(const std::string& from, const std::string& to);
 
 // Test seam: a clock that stands in for the system's local time and tick
 // counter while it is installed.

@@ -15,6 +15,7 @@
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
+#include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
@@ -122,6 +123,7 @@ int OpenModule(int module) {
   }
   openLog->stream = std::move(stream);
   openLog->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
+  openLog->rotation = ReadRotationPolicy(*config, section);
   openLog->path = std::move(path);
   openLog->key = key;
   InstallOpenModule(module, std::move(openLog));

@@ -11,6 +11,8 @@
 
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
+#include "trace/Rotation.h"
+#include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
@@ -42,7 +44,9 @@ struct OpenLog {
   ~OpenLog() { WipeLogKey(key); }
 
   std::unique_ptr<platform::AppendFile> stream;
-  std::string path;  // for reference only: nothing reads it after the open
+  // The log's path; a capped log is rotated, and followed after another
+  // stream rotated it, by this path.
+  std::string path;
   int32_t levelThreshold = kDefaultLevelThreshold;
   LogKey key{};  // the key in force when the module was opened
   // Records of this stream that did not reach the file since the last one
@@ -52,6 +56,9 @@ struct OpenLog {
   // A record of this stream that reached the file only in part, to be
   // completed before the next record.
   OwnTear ownTear;
+  // The size cap, and what the stream knows of its file between checks.
+  RotationPolicy rotation;
+  RotationState rotationState;
 };
 
 // The open-module table itself: zero at load, one slot a module. Read it

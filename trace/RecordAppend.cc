@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "trace/LogRecord.h"
+#include "trace/Rotation.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
@@ -105,6 +106,11 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 }
 
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
+  // A capped log may be rotated first, so that the record goes wholly into
+  // one file; without a cap this costs one comparison.
+  if (openLog.rotation.capBytes != 0) {
+    BeforeAppend(openLog, size);
+  }
   // A torn record of this stream is completed first, so that the framing is
   // whole again before anything else goes in. While the note of earlier
   // losses cannot be written, this record is not tried either: it would

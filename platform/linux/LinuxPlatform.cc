@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@
 
 namespace moxtrace::platform {
 namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
 
 WriteError ErrorOf(int error) {
   switch (error) {
@@ -37,16 +43,22 @@ WriteError ErrorOf(int error) {
   }
 }
 
-// One lock over the whole file, held on the open file description: every
-// open() has its own, so two streams of one process exclude each other as
-// two processes do, and the lock goes when the descriptor is closed or the
-// process dies. A failed conversion leaves the lock held before in place.
-bool SetLock(int fd, short type) {
+// The rotation lock's byte, the last that a lock can name; the lock of the
+// open streams and of a mend covers every byte before it, so that the two
+// never meet.
+constexpr off_t kRotationLockByte = std::numeric_limits<off_t>::max() - 1;
+
+// A lock held on the open file description: every open() has its own, so
+// two streams of one process exclude each other as two processes do, and
+// the lock goes when the descriptor is closed or the process dies. A failed
+// conversion leaves the lock held before in place. By default the range is
+// the file's data at any size (everything before the rotation byte).
+bool SetLock(int fd, short type, off_t start = 0, off_t length = kRotationLockByte) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end of any size
+  lock.l_start = start;
+  lock.l_len = length;
   int result;
   do {
     result = ::fcntl(fd, F_OFD_SETLK, &lock);
@@ -117,8 +129,8 @@ LockAttempt TakeSharedLock(int fd, FileShare& share) {
 // that has no locks.
 class PosixAppendFile final : public AppendFile {
  public:
-  PosixAppendFile(int fd, FileShareRef share, bool writeOnly)
-      : fd_(fd), share_(std::move(share)), lockable_(!writeOnly) {
+  PosixAppendFile(int fd, FileShareRef share, bool writeOnly, FileIdentity id)
+      : fd_(fd), share_(std::move(share)), lockable_(!writeOnly), id_(id) {
     if (lockable_) {
       NoteSharedLock(TakeSharedLock(fd_, *share_));
     }
@@ -197,6 +209,24 @@ class PosixAppendFile final : public AppendFile {
     return true;
   }
 
+  FileIdentity Identity() const override { return id_; }
+  bool CanLock() const override { return lockable_; }
+
+  // A write-only stream takes no part in the locks, and so never rotates.
+  bool TryLockRotation() override {
+    if (!rotating_ && lockable_) {
+      rotating_ = SetLock(fd_, F_WRLCK, kRotationLockByte, 1);
+    }
+    return rotating_;
+  }
+
+  void ReleaseRotation() override {
+    if (rotating_) {
+      SetLock(fd_, F_UNLCK, kRotationLockByte, 1);
+      rotating_ = false;
+    }
+  }
+
  private:
   // One system write.
   WriteResult WriteOnce(const char* data, std::size_t n) const {
@@ -222,6 +252,8 @@ class PosixAppendFile final : public AppendFile {
   bool lockable_;           // the file can be locked through this stream
   bool shared_ = false;     // holds the shared lock
   bool exclusive_ = false;  // holds the exclusive lock and the turn
+  bool rotating_ = false;   // holds the rotation lock
+  FileIdentity id_;
 };
 
 // A POSIX configuration file: its bytes, read once.
@@ -373,17 +405,71 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   }
   struct stat info {};
   FileShareRef share;
+  FileIdentity id;
   if (::fstat(fd, &info) == 0) {
-    share = FileShareRef::Acquire(FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                               static_cast<std::uint64_t>(info.st_ino)});
+    id = IdentityOf(info);
+    share = FileShareRef::Acquire(id);
   }
   auto* stream = share ? new (std::nothrow)
-                             PosixAppendFile(fd, std::move(share), writeOnly)
+                             PosixAppendFile(fd, std::move(share), writeOnly, id)
                        : nullptr;
   if (stream == nullptr) {
     ::close(fd);
   }
   return std::unique_ptr<AppendFile>(stream);
+}
+
+void PauseBriefly() {
+  timespec pause{0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
+std::uint64_t MonotonicMicroseconds() { return MonotonicUs(); }
+
+bool PathIdentity(const std::string& path, FileIdentity* id) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  *id = IdentityOf(info);
+  return true;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+RenameResult RenameReplacing(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = ::rename(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    return RenameResult::kDone;
+  }
+  switch (errno) {
+    case ENOENT:
+      // The source is gone, or a directory of the target's path is.
+      return PathExists(from) ? RenameResult::kInTheWay : RenameResult::kMissing;
+    case EBUSY:
+    case ENOSPC:
+    case EDQUOT:
+      return RenameResult::kBusy;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return RenameResult::kNoAccess;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+      return RenameResult::kInTheWay;
+    case ENAMETOOLONG:
+      return RenameResult::kTooLong;
+    default:
+      return RenameResult::kFailed;
+  }
 }
 
 }  // namespace moxtrace::platform

@@ -26,6 +26,8 @@ namespace {
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFFu;
 constexpr DWORD kOpenLockOffset = 0xFFFFFFFEu;
 constexpr DWORD kRecordLockOffset = 0xFFFFFFFFu;
+// And the one byte that a stream rotating the file holds exclusively.
+constexpr DWORD kRotationLockOffset = 0xFFFFFFFDu;
 
 OVERLAPPED LockByte(DWORD offset) {
   OVERLAPPED at{};
@@ -136,8 +138,8 @@ void Unlock(HANDLE file, DWORD offset) {
 // never looks at the tail or mends it.
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly)
-      : file_(file), share_(std::move(share)), lockable_(!writeOnly) {
+  Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly, FileIdentity id)
+      : file_(file), share_(std::move(share)), lockable_(!writeOnly), id_(id) {
     if (lockable_) {
       NoteSharedLock(
           LockWithinBound(file_, kOpenLockOffset, 0, *share_, &FileShare::openLockWaits));
@@ -230,6 +232,25 @@ class Win32AppendFile final : public AppendFile {
     return true;
   }
 
+  FileIdentity Identity() const override { return id_; }
+  bool CanLock() const override { return lockable_; }
+
+  // A write-only stream takes no part in the locks, and so never rotates.
+  bool TryLockRotation() override {
+    if (!rotating_ && lockable_) {
+      rotating_ = TryLockByte(file_, kRotationLockOffset, LOCKFILE_EXCLUSIVE_LOCK) ==
+                  LockAttempt::kGranted;
+    }
+    return rotating_;
+  }
+
+  void ReleaseRotation() override {
+    if (rotating_) {
+      Unlock(file_, kRotationLockOffset);
+      rotating_ = false;
+    }
+  }
+
  private:
   // One WriteFile.
   WriteResult WriteOnce(const char* data, std::size_t n) const {
@@ -252,7 +273,15 @@ class Win32AppendFile final : public AppendFile {
   bool lockable_;           // the file can be locked through this handle
   bool shared_ = false;     // holds the open byte shared
   bool exclusive_ = false;  // holds the open byte exclusively, and the turn
+  bool rotating_ = false;   // holds the rotation byte
+  FileIdentity id_;
 };
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{
+      info.dwVolumeSerialNumber,
+      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
 
 // True for a file on disk that is no directory: a device (NUL, CON, a
 // pipe) or a directory at the path is refused.
@@ -336,11 +365,12 @@ uint32_t SystemTickCount() { return ::GetTickCount(); }
 
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   // Shared for reading and writing like a C runtime stream, so that readers
-  // and a second module on the same file are let in. The handle is not
+  // and a second module on the same file are let in, and for deletion, so
+  // that the file can be renamed away when it is rotated while open. The handle is not
   // inherited by child processes (no SECURITY_ATTRIBUTES). A file that may
   // be appended to but not read is appended to all the same, as a C runtime
   // stream opened with "ab" would be.
-  constexpr DWORD kShares = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  constexpr DWORD kShares = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   bool writeOnly = false;
   HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA, kShares,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -354,18 +384,76 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   FileShareRef share;
+  FileIdentity id;
   if (IsRegularFile(file) && ::GetFileInformationByHandle(file, &info)) {
-    share = FileShareRef::Acquire(FileIdentity{
-        info.dwVolumeSerialNumber,
-        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow});
+    id = IdentityOf(info);
+    share = FileShareRef::Acquire(id);
   }
   auto* stream = share ? new (std::nothrow)
-                             Win32AppendFile(file, std::move(share), writeOnly)
+                             Win32AppendFile(file, std::move(share), writeOnly, id)
                        : nullptr;
   if (stream == nullptr) {
     ::CloseHandle(file);
   }
   return std::unique_ptr<AppendFile>(stream);
+}
+
+void PauseBriefly() { ::Sleep(1); }
+
+std::uint64_t MonotonicMicroseconds() { return MonotonicUs(); }
+
+bool PathIdentity(const std::string& path, FileIdentity* id) {
+  // No access asked, every share granted: this handle stands in the way of
+  // no rename and no other open.
+  HANDLE file = ::CreateFileA(path.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (known) {
+    *id = IdentityOf(info);
+  }
+  return known;
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+RenameResult RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return RenameResult::kDone;
+  }
+  switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+      return RenameResult::kMissing;
+    case ERROR_PATH_NOT_FOUND:
+      return PathExists(from) ? RenameResult::kInTheWay : RenameResult::kMissing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DISK_FULL:
+      return RenameResult::kBusy;
+    case ERROR_ACCESS_DENIED: {
+      // Also what an open handle without share-delete on the target gives,
+      // which goes away; a directory at the target does not.
+      const DWORD attributes = ::GetFileAttributesA(to.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return RenameResult::kInTheWay;
+      }
+      return RenameResult::kBusy;
+    }
+    case ERROR_WRITE_PROTECT:
+      return RenameResult::kNoAccess;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return RenameResult::kTooLong;
+    default:
+      return RenameResult::kFailed;
+  }
 }
 
 }  // namespace moxtrace::platform

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "MoxTrace.h"
@@ -25,6 +26,10 @@ class DumpParser {
   // Takes one record's trace line ("[HH:MM:SS:mmm]\t" and the message), in
   // the order of the log; `offset` is where the record starts.
   void Add(uint64_t offset, std::string_view line);
+
+  // The log goes on in another file (the next file of a rotated log): dumps
+  // that begin from now on are named by `file`; an open one keeps its name.
+  void ContinueIn(std::string file) { file_ = std::move(file); }
 
   // The log has ended: a dump still open is handed out as it stands.
   void Finish();

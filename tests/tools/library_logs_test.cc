@@ -1,8 +1,10 @@
 // Logs written by the library itself, read back by moxlog as a user would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,8 @@
 
 #include "MoxTrace.h"
 #include "tools/RunProgram.h"
+#include "tools/TestLogs.h"
+#include "trace/Rotation.h"
 #include "trace/TraceTestSupport.h"
 
 namespace moxtrace::testing {
@@ -121,6 +125,91 @@ TEST_F(LibraryLogs, AMendedLogReadsWithOneDamageLine) {
       "[12:34:56:789]\tMoxTrace: torn record at offset " +
           std::to_string(tornAt) + " completed (64 of " + std::to_string(size) +
           " bytes were written)\n[12:34:56:789]\tafter\n");
+}
+
+// The messages of numbered records "<tag> <i> ..." in `out`, each checked to
+// come once and in order; returns how many there were. Lines of the
+// library's own (rotation records) are skipped.
+int ExpectNumberedOnceInOrder(const std::string& out) {
+  std::istringstream lines(out);
+  std::string line;
+  int next = 0;
+  while (std::getline(lines, line)) {
+    const std::string message = line.substr(line.find('\t') + 1);
+    if (message.rfind("MoxTrace: ", 0) == 0) {
+      continue;
+    }
+    EXPECT_EQ(message.substr(0, message.find(' ', 2)), "n " + std::to_string(next))
+        << "a record lost or shown twice";
+    ++next;
+  }
+  return next;
+}
+
+void WriteNumbered(TRACE_MODULE module, int from, int count) {
+  const std::string padding(180, 'n');
+  for (int i = from; i < from + count; ++i) {
+    MoxLog(module, TRACE_LEVEL_INFO, "n %d %s", i, padding.c_str());
+  }
+}
+
+// --rotated reads NAME.<k> ... NAME.1 NAME as one log; a member missing in
+// between is reported as any file that cannot be read, and the rest is read.
+TEST_F(LibraryLogs, DecodeRotatedReadsTheFilesOfACappedLogAsOne) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
+      "tracefilename=capped.log\ntracemaxsize=64\ntracekeep=3\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  constexpr int kCount = 1000;  // about 215 KiB: three rotations
+  WriteNumbered(VIDEO_CODER_MODULE, 0, kCount);
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  const std::string path = (Dir() / "capped.log").string();
+  ASSERT_TRUE(std::filesystem::exists(trace::RotatedPath(path, 3)));
+
+  const ProgramResult whole = Moxlog({"decode", "--rotated", path});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(ExpectNumberedOnceInOrder(whole.out), kCount);
+  EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), kCount + 3);
+
+  std::filesystem::remove(trace::RotatedPath(path, 2));
+  const ProgramResult gap = Moxlog({"decode", "--rotated", path});
+  EXPECT_EQ(gap.status, 2);
+  EXPECT_THAT(gap.err, ::testing::HasSubstr(trace::RotatedPath(path, 2)));
+  EXPECT_THAT(gap.out, ::testing::HasSubstr(std::string("\tn ") +
+                                            std::to_string(kCount - 1) + " "));
+}
+
+// --follow across rotations made under it: every record is shown once, in
+// order, with the old file read to its end before the new one.
+TEST_F(LibraryLogs, FollowShowsEveryRecordOnceAcrossRotations) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
+      "tracefilename=followed.log\ntracemaxsize=64\ntracekeep=9\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  const std::string path = (Dir() / "followed.log").string();
+  WriteNumbered(VIDEO_CODER_MODULE, 0, 1);
+  ProgramSetup setup;
+  setup.workDir = Dir();
+  setup.logKey = kTestKeyHex;
+  const ProgramRun run = StartProgram(MOXLOG_PATH, {"decode", "--follow", path}, setup);
+  // About 100 KiB a second, a rotation every 0.6 s, four in all.
+  constexpr int kCount = 1200;
+  for (int i = 1; i < kCount; i += 10) {
+    WriteNumbered(VIDEO_CODER_MODULE, i, std::min(10, kCount - i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(std::filesystem::exists(trace::RotatedPath(path, 4)));
+  const std::string last = "\tn " + std::to_string(kCount - 1) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadFile(run.outPath).find(last) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(run.pid, SIGINT);
+  const ProgramResult result = FinishProgram(run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ExpectNumberedOnceInOrder(result.out), kCount);
 }
 
 }  // namespace

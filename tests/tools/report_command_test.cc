@@ -20,6 +20,7 @@
 #include "tools/ReportCalls.h"
 #include "tools/TestLogs.h"
 #include "tools/report/ReportCommand.h"
+#include "trace/Rotation.h"
 #include "trace/TraceTestSupport.h"
 
 namespace moxtrace::testing {
@@ -370,6 +371,45 @@ TEST_F(ReportCommand, SeveralCallsInOneLogAmongOtherRecords) {
   EXPECT_EQ(calls[2]["missing_rows"].size(), 194u);
   EXPECT_THAT(json.err, HasSubstr("rows 11 to 204"));
   EXPECT_EQ(std::count(json.err.begin(), json.err.end(), '\n'), 1);
+}
+
+// A rotation in the middle of a dump splits it across two files: given in
+// order, the two files give the one call whole; the newer alone gives it
+// cut short.
+TEST_F(ReportCommand, ADumpSplitByARotationIsFoundWholeAcrossBothFiles) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[MOX_REPORT_MODULE]\ntracemode=open\n"
+      "tracefilename=split.log\ntracelevel=1\ntracemaxsize=64\ntracekeep=2\n");
+  const std::string path = (Dir() / "split.log").string();
+  ASSERT_EQ(OpenMoxLogFile(MOX_REPORT_MODULE), 0);
+  const std::string padding(180, 'f');
+  for (int i = 0; fs::exists(path) && fs::file_size(path) < std::uintmax_t{56} * 1024;
+       ++i) {
+    MoxLog(MOX_REPORT_MODULE, TRACE_LEVEL_INFO, "filler %d %s", i, padding.c_str());
+  }
+  CloseMoxLogFile(MOX_REPORT_MODULE);
+  clock_.ticks = 1000;
+  CMoxReport report;
+  FeedKnownCall(report);
+  clock_.ticks = 601000;
+  _NewGrossReportStruct gross{};
+  ASSERT_EQ(report.GetGrossReport(&gross), 1);
+  const std::string older = trace::RotatedPath(path, 1);
+  ASSERT_TRUE(fs::exists(older));
+
+  const Outcome both = Report(Options(tools::ReportFormat::kJson, {older, path}));
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.err, "");
+  const Json call = Json::parse(both.out);
+  EXPECT_EQ(call["complete"], true);
+  EXPECT_EQ(call["file"], older);
+  EXPECT_EQ(
+      call["gross"],
+      Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()})).out)["gross"]);
+
+  const Outcome newer = Report(Options(tools::ReportFormat::kJson, {path}));
+  EXPECT_EQ(newer.status, 1);
+  EXPECT_EQ(Json::parse(newer.out)["complete"], false);
 }
 
 TEST_F(ReportCommand, ManyFilesComeOutInTheirOrderOnAnyNumberOfThreads) {

@@ -5,7 +5,9 @@
 // mends of other processes never run beside it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +23,8 @@
 #include "ForeignLock.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "trace/Rotation.h"
+#include "trace/RotationPolicy.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -198,6 +202,125 @@ TEST_F(ForeignLockBesidePeer,
   EXPECT_EQ(ours, acknowledged);
   EXPECT_EQ(theirs, peerAcknowledged);
 }
+
+// The numbered records "<tag> <i> ..." of the files of a rotated log, oldest
+// first; the counts of each tag, each checked to come once and in order,
+// and the rotation sequences found.
+struct RotatedLog {
+  std::map<char, int> counts;
+  std::vector<std::uint64_t> sequences;
+};
+
+RotatedLog ReadRotatedLog(const std::string& path) {
+  RotatedLog log;
+  for (int n = trace::kMaxKeep; n >= 0; --n) {
+    const std::string file = n == 0 ? path : trace::RotatedPath(path, n);
+    if (!fs::exists(file)) {
+      continue;
+    }
+    for (const std::string& line : ReadTraceLines(file)) {
+      const std::string message = line.substr(15);
+      if (message.rfind("MoxTrace: rotation ", 0) == 0) {
+        log.sequences.push_back(std::stoull(message.substr(19)));
+        continue;
+      }
+      std::istringstream words(message);
+      char tag = 0;
+      long i = -1;
+      words >> tag >> i;
+      if (tag == 'p') {  // the peer numbers cycle and record
+        long record = -1;
+        words >> record;
+        i = i * 1000 + record;
+        EXPECT_GT(i, log.counts[tag] - 1) << "a peer record twice: " << line;
+        log.counts[tag] = static_cast<int>(i) + 1;
+        continue;
+      }
+      EXPECT_EQ(i, log.counts[tag]) << "a record lost or twice: " << line;
+      ++log.counts[tag];
+    }
+  }
+  return log;
+}
+
+// Two processes write one capped file (the peer opening and closing it
+// again and again, so that its streams start at every point of a
+// rotation): the file is rotated once each time, and no record is lost or
+// there twice.
+TEST_F(ForeignLockBesidePeer, TwoProcessesRotateASharedFileOnce) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=64\ntracekeep=9\n"
+      "[AUDIO_MAIN_MODULE]\ntracemode=open\ntracefilename=held.log\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=held.log\n");
+  SetEnvironment(trace::kLogKeyVariable, kTestKeyHex);
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+  constexpr int kCycles = 300;
+  constexpr int kRecords = 5;
+  PeerProcess peer(kCycles, kRecords, Dir() / "peer-count.txt");
+  ASSERT_TRUE(peer.Started());
+  // At most about 330 KiB of ours and 25 KiB of the peer's: everything
+  // fits in the ten files, so nothing may be missing.
+  constexpr int kMost = 1500;
+  int written = 0;
+  int status = -1;
+  const std::string padding(180, 'a');
+  while (!peer.Ended(&status)) {
+    if (written < kMost) {
+      ASSERT_EQ(MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", written,
+                       padding.c_str()),
+                1);
+      ++written;
+    }
+  }
+  for (; written < kMost; ++written) {
+    ASSERT_EQ(
+        MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", written, padding.c_str()),
+        1);
+  }
+  ASSERT_EQ(status, 0);
+  CloseMoxLogFile(AUDIO_MAIN_MODULE);
+
+  const RotatedLog log = ReadRotatedLog(LogPath());
+  EXPECT_EQ(log.counts.at('a'), kMost);
+  EXPECT_EQ(log.counts.at('p'), (kCycles - 1) * 1000 + kRecords);
+  ASSERT_GE(log.sequences.size(), 4u);
+  for (std::size_t i = 0; i < log.sequences.size(); ++i) {
+    EXPECT_EQ(log.sequences[i], i + 1) << "a rotation made twice or skipped";
+  }
+}
+
+#if defined(_WIN32)
+// A handle of another program without share-delete stands in the way of
+// the rename: the rotation waits, nothing is lost and nothing said, and it
+// is made once the handle is closed.
+TEST_F(ForeignLockTest, ARotationWaitsForAHandleWithoutShareDelete) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_MAIN_MODULE]\ntracemode=open\n"
+      "tracefilename=held.log\ntracemaxsize=64\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+  const std::string padding(180, 'a');
+  int written = 0;
+  {
+    ForeignLock other(LogPath());  // opened without FILE_SHARE_DELETE
+    for (; written < 700; ++written) {
+      ASSERT_EQ(MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", written,
+                       padding.c_str()),
+                1);
+    }
+    EXPECT_FALSE(fs::exists(trace::RotatedPath(LogPath(), 1)));
+  }
+  for (; written < 800; ++written) {
+    ASSERT_EQ(
+        MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", written, padding.c_str()),
+        1);
+  }
+  CloseMoxLogFile(AUDIO_MAIN_MODULE);
+  EXPECT_TRUE(fs::exists(trace::RotatedPath(LogPath(), 1)));
+  const RotatedLog log = ReadRotatedLog(LogPath());
+  EXPECT_EQ(log.counts.at('a'), 800);
+  EXPECT_EQ(log.sequences, std::vector<std::uint64_t>{1});
+}
+#endif
 
 #if defined(_WIN32)
 // Looks, from inside each write of a log, whether the byte that records are

@@ -2,7 +2,9 @@
 // module's log as fast as it can, until the process is killed. With
 // "clean" it opens every module once more, writes a few records and exits.
 // With "kill-in-mend" it opens module 4 and kills itself when the mend of
-// that open has checked the file and appended nothing yet.
+// that open has checked the file and appended nothing yet. With "log-pairs"
+// it writes only modules 0 to 3, the two pairs that share a file, as a
+// second process beside a "log" one.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
 #include <signal.h>
@@ -46,15 +48,17 @@ int KillInsideTheMend() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    (void)std::fputs("usage: kill_child log|clean|kill-in-mend ROUND\n", stderr);
+    (void)std::fputs("usage: kill_child log|log-pairs|clean|kill-in-mend ROUND\n",
+                     stderr);
     return 2;
   }
   if (std::strcmp(argv[1], "kill-in-mend") == 0) {
     return KillInsideTheMend();
   }
   const bool clean = std::strcmp(argv[1], "clean") == 0;
+  const int modules = std::strcmp(argv[1], "log-pairs") == 0 ? 4 : kModules;
   const std::string round = argv[2];
-  for (int m = 0; m < kModules; ++m) {
+  for (int m = 0; m < modules; ++m) {
     if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
       (void)std::fprintf(stderr, "module %d did not open\n", m);
       return 1;
@@ -73,8 +77,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::thread> threads;
-  threads.reserve(kModules);
-  for (int m = 0; m < kModules; ++m) {
+  threads.reserve(static_cast<std::size_t>(modules));
+  for (int m = 0; m < modules; ++m) {
     threads.emplace_back(WriteForever, static_cast<TRACE_MODULE>(m), round);
   }
   for (std::thread& thread : threads) {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include "TraceTestSupport.h"
+#include "trace/Rotation.h"
+#include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::testing {
@@ -39,9 +42,9 @@ const char* const kFiles[] = {"pair-a.log", "pair-a.log", "pair-b.log", "pair-b.
 const char* const kDistinctFiles[] = {"pair-a.log", "pair-b.log", "m4.log",
                                       "m5.log",     "m6.log",     "m7.log"};
 
-pid_t StartChild(const char* mode, int round) {
+pid_t StartChild(const char* mode, int round, const char* tag = "") {
   const std::string program = (ExecutableDir() / "kill_child").string();
-  const std::string roundText = "r" + std::to_string(round);
+  const std::string roundText = "r" + std::to_string(round) + tag;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::execl(program.c_str(), program.c_str(), mode, roundText.c_str(), nullptr);
@@ -82,6 +85,10 @@ bool FramingReachesTheEnd(const std::string& bytes) {
 
 bool IsTornNote(const std::string& line) {
   return line.compare(15, 31, "MoxTrace: torn record at offset") == 0;
+}
+
+bool IsRotationRecord(const std::string& line) {
+  return line.compare(15, 19, "MoxTrace: rotation ") == 0;
 }
 
 class KillTest : public TraceLogTest {
@@ -196,6 +203,111 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
             << " torn tails left by them, " << completed << " completed, " << damaged
             << " damaged stretches in all, " << records << " records in " << bytes
             << " bytes checked, all readable, no byte removed\n";
+}
+
+// Capped logs rotating every 256 KiB under two processes killed at random
+// moments: one writes all eight modules from eight threads, the other the
+// two pairs that share a file, so that four streams of two processes share
+// each of those files and rotate them; modules 4 to 7 are one stream's
+// each. Read oldest file first, every stream's records run without a gap
+// or a repeat from wherever the removal of the oldest files left them; the
+// files of one stream are whole by the framing after the last clean run.
+TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
+  std::string config =
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=256\ntracekeep=9\n";
+  for (int m = 0; m < 8; ++m) {
+    config += std::string("[") + trace::ModuleName(m) +
+              "]\ntracemode=open\ntracefilename=" + kFiles[m] + "\n";
+  }
+  WriteConfig(config);
+  const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 20);
+  const unsigned seed = EnvOr("MOXTRACE_KILL_SEED", std::random_device{}());
+  std::cout << "rotation kill test: seed " << seed << ", " << rounds << " rounds\n";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(5, 60);
+  for (unsigned round = 0; round < rounds; ++round) {
+    const pid_t all = StartChild("log", static_cast<int>(round), "a");
+    const pid_t pairs = StartChild("log-pairs", static_cast<int>(round), "b");
+    ASSERT_GT(all, 0);
+    ASSERT_GT(pairs, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    ::kill(all, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random) / 5));
+    ::kill(pairs, SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(WaitFor(all)));
+    EXPECT_TRUE(WIFSIGNALED(WaitFor(pairs)));
+  }
+  const int status = WaitFor(StartChild("clean", static_cast<int>(rounds)));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::size_t records = 0;
+  int rotations = 0;  // the highest sequence: the busiest log's rotations
+  int damaged = 0;
+  int files = 0;
+  std::size_t largestOwn = 0;
+  std::size_t largestShared = 0;
+  for (const char* name : kDistinctFiles) {
+    std::map<std::string, int> next;  // by module and round
+    for (int n = trace::kMaxKeep; n >= 0; --n) {
+      const std::string path = n == 0 ? (Dir() / name).string()
+                                      : trace::RotatedPath((Dir() / name).string(), n);
+      if (!fs::exists(path)) {
+        continue;
+      }
+      ++files;
+      const std::string content = ReadFileBytes(path);
+      if (name[0] == 'm') {
+        EXPECT_TRUE(FramingReachesTheEnd(content)) << path;
+      }
+      // A file of one stream goes past its cap by at most one record.
+      if (name[0] == 'm') {
+        EXPECT_LE(content.size(), std::size_t{256} * 1024 + trace::kMaxRecordSize)
+            << path;
+        largestOwn = std::max(largestOwn, content.size());
+      } else {
+        // Shared by four streams: each may append one step before it looks.
+        EXPECT_LE(content.size(), std::size_t{256} * 1024 + 4 * trace::kRecheckBytes +
+                                      trace::kMaxRecordSize)
+            << path;
+        largestShared = std::max(largestShared, content.size());
+      }
+      const SearchedLog log = ReadSearching(content);
+      damaged += log.damaged;
+      for (const std::string& line : log.lines) {
+        if (IsTornNote(line) || IsRotationRecord(line)) {
+          if (IsRotationRecord(line)) {
+            rotations = std::max(rotations, std::stoi(line.substr(15 + 19)));
+          }
+          continue;
+        }
+        std::istringstream words(line.substr(15));
+        std::string module;
+        std::string roundTag;
+        int i = -1;
+        words >> module >> roundTag >> i;
+        const std::string key = module.append(" ").append(roundTag);
+        const auto seen = next.find(key);
+        if (seen != next.end()) {
+          ASSERT_EQ(i, seen->second) << path << ": " << key << " lost or repeated";
+        }
+        next[key] = i + 1;
+        ++records;
+      }
+    }
+    // The clean run's five records of each module close every file.
+    for (int m = 0; m < 8; ++m) {
+      if (std::string(kFiles[m]) == name) {
+        EXPECT_EQ((next["m" + std::to_string(m) + " r" + std::to_string(rounds)]), 5)
+            << name;
+      }
+    }
+  }
+  EXPECT_GT(rotations, 0);
+  std::cout << "rotation kill test: " << rounds << " rounds of two processes, "
+            << rotations << " rotations of the busiest log, " << files
+            << " files left, the largest of one stream " << largestOwn
+            << " bytes, of four streams " << largestShared << " bytes, " << records
+            << " records, " << damaged << " damaged stretches, none lost or repeated\n";
 }
 
 TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/cli/KeyOptions.h"
+#include "tools/decode/RotatedMembers.h"
 #include "tools/key/LogKey.h"
 #include "tools/os/Console.h"
 #include "tools/record/RecordFilter.h"
@@ -34,6 +35,9 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_flag("--follow", args.options.follow,
                    "keep reading the files as they grow, until interrupted; a file "
                    "truncated or replaced under its name is read again");
+  decode->add_flag("--rotated", args.rotated,
+                   "each FILE names a capped log: read FILE.9 ... FILE.1 FILE (those "
+                   "from the oldest that exists) in order, as one log");
   decode->add_flag("--strict", args.options.strict,
                    "stop reading a file at its first damage");
   // Reading past damage is what decode does; the flag stays for scripts.
@@ -78,6 +82,9 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
     return Usage(err, "--until: expected a time of day as HH:MM:SS");
   }
   args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
+  if (args.rotated) {
+    args.options.files = ExpandRotated(args.options.files);
+  }
 
   // Progress only where a person watches standard error, never into a pipe
   // or a file, and not when it would mix into records on the same terminal.

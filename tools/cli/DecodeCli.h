@@ -19,6 +19,7 @@ struct DecodeArguments {
   std::optional<std::string> grep;
   std::optional<std::string> since;
   std::optional<std::string> until;
+  bool rotated = false;  // each FILE stands for the files of a rotated log
   DecodeOptions options;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -46,6 +47,11 @@ class Diagnostics {
   std::FILE* err_;
   Progress progress_;
 };
+
+// How long a followed file that was moved away must stay still before the
+// file now at its path is read: twice the longest a writer of the
+// library appends without looking at the path.
+constexpr std::chrono::milliseconds kStillAfterMove{200};
 
 // One input file and where its reading stands. Records are read in
 // batches, on all the threads, as long as they frame and decipher; from the
@@ -168,6 +174,21 @@ class FileDecoder {
     }
     const std::optional<FileIdentity> open = IdentifyOpenFile(file_);
     if (open && (!atPath || !atPath->IsSameFileAs(*open))) {
+      // A log that the library rotated may still take records from writers
+      // that have not looked at it since (each looks at least every 100 ms
+      // while it writes): the old file is read on until it has been still
+      // for a while, so that each of its records is shown before the new
+      // file's.
+      const auto now = std::chrono::steady_clock::now();
+      if (!movedAt_ || movedBytes_ != BytesRead()) {
+        movedAt_ = now;
+        movedBytes_ = BytesRead();
+        return false;
+      }
+      if (now - *movedAt_ < kStillAfterMove) {
+        return false;
+      }
+      movedAt_.reset();
       // Replaced or removed: what the old file holds will not grow any more.
       ReadToTheEnd();
       Close();
@@ -368,6 +389,10 @@ class FileDecoder {
   bool serialOnly_ = false;     // the scanner stopped: strict, or a read error
   bool atOffsets_ = false;      // batches read the file at offsets
   bool followed_ = false;
+  // Since when the followed file has been seen moved away, and how far it
+  // had been read then.
+  std::optional<std::chrono::steady_clock::time_point> movedAt_;
+  uint64_t movedBytes_ = 0;
   FileMessages messages_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "report/reading/OutsideText.h"
 #include "report/reading/TextSummary.h"
@@ -45,10 +47,20 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
 
   // JSON and CSV are formatted on the reading threads too; the text summary
   // and the page are made on this one.
-  const auto work = [&options](std::size_t i) {
+  // Consecutive files of one rotated log are read as one log, so that a
+  // dump split by a rotation is found whole.
+  std::vector<std::vector<std::string>> inputs;
+  if (options.record) {
+    for (const std::string& name : options.files) {
+      inputs.push_back({name});
+    }
+  } else {
+    inputs = GroupRotatedLogs(options.files);
+  }
+  const auto work = [&options, &inputs](std::size_t i) {
     FileOutput result;
-    result.file = options.record ? ReadRecordCalls(options.files[i])
-                                 : ReadLogCalls(options.files[i], *options.key);
+    result.file = options.record ? ReadRecordCalls(inputs[i].front())
+                                 : ReadLogCalls(inputs[i], *options.key);
     if (options.format == ReportFormat::kJson || options.format == ReportFormat::kCsv) {
       for (const reading::CallReport& call : result.file.calls) {
         result.text +=
@@ -74,8 +86,7 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       first = false;
     }
   };
-  parallel::RunInOrder<FileOutput>(options.files.size(), ThreadCount(options), work,
-                                   deliver);
+  parallel::RunInOrder<FileOutput>(inputs.size(), ThreadCount(options), work, deliver);
 
   if (options.format == ReportFormat::kHtml) {
     if (options.htmlPath == "-") {

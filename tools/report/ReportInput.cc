@@ -3,6 +3,7 @@
 // file is cut into 212-byte reports.
 #include "tools/report/ReportInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,37 +101,34 @@ FileCalls Finished(FileCalls result, FileMessages& messages) {
   return result;
 }
 
-}  // namespace
+// Hands the parser's completed calls to `result`, telling each call's gaps
+// among the damage that made them.
+void TakeCalls(reading::DumpParser& parser, FileCalls& result, FileMessages& messages) {
+  for (reading::CallReport& call : parser.Take()) {
+    ReportGaps(call, messages);
+    result.calls.push_back(std::move(call));
+  }
+}
 
-FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
-  FileCalls result;
-  // The name as the terminal can show it: no control character of a file
-  // name reaches it.
-  FileMessages messages(reading::TerminalText(name));
+// Feeds the records of one log file to `parser`.
+void ReadOneLog(const std::string& name, const LogKey& key, reading::DumpParser& parser,
+                FileCalls& result, FileMessages& messages) {
   const Input input(name, messages);
   if (input.get() == nullptr) {
-    return Finished(std::move(result), messages);
+    return;
   }
-  reading::DumpParser parser(name);
-  // A call's gaps are told as it completes, among the damage that made them.
-  const auto takeCalls = [&] {
-    for (reading::CallReport& call : parser.Take()) {
-      ReportGaps(call, messages);
-      result.calls.push_back(std::move(call));
-    }
-  };
   // Not strict: past damage the scanner finds the next record, so that the
   // calls after it still count.
   RecordScanner scanner(input.get(), key, /*strict=*/false);
   for (;;) {
     const ScanEvent event = scanner.Next(/*final=*/true);
     if (event.kind == ScanEvent::Kind::kEnd || event.kind == ScanEvent::Kind::kWaiting) {
-      break;
+      return;
     }
     switch (event.kind) {
       case ScanEvent::Kind::kRecord:
         parser.Add(event.offset, event.text);
-        takeCalls();
+        TakeCalls(parser, result, messages);
         break;
       case ScanEvent::Kind::kDamage:
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
@@ -143,15 +141,63 @@ FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
         break;
     }
   }
-  parser.Finish();
-  takeCalls();
-  if (result.calls.empty() && messages.status() == kExitOk) {
-    messages.Say(kExitDamaged,
-                 "no report dump in this log: GetGrossReport writes one only when the "
-                 "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
-                 "(the default, 4, drops it)");
+}
+
+}  // namespace
+
+FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
+  return ReadLogCalls(std::vector<std::string>{name}, key);
+}
+
+FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key) {
+  FileCalls result;
+  reading::DumpParser parser(names.front());
+  std::string said;
+  int status = kExitOk;
+  for (const std::string& name : names) {
+    parser.ContinueIn(name);
+    // The name as the terminal can show it: no control character of a file
+    // name reaches it.
+    FileMessages messages(reading::TerminalText(name));
+    ReadOneLog(name, key, parser, result, messages);
+    said += messages.Take();
+    status = std::max(status, messages.status());
   }
-  return Finished(std::move(result), messages);
+  parser.Finish();
+  FileMessages last(reading::TerminalText(names.back()));
+  TakeCalls(parser, result, last);
+  if (result.calls.empty() && status == kExitOk) {
+    last.Say(kExitDamaged,
+             "no report dump in this log: GetGrossReport writes one only when the "
+             "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
+             "(the default, 4, drops it)");
+  }
+  result.messages = said + last.Take();
+  result.status = std::max(status, last.status());
+  return result;
+}
+
+std::vector<std::vector<std::string>> GroupRotatedLogs(
+    const std::vector<std::string>& files) {
+  // `next` follows `name` in a rotated log: NAME.1 then NAME, NAME.<n> then
+  // NAME.<n-1>.
+  const auto follows = [](const std::string& name, const std::string& next) {
+    const std::size_t n = name.size();
+    if (n < 3 || name[n - 2] != '.' || name[n - 1] < '1' || name[n - 1] > '9') {
+      return false;
+    }
+    const std::string base = name.substr(0, n - 2);
+    return name[n - 1] == '1' ? next == base
+                              : next == base + '.' + static_cast<char>(name[n - 1] - 1);
+  };
+  std::vector<std::vector<std::string>> groups;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i == 0 || files[i] == "-" || !follows(files[i - 1], files[i])) {
+      groups.emplace_back();
+    }
+    groups.back().push_back(files[i]);
+  }
+  return groups;
 }
 
 FileCalls ReadRecordCalls(const std::string& name) {

@@ -20,6 +20,16 @@ struct FileCalls {
 
 // `name` "-" is standard input, which one caller at a time may read.
 FileCalls ReadLogCalls(const std::string& name, const LogKey& key);
+// The files of one rotated log, oldest first, read as one log: a dump that
+// a rotation split across two of them is found whole. Messages name the
+// file they are about.
+FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key);
+
+// The input files in groups read as one log each: consecutive members of a
+// rotated log, oldest first (NAME.2 NAME.1 NAME), form one group; every
+// other file is a group of its own.
+std::vector<std::vector<std::string>> GroupRotatedLogs(
+    const std::vector<std::string>& files);
 FileCalls ReadRecordCalls(const std::string& name);
 
 }  // namespace moxtrace::tools

@@ -1,0 +1,227 @@
+// The size cap: how "tracemaxsize" and "tracekeep" are read, rotation with
+// its records of the library's own, streams that share a rotating file, and
+// rotated names that cannot be made.
+#include "trace/Rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "trace/ModuleTable.h"
+#include "trace/RotationPolicy.h"
+
+namespace moxtrace::testing {
+namespace {
+
+constexpr std::uint64_t kKiB = 1024;
+
+// The message of a trace line, between its time prefix and its line feed.
+std::string MessageOf(const std::string& line) {
+  std::string message = line.substr(line.find('\t') + 1);
+  if (!message.empty() && message.back() == '\n') {
+    message.pop_back();
+  }
+  return message;
+}
+
+class Rotation : public TraceLogTest {
+ protected:
+  std::string LogPath(const std::string& name) const { return Root() + name; }
+
+  // The configuration with `extra` lines in the module's section.
+  void WriteCappedConfig(TRACE_MODULE module, const std::string& fileName,
+                         const std::string& extra, const std::string& global = "") const {
+    WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + global + "[" +
+                trace::ModuleName(module) +
+                "]\ntracemode=open\ntracefilename=" + fileName + "\n" + extra);
+  }
+
+  // Records "<tag> <i> ..." of about 200 bytes each, numbered from `from`.
+  static void WriteNumbered(TRACE_MODULE module, char tag, int from, int count) {
+    const std::string padding(180, tag);
+    for (int i = from; i < from + count; ++i) {
+      ASSERT_EQ(MoxLog(module, TRACE_LEVEL_INFO, "%c %d %s", tag, i, padding.c_str()), 1);
+    }
+  }
+
+  // The messages of NAME.<keep> ... NAME.1 NAME, in that order, each file
+  // read whole by the framing.
+  std::vector<std::string> ReadRotated(const std::string& name, int keep) const {
+    std::vector<std::string> messages;
+    for (int n = keep; n >= 0; --n) {
+      const fs::path file = n == 0 ? fs::path(LogPath(name))
+                                   : fs::path(trace::RotatedPath(LogPath(name), n));
+      if (!fs::exists(file)) {
+        continue;
+      }
+      for (const std::string& line : ReadTraceLines(file)) {
+        messages.push_back(MessageOf(line));
+      }
+    }
+    return messages;
+  }
+};
+
+TEST_F(Rotation, KeysAndTheirBadValues) {
+  const struct {
+    const char* what;
+    const char* module;  // lines of the module's section
+    const char* global;  // lines of GLOBALINFO
+    std::uint64_t capKiB;
+    int keep;
+  } cases[] = {
+      {"absent: never", "", "", 0, 1},
+      {"a cap", "tracemaxsize=1024\n", "", 1024, 1},
+      {"zero: never", "tracemaxsize=0\n", "", 0, 1},
+      {"1 KiB raised", "tracemaxsize=1\n", "", 64, 1},
+      {"63 KiB raised", "tracemaxsize=63\n", "", 64, 1},
+      {"64 KiB", "tracemaxsize=64\n", "", 64, 1},
+      {"negative: the default", "tracemaxsize=-5\n", "", 0, 1},
+      {"not a number: the default", "tracemaxsize=big\n", "", 0, 1},
+      {"digits then text, as the profile reads them", "tracemaxsize=200k\n", "", 200, 1},
+      {"GLOBALINFO's for all", "", "tracemaxsize=256\ntracekeep=3\n", 256, 3},
+      {"the module's over GLOBALINFO's", "tracemaxsize=128\ntracekeep=2\n",
+       "tracemaxsize=256\ntracekeep=3\n", 128, 2},
+      {"a bad module value leaves GLOBALINFO's", "tracemaxsize=-1\ntracekeep=x\n",
+       "tracemaxsize=256\ntracekeep=4\n", 256, 4},
+      {"kept 0 clamped", "tracemaxsize=64\ntracekeep=0\n", "", 64, 1},
+      {"kept 12 clamped", "tracemaxsize=64\ntracekeep=12\n", "", 64, 9},
+      {"kept negative: the default", "tracemaxsize=64\ntracekeep=-2\n", "", 64, 1},
+      {"kept 9", "tracemaxsize=64\ntracekeep=9\n", "", 64, 9},
+      {"spaces around", "tracemaxsize =  100  \n tracekeep= 2\n", "", 100, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    WriteCappedConfig(VIDEO_CODER_MODULE, "keys.log", c.module, c.global);
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    const trace::OpenLog* record = trace::FindOpenModule(VIDEO_CODER_MODULE);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->rotation.capBytes, c.capKiB * kKiB);
+    EXPECT_EQ(record->rotation.keep, c.keep);
+  }
+}
+
+// Every record once, in order, each file within its cap, each rotated file
+// begun by its rotation record, and the oldest beyond the kept count gone.
+TEST_F(Rotation, RotatesAtTheCapKeepingTheNewestFiles) {
+  WriteCappedConfig(VIDEO_CODER_MODULE, "cap.log", "tracemaxsize=64\ntracekeep=2\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  constexpr int kCount = 1600;  // about 340 KiB: five rotations
+  WriteNumbered(VIDEO_CODER_MODULE, 'r', 0, kCount);
+
+  const std::string path = LogPath("cap.log");
+  EXPECT_TRUE(fs::exists(trace::RotatedPath(path, 2)));
+  EXPECT_FALSE(fs::exists(trace::RotatedPath(path, 3)));
+  for (const std::string& file :
+       {path, trace::RotatedPath(path, 1), trace::RotatedPath(path, 2)}) {
+    EXPECT_LE(fs::file_size(file), 64 * kKiB) << file;
+  }
+
+  const std::vector<std::string> messages = ReadRotated("cap.log", 2);
+  std::vector<std::uint64_t> sequences;
+  int next = -1;
+  for (const std::string& message : messages) {
+    if (message.rfind("MoxTrace: rotation ", 0) == 0) {
+      sequences.push_back(std::stoull(message.substr(19)));
+      continue;
+    }
+    const int number = std::stoi(message.substr(2));
+    if (next >= 0) {
+      EXPECT_EQ(number, next) << "a record lost or twice";
+    }
+    next = number + 1;
+  }
+  EXPECT_EQ(next, kCount);
+  // Each of the three files begins with its rotation record, in sequence.
+  ASSERT_EQ(sequences.size(), 3u);
+  EXPECT_EQ(sequences[1], sequences[0] + 1);
+  EXPECT_EQ(sequences[2], sequences[1] + 1);
+  EXPECT_EQ(MessageOf(ReadTraceLines(path).front()),
+            "MoxTrace: rotation " + std::to_string(sequences[2]));
+}
+
+// Two streams of one file (two modules), written in turn: the file is
+// rotated once each time, never twice, and every record of both is there
+// once, whichever stream rotated and whichever followed.
+TEST_F(Rotation, StreamsSharingAFileRotateItOnce) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=64\ntracekeep=9\n"
+      "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=shared.log\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=shared.log\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  constexpr int kEach = 900;  // about 380 KiB in all: six rotations
+  for (int i = 0; i < kEach; i += 10) {
+    WriteNumbered(AUDIO_ENGINE_MODULE, 'a', i, 10);
+    WriteNumbered(VIDEO_CODER_MODULE, 'v', i, 10);
+  }
+  const std::vector<std::string> messages = ReadRotated("shared.log", 9);
+  std::multiset<std::uint64_t> sequences;
+  std::vector<std::string> records;
+  for (const std::string& message : messages) {
+    if (message.rfind("MoxTrace: rotation ", 0) == 0) {
+      sequences.insert(std::stoull(message.substr(19)));
+    } else {
+      records.push_back(message);
+    }
+  }
+  ExpectTaggedRecordsInOrder(records, kEach);
+  ASSERT_GE(sequences.size(), 5u);
+  std::uint64_t expected = 1;
+  for (const std::uint64_t sequence : sequences) {
+    EXPECT_EQ(sequence, expected++) << "a rotation made twice or skipped";
+  }
+}
+
+// A rotated name that cannot be made: logging goes on in the current file,
+// and one record says why rotation stopped.
+TEST_F(Rotation, ARotatedNameThatCannotBeMadeStopsRotationOnly) {
+  const struct {
+    const char* what;
+    std::string fileName;
+    bool directoryInTheWay;
+    const char* reason;
+  } cases[] = {
+      {"a directory in the way", "dir.log", true, "a directory is in the way"},
+      // The log's path is as long as a path may be, so NAME.1 is longer.
+      {"path too long",
+       std::string(platform::kMaxLogPath - Root().size() - 4, 'p') + ".log", false,
+       "path too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    const std::string path = LogPath(c.fileName);
+    if (c.directoryInTheWay) {
+      fs::create_directories(trace::RotatedPath(path, 1) + "/inside");
+    }
+    WriteCappedConfig(VIDEO_CODER_MODULE, c.fileName, "tracemaxsize=64\n");
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    constexpr int kCount = 700;  // about 150 KiB, past the cap twice
+    WriteNumbered(VIDEO_CODER_MODULE, 's', 0, kCount);
+    const std::vector<std::string> lines = ReadTraceLines(path);
+    int stopped = 0;
+    int records = 0;
+    for (const std::string& line : lines) {
+      const std::string message = MessageOf(line);
+      if (message.rfind("MoxTrace: ", 0) == 0) {
+        EXPECT_EQ(message, std::string("MoxTrace: rotation stopped: ") + c.reason);
+        ++stopped;
+      } else {
+        EXPECT_EQ(std::stoi(message.substr(2)), records++);
+      }
+    }
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(records, kCount);
+  }
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
