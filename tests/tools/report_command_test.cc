@@ -18,6 +18,7 @@
 #include "report/reading/DumpLayout.h"
 #include "report/reading/DumpParser.h"
 #include "tools/ReportCalls.h"
+#include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
 #include "tools/report/ReportCommand.h"
 #include "trace/Rotation.h"
@@ -29,33 +30,7 @@ namespace {
 using ::testing::HasSubstr;
 using Json = nlohmann::json;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, n);
-  }
-  (void)std::fclose(file);
-  return text;
-}
-
-Outcome Report(const tools::ReportOptions& options) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  Outcome outcome;
-  outcome.status = tools::RunReport(options, out, err);
-  outcome.out = Drain(out);
-  outcome.err = Drain(err);
-  return outcome;
-}
+Outcome Report(const tools::ReportOptions& options) { return RunReportCaught(options); }
 
 tools::ReportOptions Options(tools::ReportFormat format, std::vector<std::string> files) {
   tools::ReportOptions options;

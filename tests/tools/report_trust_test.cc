@@ -15,6 +15,7 @@
 #include "report/reading/CallReport.h"
 #include "report/reading/OutsideText.h"
 #include "tools/ReportCalls.h"
+#include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
 #include "tools/report/ReportCommand.h"
 #include "trace/TraceTestSupport.h"
@@ -26,24 +27,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Json = nlohmann::json;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, n);
-  }
-  (void)std::fclose(file);
-  return text;
-}
-
 Outcome Report(tools::ReportFormat format, std::vector<std::string> files,
                bool record = false) {
   tools::ReportOptions options;
@@ -54,13 +37,7 @@ Outcome Report(tools::ReportFormat format, std::vector<std::string> files,
   options.format = format;
   options.htmlPath = "-";
   options.files = std::move(files);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  Outcome outcome;
-  outcome.status = tools::RunReport(options, out, err);
-  outcome.out = Drain(out);
-  outcome.err = Drain(err);
-  return outcome;
+  return RunReportCaught(options);
 }
 
 using Feed = std::function<void(CMoxReport&)>;
