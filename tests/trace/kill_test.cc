@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -205,6 +207,30 @@ TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
             << " bytes checked, all readable, no byte removed\n";
 }
 
+// The bytes in all files of `dir` and its rotated files.
+std::uintmax_t BytesIn(const fs::path& dir) {
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+    const std::uintmax_t size = entry.file_size(error);
+    bytes += error ? 0 : size;
+  }
+  return bytes;
+}
+
+// What one round of the rotation kill test writes at least before its kill.
+constexpr std::uintmax_t kRoundGrowth = 64 * 1024;
+
+// Waits until the files of `dir` hold `growth` more bytes than now, for at
+// most two seconds.
+void WaitForGrowth(const fs::path& dir, std::uintmax_t growth) {
+  const std::uintmax_t start = BytesIn(dir);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (BytesIn(dir) < start + growth && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Capped logs rotating every 256 KiB under two processes killed at random
 // moments: one writes all eight modules from eight threads, the other the
 // two pairs that share a file, so that four streams of two processes share
@@ -230,6 +256,9 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
     const pid_t pairs = StartChild("log-pairs", static_cast<int>(round), "b");
     ASSERT_GT(all, 0);
     ASSERT_GT(pairs, 0);
+    // Each round writes a share of the cap before its kill, however slow the
+    // build (a sanitizer's runs far slower), so that the logs rotate.
+    WaitForGrowth(Dir(), kRoundGrowth);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
     ::kill(all, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random) / 5));
