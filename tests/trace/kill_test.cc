@@ -219,7 +219,7 @@ std::uintmax_t BytesIn(const fs::path& dir) {
 }
 
 // What one round of the rotation kill test writes at least before its kill.
-constexpr std::uintmax_t kRoundGrowth = 64 * 1024;
+constexpr std::uintmax_t kRoundGrowth = std::uintmax_t{64} * 1024;
 
 // Waits until the files of `dir` hold `growth` more bytes than now, for at
 // most two seconds.
