@@ -50,7 +50,7 @@ def main():
     chromium, driver = report_page_check.find_browser()
     page, _ = page_of(args, args.calls, os.path.join(args.work, "page"))
     times = []
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         with report_page_check.start_browser(chromium, driver, profile) as browser:
             for _ in range(args.loads):
                 browser.get("about:blank")

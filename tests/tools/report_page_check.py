@@ -19,6 +19,7 @@ import contextlib
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -71,13 +72,20 @@ def wait_for_port(port, process, what):
 
 @contextlib.contextmanager
 def started(command, port, what):
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A session of its own: chromium's launcher starts the browser and its
+    # helpers as children, which must all end with it (a helper left running
+    # still writes into the profile directory while it is removed).
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
     try:
         wait_for_port(port, process, what)
         yield process
     finally:
-        process.terminate()
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGTERM)
         process.wait(timeout=10)
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
 
 
 @contextlib.contextmanager
@@ -290,7 +298,7 @@ def main():
         many_page = os.path.join(many, "calls.html")
         run([args.moxlog, "report", "--key", args.key, "--html", many_page, many_log])
 
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         with start_browser(chromium, driver, profile) as browser:
             failures = check_page(browser, page, calls, args.screenshot)
             if many_calls:
