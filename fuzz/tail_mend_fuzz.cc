@@ -57,6 +57,11 @@ class MemoryFile final : public moxtrace::platform::AppendFile {
     std::memcpy(buffer, bytes_.data() + offset, n);
     return true;
   }
+  // One stream alone on its file: it never rotates.
+  moxtrace::platform::FileIdentity Identity() const override { return {}; }
+  bool TryLockRotation() override { return false; }
+  bool CanLock() const override { return true; }
+  void ReleaseRotation() override {}
   const std::string& bytes() const { return bytes_; }
   void set_limit(std::size_t limit) { limit_ = limit; }
 
