@@ -163,16 +163,22 @@ TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey
       at = wholeEnd;
       continue;
     }
-    // Runs past the end of the file: torn. Is it ours? Zeros at its end are
-    // no evidence: a mend that stopped part-way appended them. Only the
-    // bytes up to the last that is not zero are tested.
+    // Runs past the end of the file: torn. Is it ours? Zeros at its end may
+    // be ciphertext, or the start of a completion that a mend stopped
+    // part-way appended. So the proof is tried on every byte there, then
+    // on the bytes up to the last that is not zero: a completion's zeros
+    // only make the first try fail, never pass.
     const auto* cipher =
         reinterpret_cast<const uint8_t*>(tail.data() + at + kLengthFieldSize);
-    std::size_t evidence = rest - kLengthFieldSize;
+    const std::size_t present = rest - kLengthFieldSize;
+    std::size_t evidence = present;
     while (evidence > 0 && cipher[evidence - 1] == 0) {
       --evidence;
     }
-    const PrefixProof proof = ProveTraceLinePrefix(cipher, evidence, n, key);
+    PrefixProof proof = ProveTraceLinePrefix(cipher, present, n, key);
+    if (proof != PrefixProof::kProven && evidence != present) {
+      proof = ProveTraceLinePrefix(cipher, evidence, n, key);
+    }
     if (proof == PrefixProof::kProven ||
         (proof == PrefixProof::kTooShort && previousOurs)) {
       return Torn(tailStart + at, rest, n, damageBefore);

@@ -54,8 +54,9 @@ struct TailCheck {
 // of the file it is torn, and kTorn only when it is proven ours:
 //  - its ciphertext deciphers under `key` to the prefix "[hh:mm:ss:mmm]\t"
 //    of a trace line, every time field in range, with a data length that a
-//    trace line can have (zeros at its end, which a mend stopped part-way
-//    leaves, count as absent); or
+//    trace line can have (tested on every byte there, then once more
+//    without the zeros at its end, which a mend stopped part-way leaves:
+//    they may be ciphertext or completion); or
 //  - too few of its blocks are there for that test, and the record before
 //    it deciphers under `key` and ends where it begins (never for the first
 //    record of the file); or

@@ -81,6 +81,13 @@ TEST(TailCheck, TheFirstRecordNeedsItsTimePrefix) {
               k >= 4 + 24 ? trace::TailState::kTorn : trace::TailState::kUnknown)
         << k;
   }
+  // The last byte of the prefix's blocks is a zero of the ciphertext (one
+  // record in 256): it is evidence like any other byte.
+  std::string zeroEnded;
+  do {
+    zeroEnded = Record(Line(std::string(510, 'l')));
+  } while (zeroEnded[4 + 24 - 1] != '\0');
+  EXPECT_EQ(Check(zeroEnded.substr(0, 4 + 24)).state, trace::TailState::kTorn);
   // Another key's first record, torn after its prefix: refuted.
   EXPECT_EQ(trace::CheckTail(first.substr(0, 100), 0, kOtherKey).state,
             trace::TailState::kUnknown);
