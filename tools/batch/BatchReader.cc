@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "tools/frame/RecordScanner.h"
 #include "tools/os/FileAccess.h"
@@ -27,24 +28,24 @@ BatchPipeline::BatchPipeline(const BatchSettings& settings, unsigned threads,
   // there is nothing to gain.
   const std::size_t ahead = pool_.threads();
   for (std::size_t i = 0; i < ahead; ++i) {
-    wholeFileBatches_.push_back(
+    readAheadBatches_.push_back(
         std::make_unique<RecordBatch>(settings_, batchBytes + kMaxRecordBytes));
-    freeWholeFileBatches_.push_back(wholeFileBatches_.back().get());
+    freeReadAheadBatches_.push_back(readAheadBatches_.back().get());
   }
 }
 
-RecordBatch* BatchPipeline::TakeWholeFileBatch() {
-  if (freeWholeFileBatches_.empty()) {
+RecordBatch* BatchPipeline::TakeReadAheadBatch() {
+  if (freeReadAheadBatches_.empty()) {
     return nullptr;
   }
-  RecordBatch* batch = freeWholeFileBatches_.back();
-  freeWholeFileBatches_.pop_back();
+  RecordBatch* batch = freeReadAheadBatches_.back();
+  freeReadAheadBatches_.pop_back();
   return batch;
 }
 
-void BatchPipeline::ReturnWholeFileBatch(RecordBatch* batch) {
+void BatchPipeline::ReturnReadAheadBatch(RecordBatch* batch) {
   pool_.Wait(*batch);  // it may still be running when a decode ends early
-  freeWholeFileBatches_.push_back(batch);
+  freeReadAheadBatches_.push_back(batch);
 }
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
@@ -211,11 +212,13 @@ std::size_t BatchReader::ChunkSize(uint64_t left) const {
   return static_cast<std::size_t>(std::clamp<uint64_t>(share, smallest, largest));
 }
 
-// Chunk j of this drain is the batchBytes() bytes from base + j * batchBytes(),
-// read with the longest record after them, so that every record that starts
-// in the chunk ends in what was read. Reads run on the workers ahead of the
-// framing; a chunk is framed from where the one before ended, deciphered,
-// and written in order.
+// Chunk j of this drain is the `chunk` bytes from base + j * chunk, read
+// with the longest record after them, so that every record that starts in
+// the chunk ends in what was read. Each chunk is read, framed from the
+// first record it finds and deciphered on one worker, ahead of its turn;
+// at its turn the reading thread checks that it was framed from where the
+// chunk before ended (if not, it frames it again from there and has it
+// deciphered again), and writes it, in order.
 DrainResult BatchReader::DrainAtOffsets(
     bool final, const std::function<void(std::string_view)>& write) {
   parallel::WorkerPool& pool = pipeline_.pool();
@@ -240,7 +243,12 @@ DrainResult BatchReader::DrainAtOffsets(
   };
   for (;;) {
     while (!ended && issued - written < slots && base + issued * chunk < known) {
-      slot(issued).StartRead(file_, base + issued * chunk, readLength, source_);
+      // The drain's first chunk begins with a record; a later one is framed
+      // from wherever its first record is found.
+      const std::optional<std::size_t> knownBegin =
+          issued == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+      slot(issued).StartChunk(file_, base + issued * chunk, readLength, chunk, knownBegin,
+                              source_);
       pool.Submit(slot(issued));
       ++issued;
     }
@@ -259,7 +267,7 @@ DrainResult BatchReader::DrainAtOffsets(
     }
     if (framed < issued) {
       RecordBatch& batch = slot(framed);
-      pool.Wait(batch);  // its read
+      pool.Wait(batch);
       const uint64_t start = base + framed * chunk;
       if (batch.readError() != 0) {
         readError_ = batch.readError();
@@ -270,10 +278,13 @@ DrainResult BatchReader::DrainAtOffsets(
       const auto size = static_cast<std::size_t>(batch.readSize());
       seen_ = std::max(seen_, start + size);
       const auto begin = static_cast<std::size_t>(next - start);
-      const std::size_t end = batch.Frame(std::min(begin, size), chunk, size);
+      std::size_t end = batch.framedEnd();
+      if (!batch.framedOnWorker() || batch.framedBegin() != begin) {
+        end = batch.Frame(std::min(begin, size), chunk, size);
+        pool.Submit(batch);
+      }
       next = start + std::max(end, begin);
       ++framed;
-      pool.Submit(batch);
       if (batch.badLength()) {
         ended = true;
       } else if (size < readLength) {

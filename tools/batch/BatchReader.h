@@ -36,11 +36,13 @@ class BatchPipeline {
 
   const BatchSettings& settings() const { return settings_; }
 
-  // Batches of their own for whole small files, which the decode reads
-  // ahead of their turn, each on a worker, while the files before them are
-  // written: many small files use the cores too. Null when all are taken.
-  RecordBatch* TakeWholeFileBatch();
-  void ReturnWholeFileBatch(RecordBatch* batch);
+  // Batches of their own for the files after the current one, which the
+  // decode reads ahead of their turn (a small file whole, a larger one's
+  // first batch), each on a worker, while the files before them are
+  // written: the cores stay busy across the ends of files. Null when all
+  // are taken.
+  RecordBatch* TakeReadAheadBatch();
+  void ReturnReadAheadBatch(RecordBatch* batch);
   parallel::WorkerPool& pool() { return pool_; }
   std::size_t slots() const { return batches_.size(); }
   RecordBatch& batch(std::size_t i) { return *batches_[i]; }
@@ -51,8 +53,8 @@ class BatchPipeline {
   std::size_t batchBytes_;
   parallel::WorkerPool pool_;
   std::vector<std::unique_ptr<RecordBatch>> batches_;
-  std::vector<std::unique_ptr<RecordBatch>> wholeFileBatches_;
-  std::vector<RecordBatch*> freeWholeFileBatches_;
+  std::vector<std::unique_ptr<RecordBatch>> readAheadBatches_;
+  std::vector<RecordBatch*> freeReadAheadBatches_;
 };
 
 struct DrainResult {

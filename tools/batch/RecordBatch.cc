@@ -1,10 +1,11 @@
-// Framing on the reading thread; deciphering, filtering and formatting on a
-// worker.
+// Reading, framing, deciphering, filtering and formatting on a worker; the
+// framing of a stream's batches on the reading thread.
 #include "tools/batch/RecordBatch.h"
 
 #include <algorithm>
 #include <cerrno>
 
+#include "tools/frame/RecordScanner.h"
 #include "tools/os/FileAccess.h"
 #include "tools/output/RecordText.h"
 #include "trace/Coding.h"
@@ -50,16 +51,23 @@ uint8_t* RecordBatch::StartFill(uint64_t offset, const BatchSource& source) {
   return input_.get();
 }
 
-void RecordBatch::StartRead(std::FILE* file, uint64_t offset, std::size_t length,
-                            const BatchSource& source) {
+void RecordBatch::StartChunk(std::FILE* file, uint64_t offset, std::size_t length,
+                             std::size_t limit, std::optional<std::size_t> knownBegin,
+                             const BatchSource& source) {
   Reset(offset, source);
-  phase_ = Phase::kRead;
+  phase_ = Phase::kChunk;
   file_ = file;
   readLength_ = std::min(length, capacity_);
+  limit_ = limit;
+  knownBegin_ = knownBegin;
+  framedOnWorker_ = false;
 }
 
 std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t size) {
   phase_ = Phase::kDecipher;
+  badLength_ = false;
+  good_ = 0;
+  output_.Clear();
   std::size_t at = begin;
   std::size_t plainAt = 0;
   std::size_t count = 0;
@@ -82,29 +90,66 @@ std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t
   return at;
 }
 
-void RecordBatch::StartWhole(std::FILE* file, std::size_t length,
-                             const BatchSource& source) {
-  StartRead(file, 0, length, source);
-  phase_ = Phase::kWhole;
+void RecordBatch::Run() {
+  if (phase_ == Phase::kChunk) {
+    RunChunk();
+  } else {
+    Decipher();
+  }
 }
 
-void RecordBatch::Run() {
-  switch (phase_) {
-    case Phase::kRead:
-      Read();
-      break;
-    case Phase::kDecipher:
-      Decipher();
-      break;
-    case Phase::kWhole:
-      Read();
-      if (readSize_ > 0) {
-        const auto size = static_cast<std::size_t>(readSize_);
-        (void)Frame(0, size, size);
-        Decipher();
-      }
-      break;
+void RecordBatch::RunChunk() {
+  Read();
+  if (readSize_ <= 0) {
+    return;
   }
+  const auto size = static_cast<std::size_t>(readSize_);
+  const std::optional<std::size_t> begin =
+      knownBegin_ ? knownBegin_ : FindFirstRecord(size);
+  if (!begin) {
+    return;
+  }
+  (void)Frame(std::min(*begin, size), limit_, size);
+  Decipher();
+  framedOnWorker_ = true;
+}
+
+// The first record of a chunk starts within one record of its first byte.
+// The first offset there from which the framing runs to the limit (or to
+// the end of what was read, for a file's last chunk) without a length field
+// that no record can have is almost always it: ciphertext read as a length
+// field is plausible about once in thirty million, and a run of two such
+// is rarer still unless it joins the true framing. A run that frames some
+// records and then meets an impossible length is the true framing broken
+// by damage: the search gives up, and the reading thread frames the chunk
+// from where the one before ended and meets the damage there.
+std::optional<std::size_t> RecordBatch::FindFirstRecord(std::size_t size) const {
+  constexpr std::size_t kFramingBeforeDamage = 2;
+  const std::size_t window = std::min(size, kMaxRecordBytes);
+  for (std::size_t start = 0; start < window; ++start) {
+    std::size_t at = start;
+    std::size_t framed = 0;
+    bool impossible = false;
+    while (at < limit_ && size - at >= trace::kLengthFieldSize) {
+      const uint32_t length = DecodeFixed32(&input_[at]);
+      if (!IsPlausibleCipherLength(length)) {
+        impossible = true;
+        break;
+      }
+      if (size - at - trace::kLengthFieldSize < length) {
+        break;  // cut off by the end of what was read
+      }
+      at += trace::kLengthFieldSize + length;
+      ++framed;
+    }
+    if (!impossible) {
+      return start;
+    }
+    if (framed >= kFramingBeforeDamage) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
 }
 
 void RecordBatch::Read() {

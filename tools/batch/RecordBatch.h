@@ -44,21 +44,28 @@ class RecordBatch final : public parallel::Task {
   // at stream offset `offset`.
   uint8_t* StartFill(uint64_t offset, const BatchSource& source);
   std::size_t inputCapacity() const { return capacity_; }
-  // Or, for a file that can be read at an offset: the next Run reads up to
-  // `length` bytes at `offset` into the batch, on a worker.
-  void StartRead(std::FILE* file, uint64_t offset, std::size_t length,
-                 const BatchSource& source);
-  // Or a whole small file from its start: the next Run reads up to
-  // `length` bytes, frames them and deciphers, all on the worker.
-  void StartWhole(std::FILE* file, std::size_t length, const BatchSource& source);
-  // After a reading Run: the bytes read, or -1 with the errno in readError().
+  // Or a chunk of a file that can be read at an offset: the next Run reads
+  // up to `length` bytes at `offset`, frames the records that start before
+  // `limit` and deciphers them, all on one worker. The first record starts
+  // at `knownBegin` when that is known (the file's start, a resumption);
+  // otherwise the worker finds it (FindFirstRecord), and the reading thread
+  // compares it with where the framing of the chunk before ended.
+  void StartChunk(std::FILE* file, uint64_t offset, std::size_t length, std::size_t limit,
+                  std::optional<std::size_t> knownBegin, const BatchSource& source);
+  // After a chunk's Run: the bytes read, or -1 with the errno in readError().
   long long readSize() const { return readSize_; }
+  std::size_t readLength() const { return readLength_; }
   int readError() const { return readError_; }
+  // Whether the Run framed and deciphered the chunk; if not, or if it began
+  // elsewhere than the framing before it ended, the reading thread frames
+  // it (Frame) and runs it again to decipher.
+  bool framedOnWorker() const { return framedOnWorker_; }
 
   // Frames the records that start from `begin` up to before `limit` of the
   // first `size` bytes of the batch, as far as they are whole, stopping at a
   // length field that no record can have. Returns where the framing ended;
-  // the rest belongs to the next batch. The next Run deciphers.
+  // the rest belongs to the next batch. The next Run deciphers. Whatever an
+  // earlier Frame and Run of this batch gave is dropped.
   std::size_t Frame(std::size_t begin, std::size_t limit, std::size_t size);
 
   void Run() override;
@@ -85,9 +92,11 @@ class RecordBatch final : public parallel::Task {
   std::size_t framedEnd() const { return end_; }
 
  private:
-  enum class Phase { kRead, kDecipher, kWhole };
+  enum class Phase { kChunk, kDecipher };
 
   void Reset(uint64_t offset, const BatchSource& source);
+  void RunChunk();
+  std::optional<std::size_t> FindFirstRecord(std::size_t size) const;
   void Read();
   void Decipher();
   void Print(std::size_t index);
@@ -98,8 +107,11 @@ class RecordBatch final : public parallel::Task {
   std::optional<RecordFilter> filter_;
   BatchSource source_;
   Phase phase_ = Phase::kDecipher;
-  std::FILE* file_ = nullptr;  // kRead
+  std::FILE* file_ = nullptr;  // kChunk
   std::size_t readLength_ = 0;
+  std::size_t limit_ = 0;
+  std::optional<std::size_t> knownBegin_;
+  bool framedOnWorker_ = false;
   long long readSize_ = 0;
   int readError_ = 0;
   uint64_t offset_ = 0;

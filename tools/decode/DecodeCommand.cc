@@ -90,27 +90,34 @@ class FileDecoder {
     return true;
   }
 
-  // Takes up a small file that `whole` has read, framed and deciphered
-  // ahead of its turn: writes its output and, unless every byte of it was a
-  // good record, lets the scanner take up where the good records end.
-  // `file` is the file opened for it, now the decoder's.
-  void OpenReadAhead(std::FILE* file, batch::RecordBatch& whole) {
+  // Takes up a file that `ahead` has read, framed and deciphered (whole, or
+  // its first batch) ahead of its turn: writes its output, then goes on in
+  // batches from where the good records end, or, where they end in damage,
+  // lets the scanner take up there. `file` is the file opened for it, now
+  // the decoder's.
+  void OpenReadAhead(std::FILE* file, batch::RecordBatch& ahead) {
     file_ = file;
     followed_ = false;
     SetUpStream();
     atOffsets_ = true;
-    pipeline_.pool().Wait(whole);
-    if (!whole.output().empty()) {
-      (void)std::fwrite(whole.output().data(), 1, whole.output().size(), out_);
+    pipeline_.pool().Wait(ahead);
+    if (!ahead.output().empty()) {
+      (void)std::fwrite(ahead.output().data(), 1, ahead.output().size(), out_);
     }
-    recordsBefore_ = whole.goodRecords();
-    const bool clean = whole.readError() == 0 && !whole.damaged() && !whole.badLength() &&
-                       static_cast<long long>(whole.framedEnd()) == whole.readSize();
-    diagnostics_.progress().Update(name_, whole.goodEnd(), recordsBefore_);
-    if (clean) {
-      return;  // nothing more to read
+    recordsBefore_ = ahead.goodRecords();
+    diagnostics_.progress().Update(name_, ahead.goodEnd(), recordsBefore_);
+    const bool damaged = ahead.readError() != 0 || ahead.damaged() || ahead.badLength();
+    const bool shortRead = ahead.readSize() < static_cast<long long>(ahead.readLength());
+    const uint64_t at = ahead.goodEnd();
+    if (!damaged && shortRead &&
+        static_cast<long long>(ahead.framedEnd()) == ahead.readSize()) {
+      return;  // the whole file, every byte of it a good record
     }
-    const uint64_t at = whole.goodEnd();
+    if (!damaged && !shortRead) {
+      batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, at);
+      HandOverCutOff();
+      return;
+    }
     if (!SeekTo(file_, at)) {
       Say(kExitFailure,
           FormatText("cannot read at offset %llu: %s",

@@ -1,10 +1,11 @@
-// Reading small files ahead of their turn.
+// Reading files ahead of their turn.
 #include "tools/decode/ReadAhead.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "tools/frame/RecordScanner.h"
 #include "tools/os/FileAccess.h"
 #include "tools/record/ModuleNames.h"
 
@@ -22,21 +23,26 @@ void ReadAhead::Start(std::size_t current) {
     if (!Eligible(names_[next_])) {
       continue;
     }
-    batch::RecordBatch* batch = pipeline_.TakeWholeFileBatch();
+    batch::RecordBatch* batch = pipeline_.TakeReadAheadBatch();
     if (batch == nullptr) {
       return;
     }
     std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
     const uint64_t size = stream != nullptr ? FileSize(stream) : 0;
-    if (stream == nullptr || !CanReadAt(stream) || size == 0 ||
-        size > pipeline_.batchBytes()) {
+    if (stream == nullptr || !CanReadAt(stream) || size == 0) {
       if (stream != nullptr) {
         (void)std::fclose(stream);
       }
-      pipeline_.ReturnWholeFileBatch(batch);
+      pipeline_.ReturnReadAheadBatch(batch);
       continue;
     }
-    batch->StartWhole(stream, static_cast<std::size_t>(size) + 1,
+    // A small file whole, with a byte more to see that it grew; a larger
+    // one's first batch, which the decoder's batches go on from.
+    const std::size_t batchBytes = pipeline_.batchBytes();
+    const bool whole = size <= batchBytes;
+    const std::size_t length =
+        whole ? static_cast<std::size_t>(size) + 1 : batchBytes + kMaxRecordBytes;
+    batch->StartChunk(stream, 0, length, whole ? length : batchBytes, 0,
                       {names_[next_], ModuleForFileName(names_[next_])});
     pipeline_.pool().Submit(*batch);
     files_[next_] = {stream, batch};
@@ -54,7 +60,7 @@ ReadAhead::File* ReadAhead::Take(std::size_t i) {
 void ReadAhead::Done(std::size_t i) {
   File& file = files_[i];
   if (file.batch != nullptr) {
-    pipeline_.ReturnWholeFileBatch(file.batch);
+    pipeline_.ReturnReadAheadBatch(file.batch);
   }
   if (file.stream != nullptr && !file.taken) {
     (void)std::fclose(file.stream);
@@ -72,7 +78,7 @@ bool ReadAhead::Eligible(const std::string& name) const {
     return false;
   }
   const auto size = std::filesystem::file_size(name, error);
-  return !error && size > 0 && size <= pipeline_.batchBytes();
+  return !error && size > 0;
 }
 
 }  // namespace moxtrace::tools

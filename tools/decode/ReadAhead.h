@@ -1,6 +1,7 @@
-// The small files after the one being decoded, each read, framed and
-// deciphered whole on a worker before its turn. Only regular files of at
-// most one batch are read ahead, found by their path without opening
+// The files after the one being decoded, each read, framed and deciphered
+// on a worker before its turn: a small file whole, a larger one's first
+// batch, so that the workers stay busy across the ends of files. Only
+// regular files are read ahead, found by their path without opening
 // anything else (a FIFO would block the open); what cannot be read ahead is
 // opened, and any problem reported, at its turn, in order.
 #ifndef MOXTRACE_TOOLS_DECODE_READAHEAD_H_
