@@ -597,6 +597,69 @@ TEST_P(BatchReaderTest, SeveralFilesShareOnePipeline) {
   EXPECT_EQ(output, expected);
 }
 
+// --- A chunk on its own ------------------------------------------------------
+
+class ChunkTest : public ::testing::Test {
+ protected:
+  ChunkTest() {
+    settings_.implementation = &decipher::ScalarImplementation();
+    settings_.key = decipher::MakeKeyWords(TheKey());
+    settings_.capacity = kMaxTraceLine;
+    for (const std::string& line : EveryLength(31)) {
+      starts_.push_back(bytes_.size());
+      bytes_ += FrameRecord(line);
+    }
+    file_ = FileOf(bytes_);
+  }
+  ~ChunkTest() override { (void)std::fclose(file_); }
+
+  batch::BatchSettings settings_;
+  std::string bytes_;
+  std::vector<std::size_t> starts_;
+  std::FILE* file_ = nullptr;
+};
+
+TEST_F(ChunkTest, FindsItsFirstRecordFromAnyStart) {
+  // A chunk of 4000 bytes read from every offset of the first few records:
+  // it frames from the first record that starts there or after.
+  constexpr std::size_t kChunk = 4000;
+  batch::RecordBatch batch(settings_, kChunk + kMaxRecordBytes);
+  for (std::size_t offset = 0; offset < starts_[6]; ++offset) {
+    batch.StartChunk(file_, offset, kChunk + kMaxRecordBytes, kChunk, std::nullopt,
+                     {"the.log", std::nullopt});
+    batch.Run();
+    ASSERT_TRUE(batch.framedOnWorker()) << offset;
+    const std::size_t first = *std::lower_bound(starts_.begin(), starts_.end(), offset);
+    ASSERT_EQ(batch.offset() + batch.framedBegin(), first) << offset;
+    EXPECT_FALSE(batch.damaged() || batch.badLength()) << offset;
+  }
+}
+
+TEST_F(ChunkTest, FramedAgainItKeepsNothingOfItsFirstFraming) {
+  // Framed from the wrong record, then again from the right one, as the
+  // reading thread does when a chunk's start was not where the chunk before
+  // ended: the output is the right framing's alone.
+  const std::size_t size = bytes_.size();
+  batch::RecordBatch batch(settings_, size + kMaxRecordBytes);
+  batch.StartChunk(file_, 0, size + 1, size, starts_[3], {"the.log", std::nullopt});
+  batch.Run();
+  ASSERT_TRUE(batch.framedOnWorker());
+  ASSERT_EQ(batch.records(), starts_.size() - 3);
+  (void)batch.Frame(0, size, size);
+  batch.Run();
+  EXPECT_EQ(batch.goodRecords(), starts_.size());
+  const Serial serial = ReadSerially(bytes_, false, nullptr, "the.log");
+  EXPECT_TRUE(std::string(batch.output()) == serial.output);
+  // A first framing that met an impossible length leaves no trace either.
+  batch.StartChunk(file_, 0, size + 1, size, 1, {"the.log", std::nullopt});
+  batch.Run();
+  EXPECT_TRUE(batch.badLength());
+  (void)batch.Frame(0, size, size);
+  batch.Run();
+  EXPECT_FALSE(batch.badLength());
+  EXPECT_TRUE(std::string(batch.output()) == serial.output);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PathsAndThreads, BatchReaderTest,
     ::testing::Combine(::testing::ValuesIn(decipher::AllImplementations()),

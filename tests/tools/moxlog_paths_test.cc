@@ -89,6 +89,13 @@ class MoxlogPathsTest : public ::testing::Test {
     smallDamaged += records[5].substr(0, 300);
     WriteFile(dir_ / "small-damaged.log", smallDamaged);
     WriteFile(dir_ / "cut.log", Join(records, 0, 300) + records[300].substr(0, 100));
+    // Larger than a batch, damaged inside the batch that is read ahead of
+    // the file's turn, and cut off after it.
+    WriteFile(dir_ / "early-damaged.log", Join(records, 0, 100) + under +
+                                              records[101].substr(0, 37) +
+                                              Join(records, 102, 1500));
+    WriteFile(dir_ / "long-cut.log",
+              Join(records, 0, 1200) + records[1200].substr(0, 100));
   }
 
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input) {
@@ -156,7 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
         Command{"small.log", "small-damaged.log", "missing.log", "one.log", "small.log",
                 "cut.log", "small-damaged.log", "-", "small.log"},
         Command{"--json", "--strict", "small-damaged.log", "small.log", "one.log"},
+        Command{"early-damaged.log", "long-cut.log", "small.log", "early-damaged.log"},
         Command{"--grep", "[a-c]{3}", "--since", "03:00:00", "--json", "damaged.log"}));
+
+TEST_F(MoxlogPathsTest, FilesReadAtOffsetsGiveWhatTheirStreamGives) {
+  // A file is read ahead of its turn and then at offsets; the same bytes
+  // through standard input are read as a stream: the records and the exit
+  // status are the same, on every thread count, and after other files.
+  for (const char* name :
+       {"clean.log", "damaged.log", "early-damaged.log", "long-cut.log", "cut.log"}) {
+    for (const char* threads : {"1", "3", "16"}) {
+      const ProgramResult stream = Run({"decode", "--threads", threads, "-"}, Path(name));
+      const ProgramResult file = Run(
+          {"decode", "--threads", threads, Path("small.log"), Path(name)}, "/dev/null");
+      const ProgramResult small =
+          Run({"decode", "--threads", threads, Path("small.log")}, "/dev/null");
+      EXPECT_EQ(file.status, stream.status) << name << " on " << threads;
+      EXPECT_TRUE(file.out == small.out + stream.out) << name << " on " << threads;
+    }
+  }
+}
 
 TEST_F(MoxlogPathsTest, AForcedPathThatCannotRunIsAnError) {
   const ForcedPath forced("neon");

@@ -115,22 +115,26 @@ void RecordBatch::RunChunk() {
 }
 
 // The first record of a chunk starts within one record of its first byte.
-// The first offset there from which the framing runs to the limit (or to
-// the end of what was read, for a file's last chunk) without a length field
-// that no record can have is almost always it: ciphertext read as a length
-// field is plausible about once in thirty million, and a run of two such
-// is rarer still unless it joins the true framing. A run that frames some
-// records and then meets an impossible length is the true framing broken
-// by damage: the search gives up, and the reading thread frames the chunk
-// from where the one before ended and meets the damage there.
+// The first offset there from which a few length fields in a row are ones
+// a record can have, each pointing at the next (up to the limit, or to the
+// end of what was read for a file's last chunk), is almost always it:
+// ciphertext read as a length field is plausible about once in thirty
+// million, and a wrong offset that passes several times has joined the
+// true framing, which the reading thread's check then catches. A run that
+// frames a record or two and then meets an impossible length is the true
+// framing broken by damage: the search gives up, and the reading thread
+// frames the chunk from where the one before ended and meets the damage
+// there.
 std::optional<std::size_t> RecordBatch::FindFirstRecord(std::size_t size) const {
+  constexpr std::size_t kLengthsInARow = 4;
   constexpr std::size_t kFramingBeforeDamage = 2;
   const std::size_t window = std::min(size, kMaxRecordBytes);
   for (std::size_t start = 0; start < window; ++start) {
     std::size_t at = start;
     std::size_t framed = 0;
     bool impossible = false;
-    while (at < limit_ && size - at >= trace::kLengthFieldSize) {
+    while (framed < kLengthsInARow && at < limit_ &&
+           size - at >= trace::kLengthFieldSize) {
       const uint32_t length = DecodeFixed32(&input_[at]);
       if (!IsPlausibleCipherLength(length)) {
         impossible = true;
