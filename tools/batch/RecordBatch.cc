@@ -104,6 +104,11 @@ void RecordBatch::RunChunk() {
     return;
   }
   const auto size = static_cast<std::size_t>(readSize_);
+  if (size < readLength_) {
+    // The file's end, for now: no chunk after this one frames what lies
+    // beyond the limit.
+    limit_ = size;
+  }
   const std::optional<std::size_t> begin =
       knownBegin_ ? knownBegin_ : FindFirstRecord(size);
   if (!begin) {

@@ -46,7 +46,8 @@ class RecordBatch final : public parallel::Task {
   std::size_t inputCapacity() const { return capacity_; }
   // Or a chunk of a file that can be read at an offset: the next Run reads
   // up to `length` bytes at `offset`, frames the records that start before
-  // `limit` and deciphers them, all on one worker. The first record starts
+  // `limit` (all of them when fewer than `length` bytes come: the file ends
+  // there for now) and deciphers them, all on one worker. The first record starts
   // at `knownBegin` when that is known (the file's start, a resumption);
   // otherwise the worker finds it (FindFirstRecord), and the reading thread
   // compares it with where the framing of the chunk before ended.

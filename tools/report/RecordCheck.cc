@@ -7,6 +7,7 @@
 #include "MoxTrace.h"
 #include "report/Histograms.h"
 #include "tools/message/FormatText.h"
+#include "trace/Coding.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -20,8 +21,7 @@ std::size_t OffsetOf(Field _NewGrossReportStruct::*member) {
 }
 
 uint32_t Word(const unsigned char* bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-         static_cast<uint32_t>(bytes[at + 3]) << 24;
+  return trace::DecodeFixed32(bytes + at);
 }
 
 }  // namespace
