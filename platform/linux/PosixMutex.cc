@@ -1,4 +1,4 @@
-// The lock primitive on POSIX: a default pthread mutex built in place.
+// The lock primitive on POSIX: an adaptive pthread mutex built in place.
 #include <pthread.h>
 
 #include <new>
@@ -18,9 +18,15 @@ pthread_mutex_t* Native(unsigned char* storage) {
 
 }  // namespace
 
-// A default mutex neither fails to lock nor to unlock when used as the
-// header says, so the results are not looked at.
-Mutex::Mutex() noexcept { new (storage_) pthread_mutex_t(PTHREAD_MUTEX_INITIALIZER); }
+// An adaptive mutex, which spins a little before it sleeps: the turn it
+// guards is one write(2) of about a microsecond, and a thread put to sleep
+// and woken for every such turn costs more than the write itself (threads
+// of one module then wrote half as many records as without the turn). It
+// neither fails to lock nor to unlock when used as the header says, so the
+// results are not looked at.
+Mutex::Mutex() noexcept {
+  new (storage_) pthread_mutex_t(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP);
+}
 
 Mutex::~Mutex() { (void)::pthread_mutex_destroy(Native(storage_)); }
 
