@@ -101,9 +101,7 @@ class FileDecoder {
     SetUpStream();
     atOffsets_ = true;
     pipeline_.pool().Wait(ahead);
-    if (!ahead.output().empty()) {
-      (void)std::fwrite(ahead.output().data(), 1, ahead.output().size(), out_);
-    }
+    WriteAround(out_, ahead.output().data(), ahead.output().size());
     recordsBefore_ = ahead.goodRecords();
     diagnostics_.progress().Update(name_, ahead.goodEnd(), recordsBefore_);
     const bool damaged = ahead.readError() != 0 || ahead.damaged() || ahead.badLength();
@@ -264,9 +262,7 @@ class FileDecoder {
   bool DrainBatches(bool final) {
     const batch::DrainResult result =
         batches_->Drain(final, [this](std::string_view text) {
-          if (!text.empty()) {
-            (void)std::fwrite(text.data(), 1, text.size(), out_);
-          }
+          WriteAround(out_, text.data(), text.size());
           diagnostics_.progress().Update(name_, batches_->offset(),
                                          recordsBefore_ + batches_->recordsRead());
         });

@@ -1,4 +1,5 @@
-// Positional reads with pread(2), and reads around the stream's buffer.
+// Positional reads with pread(2), and reads and writes around a stream's
+// buffer.
 #include "tools/os/FileAccess.h"
 
 #include <sys/stat.h>
@@ -56,6 +57,27 @@ long long ReadSome(std::FILE* file, void* buffer, std::size_t n) {
 
 bool SeekTo(std::FILE* file, uint64_t offset) {
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+void WriteAround(std::FILE* out, const char* data, std::size_t n) {
+  constexpr std::size_t kAroundFrom = std::size_t{64} * 1024;
+  if (n >= kAroundFrom && std::fflush(out) == 0) {
+    const int fd = ::fileno(out);
+    while (n > 0) {
+      const ssize_t put = ::write(fd, data, n);
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put <= 0) {
+        break;
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+  if (n > 0) {
+    (void)std::fwrite(data, 1, n, out);
+  }
 }
 
 }  // namespace moxtrace::tools

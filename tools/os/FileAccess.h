@@ -1,7 +1,7 @@
 // Reading a file at an offset, without moving its stream position, so that
 // several threads can read one file at once. Only regular files read from
 // their start; the reader reads anything else (a pipe, standard input)
-// through its stream.
+// through its stream. And writing large outputs around a stream's buffer.
 #ifndef MOXTRACE_TOOLS_OS_FILEACCESS_H_
 #define MOXTRACE_TOOLS_OS_FILEACCESS_H_
 
@@ -30,6 +30,14 @@ long long ReadSome(std::FILE* file, void* buffer, std::size_t n);
 
 // Sets the stream's position to `offset`; false on failure.
 bool SeekTo(std::FILE* file, uint64_t offset);
+
+// Writes `n` bytes to `out`, after what it holds buffered. A large write
+// (64 KiB or more, a batch's output) goes around the buffer: the buffer is
+// flushed, then the bytes go out in system writes of their own, uncopied,
+// where fwrite would copy up to a buffer's worth of them. Should a system
+// write fail, the rest goes through the stream, which fails the same way
+// and keeps the error for the check at the end of the command.
+void WriteAround(std::FILE* out, const char* data, std::size_t n);
 
 }  // namespace moxtrace::tools
 
