@@ -96,6 +96,18 @@ class MoxlogPathsTest : public ::testing::Test {
                                               Join(records, 102, 1500));
     WriteFile(dir_ / "long-cut.log",
               Join(records, 0, 1200) + records[1200].substr(0, 100));
+    // Damage across the boundary of the first two chunks that are read
+    // ahead (a batch, 256 KiB, in): a record of another key, then a torn
+    // one and a bad length in the second chunk.
+    std::string across;
+    std::size_t i = 0;
+    while (across.size() + 20 < std::size_t{256} * 1024) {
+      across += records[i++];
+    }
+    across += under + Join(records, i, i + 40) + records[i + 40].substr(0, 50);
+    across += Join(records, i + 41, i + 80) + std::string("\x09\0\0\0", 4);
+    across += Join(records, i + 80, i + 900);
+    WriteFile(dir_ / "across.log", across);
   }
 
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input) {
@@ -164,14 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "cut.log", "small-damaged.log", "-", "small.log"},
         Command{"--json", "--strict", "small-damaged.log", "small.log", "one.log"},
         Command{"early-damaged.log", "long-cut.log", "small.log", "early-damaged.log"},
+        Command{"across.log", "clean.log", "across.log", "damaged.log"},
         Command{"--grep", "[a-c]{3}", "--since", "03:00:00", "--json", "damaged.log"}));
 
 TEST_F(MoxlogPathsTest, FilesReadAtOffsetsGiveWhatTheirStreamGives) {
   // A file is read ahead of its turn and then at offsets; the same bytes
   // through standard input are read as a stream: the records and the exit
   // status are the same, on every thread count, and after other files.
-  for (const char* name :
-       {"clean.log", "damaged.log", "early-damaged.log", "long-cut.log", "cut.log"}) {
+  for (const char* name : {"clean.log", "damaged.log", "early-damaged.log",
+                           "long-cut.log", "cut.log", "across.log"}) {
     for (const char* threads : {"1", "3", "16"}) {
       const ProgramResult stream = Run({"decode", "--threads", threads, "-"}, Path(name));
       const ProgramResult file = Run(

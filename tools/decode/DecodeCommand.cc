@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
@@ -90,39 +91,52 @@ class FileDecoder {
     return true;
   }
 
-  // Takes up a file that `ahead` has read, framed and deciphered (whole, or
-  // its first batch) ahead of its turn: writes its output, then goes on in
-  // batches from where the good records end, or, where they end in damage,
-  // lets the scanner take up there. `file` is the file opened for it, now
-  // the decoder's.
-  void OpenReadAhead(std::FILE* file, batch::RecordBatch& ahead) {
+  // Takes up a file whose first chunks (`chunks`, in order) were read,
+  // framed and deciphered ahead of its turn: writes their output, each
+  // chunk checked, as the batches check theirs, to begin where the one
+  // before ended (and framed and deciphered again here if not); then goes
+  // on in batches from where the good records end, or, where they end in
+  // damage or a record cut off, lets the scanner take up there. `file` is
+  // the file opened for it, now the decoder's.
+  void OpenReadAhead(std::FILE* file, const std::vector<batch::RecordBatch*>& chunks) {
     file_ = file;
     followed_ = false;
     SetUpStream();
     atOffsets_ = true;
-    pipeline_.pool().Wait(ahead);
-    WriteAround(out_, ahead.output().data(), ahead.output().size());
-    recordsBefore_ = ahead.goodRecords();
-    diagnostics_.progress().Update(name_, ahead.goodEnd(), recordsBefore_);
-    const bool damaged = ahead.readError() != 0 || ahead.damaged() || ahead.badLength();
-    const bool shortRead = ahead.readSize() < static_cast<long long>(ahead.readLength());
-    const uint64_t at = ahead.goodEnd();
-    if (!damaged && shortRead &&
-        static_cast<long long>(ahead.framedEnd()) == ahead.readSize()) {
-      return;  // the whole file, every byte of it a good record
+    recordsBefore_ = 0;
+    uint64_t next = 0;  // where the next record starts
+    for (batch::RecordBatch* chunk : chunks) {
+      pipeline_.pool().Wait(*chunk);
+      if (chunk->readError() != 0) {
+        ScanFrom(next);  // the scanner reads again and says why it fails
+        return;
+      }
+      const uint64_t start = chunk->offset();
+      const auto size = static_cast<std::size_t>(chunk->readSize());
+      const bool shortRead = size < chunk->readLength();
+      const auto begin = static_cast<std::size_t>(next - start);
+      if (!chunk->framedOnWorker() || chunk->framedBegin() != begin) {
+        (void)chunk->Frame(std::min(begin, size),
+                           shortRead ? size : pipeline_.batchBytes(), size);
+        chunk->Run();
+      }
+      WriteAround(out_, chunk->output().data(), chunk->output().size());
+      recordsBefore_ += chunk->goodRecords();
+      diagnostics_.progress().Update(name_, chunk->goodEnd(), recordsBefore_);
+      if (chunk->damaged() || chunk->badLength()) {
+        ScanFrom(chunk->goodEnd());
+        return;
+      }
+      if (shortRead) {
+        if (chunk->framedEnd() != size) {
+          ScanFrom(chunk->goodEnd());  // a record cut off at the end
+        }
+        return;  // else the whole file, every byte of it a good record
+      }
+      next = start + std::max<uint64_t>(chunk->framedEnd(), begin);
     }
-    if (!damaged && !shortRead) {
-      batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, at);
-      HandOverCutOff();
-      return;
-    }
-    if (!SeekTo(file_, at)) {
-      Say(kExitFailure,
-          FormatText("cannot read at offset %llu: %s",
-                     static_cast<unsigned long long>(at), std::strerror(errno)));
-      return;
-    }
-    scanner_.emplace(file_, options_.key, options_.strict, at);
+    batches_.emplace(file_, batch::BatchSource{name_, module_}, pipeline_, next);
+    HandOverCutOff();
   }
 
   // Handles everything that can be read now. True when anything was read.
@@ -242,6 +256,17 @@ class FileDecoder {
   // For a stream just opened, before anything is read from it. Batches read
   // around the buffer; the scanner reads through it.
   void SetUpStream() { inputBuffer_.Attach(file_); }
+
+  // The scanner takes up the file at `at`, a record boundary.
+  void ScanFrom(uint64_t at) {
+    if (!SeekTo(file_, at)) {
+      Say(kExitFailure,
+          FormatText("cannot read at offset %llu: %s",
+                     static_cast<unsigned long long>(at), std::strerror(errno)));
+      return;
+    }
+    scanner_.emplace(file_, options_.key, options_.strict, at);
+  }
 
   // Reading starts (again) at the file's start, in batches.
   void StartReading() {
@@ -432,7 +457,7 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       ahead.Start(i);
       FileDecoder decoder(options.files[i], options, printer, diagnostics, pipeline, out);
       if (ReadAhead::File* file = ahead.Take(i)) {
-        decoder.OpenReadAhead(file->stream, *file->batch);
+        decoder.OpenReadAhead(file->stream, file->chunks);
         decoder.Drain();
         decoder.Finish();
         ahead.Done(i);

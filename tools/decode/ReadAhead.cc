@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "tools/frame/RecordScanner.h"
@@ -23,8 +24,8 @@ void ReadAhead::Start(std::size_t current) {
     if (!Eligible(names_[next_])) {
       continue;
     }
-    batch::RecordBatch* batch = pipeline_.TakeReadAheadBatch();
-    if (batch == nullptr) {
+    batch::RecordBatch* first = pipeline_.TakeReadAheadBatch();
+    if (first == nullptr) {
       return;
     }
     std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
@@ -33,24 +34,42 @@ void ReadAhead::Start(std::size_t current) {
       if (stream != nullptr) {
         (void)std::fclose(stream);
       }
-      pipeline_.ReturnReadAheadBatch(batch);
+      pipeline_.ReturnReadAheadBatch(first);
       continue;
     }
-    // A small file whole, with a byte more to see that it grew; a larger
-    // one's first batch, which the decoder's batches go on from.
+    const batch::BatchSource source{names_[next_], ModuleForFileName(names_[next_])};
+    File& file = files_[next_];
+    file.stream = stream;
     const std::size_t batchBytes = pipeline_.batchBytes();
-    const bool whole = size <= batchBytes;
-    const std::size_t length =
-        whole ? static_cast<std::size_t>(size) + 1 : batchBytes + kMaxRecordBytes;
-    batch->StartChunk(stream, 0, length, whole ? length : batchBytes, 0,
-                      {names_[next_], ModuleForFileName(names_[next_])});
-    pipeline_.pool().Submit(*batch);
-    files_[next_] = {stream, batch};
+    if (size <= batchBytes) {
+      // Whole, with a byte more to see whether it grew.
+      const auto length = static_cast<std::size_t>(size) + 1;
+      first->StartChunk(stream, 0, length, length, 0, source);
+      pipeline_.pool().Submit(*first);
+      file.chunks.push_back(first);
+      continue;
+    }
+    // Chunks of a batch, read with the longest record after them; the last
+    // one reads short and frames every record up to the end.
+    const uint64_t chunks = (size + batchBytes - 1) / batchBytes;
+    for (uint64_t j = 0; j < chunks; ++j) {
+      batch::RecordBatch* chunk = j == 0 ? first : pipeline_.TakeReadAheadBatch();
+      if (chunk == nullptr) {
+        ++next_;  // the rest of this file is read at its turn
+        return;
+      }
+      const std::optional<std::size_t> knownBegin =
+          j == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+      chunk->StartChunk(stream, j * batchBytes, batchBytes + kMaxRecordBytes, batchBytes,
+                        knownBegin, source);
+      pipeline_.pool().Submit(*chunk);
+      file.chunks.push_back(chunk);
+    }
   }
 }
 
 ReadAhead::File* ReadAhead::Take(std::size_t i) {
-  if (files_[i].batch == nullptr) {
+  if (files_[i].chunks.empty()) {
     return nullptr;
   }
   files_[i].taken = true;
@@ -59,8 +78,8 @@ ReadAhead::File* ReadAhead::Take(std::size_t i) {
 
 void ReadAhead::Done(std::size_t i) {
   File& file = files_[i];
-  if (file.batch != nullptr) {
-    pipeline_.ReturnReadAheadBatch(file.batch);
+  for (batch::RecordBatch* chunk : file.chunks) {
+    pipeline_.ReturnReadAheadBatch(chunk);
   }
   if (file.stream != nullptr && !file.taken) {
     (void)std::fclose(file.stream);

@@ -1,6 +1,7 @@
-// The files after the one being decoded, each read, framed and deciphered
-// on a worker before its turn: a small file whole, a larger one's first
-// batch, so that the workers stay busy across the ends of files. Only
+// The files after the one being decoded, read, framed and deciphered on
+// the workers before their turn: a small file whole, a larger one in chunks
+// of a batch, as many as there are batches for, each chunk on a worker of
+// its own, so that the workers stay busy across the ends of files. Only
 // regular files are read ahead, found by their path without opening
 // anything else (a FIFO would block the open); what cannot be read ahead is
 // opened, and any problem reported, at its turn, in order.
@@ -22,7 +23,11 @@ class ReadAhead {
  public:
   struct File {
     std::FILE* stream = nullptr;
-    batch::RecordBatch* batch = nullptr;
+    // The file's first chunks, in order: chunk j holds the records that
+    // start in the batchBytes() bytes from j * batchBytes() on (a small
+    // file's chunk all of them). The first begins with a record; each
+    // later one was framed from the first record it found.
+    std::vector<batch::RecordBatch*> chunks;
     bool taken = false;  // the stream belongs to a decoder now
   };
 
@@ -38,7 +43,7 @@ class ReadAhead {
   // The file `i` if it was read ahead; its stream passes to the caller.
   File* Take(std::size_t i);
 
-  // Gives back the batch of file `i`, and closes its stream unless taken.
+  // Gives back the batches of file `i`, and closes its stream unless taken.
   void Done(std::size_t i);
 
  private:
