@@ -186,11 +186,15 @@ MOXTRACE_API int MOXTRACE_CALL CloseMoxLogFile(TRACE_MODULE module);
 // null or holds a %n conversion (refused: it would store through a pointer),
 // or the record did not reach the file whole (a full disk, the file
 // size limit, an I/O error). A part of a record left at the file's end is
-// cut off again when no other stream has the file open. After one or more
+// completed (the rest of its length appended, then a note that says so)
+// before the stream's next record, when no other stream has the file open;
+// nothing is ever cut. After one or more
 // such failures, the next record that can be written is preceded by one of
 // its own, "MoxTrace: <n> records lost: <reason>" (for instance "MoxTrace:
 // 1183 records lost: No space left on device"); "MoxTrace: " is the fixed
-// prefix by which readers tell these apart.
+// prefix by which readers tell these apart. A module is opened, closed and
+// written from one thread at a time (the host sees to it); different
+// modules may be written from different threads at once.
 //
 // The format is read as the C runtime of the host's platform writes it: on
 // Windows that is msvcrt.dll's printf, whose arguments a host built with
