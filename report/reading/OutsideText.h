@@ -11,10 +11,6 @@
 
 namespace moxtrace::reading {
 
-// The length of the sequence at `at`, which is `text.size() - at` at most;
-// `*valid` says whether it is a whole UTF-8 character.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, bool* valid);
-
 // For a terminal: control characters (C0, DEL and C1) and bytes that are not
 // UTF-8 as \xNN, so that a name can neither move the cursor nor start a line
 // of its own; everything else unchanged.

@@ -14,6 +14,7 @@
 
 #include "report/reading/CallReport.h"
 #include "report/reading/OutsideText.h"
+#include "report/reading/Utf8Sequence.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"

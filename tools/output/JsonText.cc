@@ -3,45 +3,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "report/reading/Utf8Sequence.h"
 
 namespace moxtrace::tools::output {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 constexpr char kReplacement[3] = {'\xEF', '\xBF', '\xBD'};  // U+FFFD
-
-// How a byte may start a sequence: its length, and the range its second
-// byte must fall in (the later bytes are always 80..BF).
-struct Lead {
-  uint8_t length;  // 0: not a lead byte
-  uint8_t low;
-  uint8_t high;
-};
-
-Lead LeadOf(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) {
-    return {2, 0x80, 0xBF};
-  }
-  if (b == 0xE0) {
-    return {3, 0xA0, 0xBF};
-  }
-  if (b == 0xED) {
-    return {3, 0x80, 0x9F};  // no surrogates
-  }
-  if (b >= 0xE1 && b <= 0xEF) {
-    return {3, 0x80, 0xBF};
-  }
-  if (b == 0xF0) {
-    return {4, 0x90, 0xBF};
-  }
-  if (b >= 0xF1 && b <= 0xF3) {
-    return {4, 0x80, 0xBF};
-  }
-  if (b == 0xF4) {
-    return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  }
-  return {0, 0, 0};
-}
 
 char* WriteReplacement(char* out) {
   std::memcpy(out, kReplacement, sizeof kReplacement);
@@ -142,25 +112,15 @@ char* WriteJsonString(std::string_view text, char* out) {
       ++p;
       continue;
     }
-    const Lead lead = LeadOf(c);
-    if (lead.length == 0) {
-      out = WriteReplacement(out);
-      ++p;
-      continue;
-    }
-    // The sequence is taken whole or, from the first byte that does not
-    // fit, replaced: that byte then starts afresh.
-    std::size_t taken = 1;
-    while (taken < lead.length && p + taken < end) {
-      const uint8_t next = p[taken];
-      const uint8_t low = taken == 1 ? lead.low : 0x80;
-      const uint8_t high = taken == 1 ? lead.high : 0xBF;
-      if (next < low || next > high) {
-        break;
-      }
-      ++taken;
-    }
-    if (taken == lead.length) {
+    // A whole character is copied; the longest start of one that is not
+    // (or a byte that starts none) is replaced, and the byte after it
+    // starts afresh.
+    bool valid = false;
+    const std::size_t taken =
+        reading::Utf8SequenceAt(std::string_view(reinterpret_cast<const char*>(p),
+                                                 static_cast<std::size_t>(end - p)),
+                                0, &valid);
+    if (valid) {
       std::memcpy(out, p, taken);
       out += taken;
     } else {
