@@ -628,9 +628,8 @@ TEST_F(ChunkTest, FindsItsFirstRecordFromAnyStart) {
     batch.StartChunk(file_, offset, kChunk + kMaxRecordBytes, kChunk, std::nullopt,
                      {"the.log", std::nullopt});
     batch.Run();
-    ASSERT_TRUE(batch.framedOnWorker()) << offset;
     const std::size_t first = *std::lower_bound(starts_.begin(), starts_.end(), offset);
-    ASSERT_EQ(batch.offset() + batch.framedBegin(), first) << offset;
+    ASSERT_TRUE(batch.FramedFrom(first - offset, kChunk)) << offset;
     EXPECT_FALSE(batch.damaged() || batch.badLength()) << offset;
   }
 }
@@ -643,9 +642,8 @@ TEST_F(ChunkTest, FramedAgainItKeepsNothingOfItsFirstFraming) {
   batch::RecordBatch batch(settings_, size + kMaxRecordBytes);
   batch.StartChunk(file_, 0, size + 1, size, starts_[3], {"the.log", std::nullopt});
   batch.Run();
-  ASSERT_TRUE(batch.framedOnWorker());
   ASSERT_EQ(batch.records(), starts_.size() - 3);
-  (void)batch.Frame(0, size, size);
+  ASSERT_FALSE(batch.FramedFrom(0, size));
   batch.Run();
   EXPECT_EQ(batch.goodRecords(), starts_.size());
   const Serial serial = ReadSerially(bytes_, false, nullptr, "the.log");
@@ -654,7 +652,7 @@ TEST_F(ChunkTest, FramedAgainItKeepsNothingOfItsFirstFraming) {
   batch.StartChunk(file_, 0, size + 1, size, 1, {"the.log", std::nullopt});
   batch.Run();
   EXPECT_TRUE(batch.badLength());
-  (void)batch.Frame(0, size, size);
+  ASSERT_FALSE(batch.FramedFrom(0, size));
   batch.Run();
   EXPECT_FALSE(batch.badLength());
   EXPECT_TRUE(std::string(batch.output()) == serial.output);

@@ -278,15 +278,10 @@ DrainResult BatchReader::DrainAtOffsets(
       const auto size = static_cast<std::size_t>(batch.readSize());
       seen_ = std::max(seen_, start + size);
       const auto begin = static_cast<std::size_t>(next - start);
-      // A short read is the file's end for now: its chunk frames every
-      // record in it, whether it starts before the limit or not.
-      const std::size_t limit = size < readLength ? size : chunk;
-      std::size_t end = batch.framedEnd();
-      if (!batch.framedOnWorker() || batch.framedBegin() != begin) {
-        end = batch.Frame(std::min(begin, size), limit, size);
+      if (!batch.FramedFrom(begin, chunk)) {
         pool.Submit(batch);
       }
-      next = start + std::max(end, begin);
+      next = start + std::max(batch.framedEnd(), begin);
       ++framed;
       if (batch.badLength()) {
         ended = true;

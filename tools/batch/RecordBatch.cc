@@ -90,6 +90,15 @@ std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t
   return at;
 }
 
+bool RecordBatch::FramedFrom(std::size_t begin, std::size_t limit) {
+  if (framedOnWorker_ && begin_ == begin) {
+    return true;
+  }
+  const auto size = static_cast<std::size_t>(std::max<long long>(readSize_, 0));
+  (void)Frame(std::min(begin, size), size < readLength_ ? size : limit, size);
+  return false;
+}
+
 void RecordBatch::Run() {
   if (phase_ == Phase::kChunk) {
     RunChunk();

@@ -57,10 +57,12 @@ class RecordBatch final : public parallel::Task {
   long long readSize() const { return readSize_; }
   std::size_t readLength() const { return readLength_; }
   int readError() const { return readError_; }
-  // Whether the Run framed and deciphered the chunk; if not, or if it began
-  // elsewhere than the framing before it ended, the reading thread frames
-  // it (Frame) and runs it again to decipher.
-  bool framedOnWorker() const { return framedOnWorker_; }
+  // At the chunk's turn, on the reading thread: true when the Run framed
+  // and deciphered it from `begin`, where the framing of the chunk before
+  // ended. If not, frames it from there (the records that start before
+  // `limit`, or every record when the read came short) and returns false:
+  // the next Run deciphers.
+  bool FramedFrom(std::size_t begin, std::size_t limit);
 
   // Frames the records that start from `begin` up to before `limit` of the
   // first `size` bytes of the batch, as far as they are whole, stopping at a

@@ -115,9 +115,7 @@ class FileDecoder {
       const auto size = static_cast<std::size_t>(chunk->readSize());
       const bool shortRead = size < chunk->readLength();
       const auto begin = static_cast<std::size_t>(next - start);
-      if (!chunk->framedOnWorker() || chunk->framedBegin() != begin) {
-        (void)chunk->Frame(std::min(begin, size),
-                           shortRead ? size : pipeline_.batchBytes(), size);
+      if (!chunk->FramedFrom(begin, pipeline_.batchBytes())) {
         chunk->Run();
       }
       WriteAround(out_, chunk->output().data(), chunk->output().size());
