@@ -8,7 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
 install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/moxlog
   ${LIBDIR}/libmoxtrace.so ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake
-  ${LIBDIR}/pkgconfig/moxtrace.pc)
+  ${LIBDIR}/pkgconfig/moxtrace.pc share/man/man1/moxlog.1 share/doc/moxtrace/report-rules.md)
 
 set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 

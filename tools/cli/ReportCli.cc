@@ -46,7 +46,7 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
       "\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY. Values that "
       "a source does not hold (a record has no working record, no time and most sample "
       "counts) and values that hold no data are null in JSON and \\N in CSV. Findings "
-      "and their thresholds: doc/report-rules.md.");
+      "and their thresholds: " MOXTRACE_RULES_PATH " (man moxlog for the rest).");
   return report;
 }
 
