@@ -1,10 +1,10 @@
 // Appending records, counting the lost ones and saying so in the log.
 #include "trace/RecordAppend.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "trace/LogRecord.h"
+#include "trace/Notes.h"
 #include "trace/Rotation.h"
 #include "trace/TailRepair.h"
 
@@ -67,10 +67,8 @@ void CountLostRecord(OpenLog& openLog) {
 bool AppendLostRecords(OpenLog& openLog) {
   char message[kMessageBufferSize];
   FormatLostRecordsMessage(openLog.lostRecords, openLog.lostReason, message);
-  char line[kMaxTraceLine + 1];
-  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
   uint8_t bytes[kMaxRecordSize];
-  const std::size_t size = EncodeRecord(line, length, openLog.key, bytes);
+  const std::size_t size = EncodeNoteRecord(message, openLog.key, bytes);
   if (!AppendOrRemember(openLog, bytes, size)) {
     return false;
   }
@@ -100,9 +98,7 @@ const char* WriteErrorText(platform::WriteError error) {
 
 void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                               char (&message)[kMessageBufferSize]) {
-  (void)std::snprintf(message, sizeof message, "%s%lu records lost: %s",
-                      kLostRecordsPrefix, static_cast<unsigned long>(count),
-                      WriteErrorText(error));
+  FormatLostRecordsNote(count, WriteErrorText(error), message);
 }
 
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {

@@ -16,15 +16,11 @@
 
 namespace moxtrace::trace {
 
-// The message of a lost-records record is "MoxTrace: <n> records lost:
-// <reason>", n in decimal; a reader finds them by this prefix, which no
-// message of the host is expected to start with.
-inline constexpr const char* kLostRecordsPrefix = "MoxTrace: ";
-
 // The reason's text, the same on every platform (the POSIX wording).
 const char* WriteErrorText(platform::WriteError error);
 
-// Forms the lost-records message for `count` records lost through `error`.
+// Forms the lost-records note (trace/Notes.h) for `count` records lost
+// through `error`.
 void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                               char (&message)[kMessageBufferSize]);
 

@@ -11,23 +11,20 @@
 
 #include "platform/Platform.h"
 #include "trace/ModuleTable.h"
-#include "trace/RecordAppend.h"
+#include "trace/Notes.h"
 #include "trace/TraceLine.h"
 
 namespace moxtrace::trace {
 namespace {
 
-constexpr const char* kRotationWord = "rotation ";
 // The longest a stream waits for another stream's rotation of its file.
 constexpr std::uint64_t kRotationWaitUs = 20000;
 
 // A record of the library's own, straight to `file`: nothing of the lost-
 // records bookkeeping, which belongs to the host's records.
 void AppendNote(platform::AppendFile& file, const LogKey& key, const char* message) {
-  char line[kMaxTraceLine + 1];
-  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
   uint8_t bytes[kMaxRecordSize];
-  const std::size_t size = EncodeRecord(line, length, key, bytes);
+  const std::size_t size = EncodeNoteRecord(message, key, bytes);
   (void)file.Append(bytes, size);
 }
 
@@ -49,7 +46,7 @@ const char* StopReason(platform::RenameResult result) {
 void Stop(OpenLog& openLog, const char* reason) {
   openLog.rotationState.stopped = true;
   char message[kMessageBufferSize];
-  FormatRotationStoppedMessage(reason, message);
+  FormatRotationStoppedNote(reason, message);
   AppendNote(*openLog.stream, openLog.key, message);
 }
 
@@ -173,7 +170,7 @@ void Rotate(OpenLog& openLog, std::size_t size) {
   openLog.stream = platform::OpenAppendFile(openLog.path);
   if (openLog.stream) {
     char message[kMessageBufferSize];
-    FormatRotationMessage(sequence, message);
+    FormatRotationNote(sequence, message);
     AppendNote(*openLog.stream, openLog.key, message);
     if (!openLog.stream->Size(&state.knownSize)) {
       state.knownSize = 0;
@@ -186,39 +183,6 @@ void Rotate(OpenLog& openLog, std::size_t size) {
 
 std::string RotatedPath(const std::string& path, int n) {
   return path + '.' + static_cast<char>('0' + n);
-}
-
-void FormatRotationMessage(std::uint64_t sequence, char (&message)[kMessageBufferSize]) {
-  (void)std::snprintf(message, sizeof message, "%s%s%llu", kLostRecordsPrefix,
-                      kRotationWord, static_cast<unsigned long long>(sequence));
-}
-
-std::uint64_t RotationSequenceOf(const std::string& line) {
-  const std::size_t at = line.find('\t');
-  if (at == std::string::npos) {
-    return 0;
-  }
-  const std::string_view text = std::string_view(line).substr(at + 1);
-  const std::size_t prefix = std::strlen(kLostRecordsPrefix);
-  const std::size_t word = std::strlen(kRotationWord);
-  if (text.substr(0, prefix) != kLostRecordsPrefix ||
-      text.substr(prefix, word) != kRotationWord) {
-    return 0;
-  }
-  std::uint64_t sequence = 0;
-  for (const char c : text.substr(prefix + word)) {
-    if (c < '0' || c > '9' || sequence > (UINT64_MAX - 9) / 10) {
-      break;
-    }
-    sequence = sequence * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return sequence;
-}
-
-void FormatRotationStoppedMessage(const char* reason,
-                                  char (&message)[kMessageBufferSize]) {
-  (void)std::snprintf(message, sizeof message, "%srotation stopped: %s",
-                      kLostRecordsPrefix, reason);
 }
 
 void BeforeAppend(OpenLog& openLog, std::size_t size) {

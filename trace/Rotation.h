@@ -41,20 +41,6 @@ struct RotationState {
 // The path of the rotated file `n` (1 to 9): "<path>.<n>".
 std::string RotatedPath(const std::string& path, int n);
 
-// The message of the record that begins a file after a rotation:
-// "MoxTrace: rotation <sequence>", the sequence in decimal; it counts the
-// rotations of this log, 1 for the first.
-void FormatRotationMessage(std::uint64_t sequence, char (&message)[kMessageBufferSize]);
-
-// The sequence that a log's first trace line names, or 0 when it is no
-// rotation record.
-std::uint64_t RotationSequenceOf(const std::string& line);
-
-// The message of the record that says why this stream no longer rotates:
-// "MoxTrace: rotation stopped: <reason>".
-void FormatRotationStoppedMessage(const char* reason,
-                                  char (&message)[kMessageBufferSize]);
-
 // Called before a record of `size` bytes is appended to a capped module:
 // counts, and when a check is due looks at the file, follows a rotation
 // made by another stream and rotates the file when the record would take it

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "trace/Coding.h"
-#include "trace/RecordAppend.h"
+#include "trace/Notes.h"
 #include "trace/TornRecordProof.h"
 
 namespace moxtrace::trace {
@@ -82,20 +82,6 @@ TailCheck Unknown(bool damageBefore) {
   TailCheck check;
   check.damageBefore = damageBefore;
   return check;
-}
-
-// Decimal digits of `v` into `text` (room for 21 characters).
-void Decimal(std::uint64_t v, char (&text)[21]) {
-  char reversed[20];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    text[i] = reversed[count - 1 - i];
-  }
-  text[count] = '\0';
 }
 
 bool WholeAppend(platform::AppendFile& file, const void* data, std::size_t n,
@@ -191,38 +177,16 @@ TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey
   return check;
 }
 
-void FormatTornRecordMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size,
-                             char (&message)[kMessageBufferSize]) {
-  char atText[21];
-  char writtenText[21];
-  char sizeText[21];
-  Decimal(at, atText);
-  Decimal(written, writtenText);
-  Decimal(size, sizeText);
-  (void)std::snprintf(
-      message, sizeof message,
-      "%storn record at offset %s completed (%s of %s bytes were written)",
-      kLostRecordsPrefix, atText, writtenText, sizeText);
-}
-
-std::size_t EncodeTornRecordNote(std::uint64_t at, std::uint32_t written,
-                                 std::uint32_t size, const LogKey& key,
-                                 uint8_t (&record)[kMaxRecordSize]) {
-  char message[kMessageBufferSize];
-  FormatTornRecordMessage(at, written, size, message);
-  char line[kMaxTraceLine + 1];
-  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
-  return EncodeRecord(line, length, key, record);
-}
-
 namespace {
 
 // The completion and the note in one buffer: one append, so that no other
 // record and no kill can come between them.
 std::string MendBytes(const std::string& completion, std::uint64_t at,
                       std::uint32_t written, std::uint32_t size, const LogKey& key) {
+  char message[kMessageBufferSize];
+  FormatTornRecordNote(at, written, size, message);
   uint8_t note[kMaxRecordSize];
-  const std::size_t noteSize = EncodeTornRecordNote(at, written, size, key, note);
+  const std::size_t noteSize = EncodeNoteRecord(message, key, note);
   std::string bytes = completion;
   bytes.append(reinterpret_cast<const char*>(note), noteSize);
   return bytes;

@@ -4,7 +4,7 @@
 // the rest of its claimed length (zeros), so that the records appended after
 // it can be read by the framing again. The torn record then stands as one
 // record that fails decipherment, and a note record of the library's own
-// says so. Nothing already in the file is ever removed or changed.
+// (trace/Notes.h) says so. Nothing already in the file is ever removed or changed.
 #ifndef MOXTRACE_TRACE_TAILREPAIR_H_
 #define MOXTRACE_TRACE_TAILREPAIR_H_
 
@@ -67,18 +67,6 @@ struct TailCheck {
 // after it: not completed. Anything else gives kUnknown or kWhole. Pure,
 // for tests and fuzzers.
 TailCheck CheckTail(std::string_view tail, std::uint64_t tailStart, const LogKey& key);
-
-// The message of the note that follows a completed record:
-// "MoxTrace: torn record at offset <at> completed (<written> of <size> bytes
-// were written)", numbers in decimal.
-void FormatTornRecordMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size,
-                             char (&message)[kMessageBufferSize]);
-
-// The note as a whole record under `key`, stamped with the time of this
-// moment; returns its size.
-std::size_t EncodeTornRecordNote(std::uint64_t at, std::uint32_t written,
-                                 std::uint32_t size, const LogKey& key,
-                                 uint8_t (&record)[kMaxRecordSize]);
 
 enum class RepairResult {
   kWhole,      // nothing torn at the end

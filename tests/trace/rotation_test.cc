@@ -14,6 +14,7 @@
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "trace/ModuleTable.h"
+#include "trace/Notes.h"
 #include "trace/RotationPolicy.h"
 
 namespace moxtrace::testing {
@@ -67,6 +68,53 @@ class Rotation : public TraceLogTest {
     return messages;
   }
 };
+
+// Each note reads back as what it was formed from, whole trace line or bare
+// message, and a line that differs anywhere in its fixed words is no note.
+TEST(Notes, FormedNotesParseBackAndOthersDoNot) {
+  char message[trace::kMessageBufferSize];
+  trace::FormatRotationNote(18446744073709551615ull, message);
+  EXPECT_STREQ(message, "MoxTrace: rotation 18446744073709551615");
+  EXPECT_EQ(trace::RotationSequenceOf(std::string("[01:02:03:004]\t") + message + "\n"),
+            18446744073709551615ull);
+  trace::FormatLostRecordsNote(4294967295u, "Short write", message);
+  std::uint32_t count = 0;
+  EXPECT_TRUE(trace::ParseLostRecordsNote(message, &count));
+  EXPECT_EQ(count, 4294967295u);
+  trace::FormatTornRecordNote(5ull << 30, 3, 28, message);
+  std::uint64_t at = 0;
+  std::uint32_t written = 0;
+  std::uint32_t size = 0;
+  EXPECT_TRUE(trace::ParseTornRecordNote(message, &at, &written, &size));
+  EXPECT_EQ(at, 5ull << 30);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(size, 28u);
+  std::string_view reason;
+  trace::FormatRotationStoppedNote("permission denied", message);
+  EXPECT_TRUE(trace::ParseRotationStoppedNote(message, &reason));
+  EXPECT_EQ(reason, "permission denied");
+  EXPECT_FALSE(trace::ParseRotationPutOffNote(message, &reason));
+  trace::FormatRotationPutOffNote("lock held", message);
+  EXPECT_TRUE(trace::ParseRotationPutOffNote(message, &reason));
+  EXPECT_EQ(reason, "lock held");
+  trace::FormatRecordRefusedNote("lock held", message);
+  EXPECT_STREQ(message, "MoxTrace: record refused: lock held");
+
+  for (const char* other :
+       {"rotation 5", "MoxTrace: rotation ", "MoxTrace: rotation 5x",
+        "MoxTrace: rotation 18446744073709551616", "moxtrace: rotation 5",
+        "[01:02:03:004]\tMoxTrace:rotation 5"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(trace::RotationSequenceOf(other), 0u);
+    EXPECT_FALSE(trace::ParseLostRecordsNote(other, &count));
+    EXPECT_FALSE(trace::ParseTornRecordNote(other, &at, &written, &size));
+  }
+  EXPECT_FALSE(
+      trace::ParseLostRecordsNote("MoxTrace: 4294967296 records lost: x", &count));
+  EXPECT_FALSE(trace::ParseTornRecordNote(
+      "MoxTrace: torn record at offset 1 completed (2 of 3 bytes)", &at, &written,
+      &size));
+}
 
 TEST_F(Rotation, KeysAndTheirBadValues) {
   const struct {

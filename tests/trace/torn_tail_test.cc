@@ -13,6 +13,7 @@
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "trace/LogRecord.h"
+#include "trace/Notes.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::testing {
@@ -196,11 +197,11 @@ TEST(TailCheck, OnlyTheWindowCounts) {
 
 TEST(TornRecordNote, FixedWording) {
   char message[trace::kMessageBufferSize];
-  trace::FormatTornRecordMessage(81920, 64, 536, message);
+  trace::FormatTornRecordNote(81920, 64, 536, message);
   EXPECT_STREQ(message,
                "MoxTrace: torn record at offset 81920 completed (64 of 536 bytes "
                "were written)");
-  trace::FormatTornRecordMessage(5ull << 30, 3, 28, message);
+  trace::FormatTornRecordNote(5ull << 30, 3, 28, message);
   EXPECT_STREQ(message,
                "MoxTrace: torn record at offset 5368709120 completed (3 of 28 "
                "bytes were written)");

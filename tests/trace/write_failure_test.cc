@@ -26,6 +26,7 @@
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "platform/Platform.h"
+#include "trace/Notes.h"
 #include "trace/RecordAppend.h"
 #include "trace/TailRepair.h"
 
@@ -84,7 +85,7 @@ std::uint32_t RecordSize(const std::string& message) {
 
 std::string TornMessage(std::uint64_t at, std::uint32_t written, std::uint32_t size) {
   char message[trace::kMessageBufferSize];
-  trace::FormatTornRecordMessage(at, written, size, message);
+  trace::FormatTornRecordNote(at, written, size, message);
   return message;
 }
 

@@ -1,0 +1,174 @@
+// Building and reading the library's own notes.
+#include "trace/Notes.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "platform/Platform.h"
+
+namespace moxtrace::trace {
+namespace {
+
+constexpr std::string_view kLostWord = " records lost: ";
+constexpr std::string_view kTornWord = "torn record at offset ";
+constexpr std::string_view kRotationWord = "rotation ";
+constexpr std::string_view kStoppedWord = "rotation stopped: ";
+constexpr std::string_view kPutOffWord = "rotation put off: ";
+constexpr std::string_view kRefusedWord = "record refused: ";
+
+// Prefix, word and text, cut to the buffer.
+void FormatWithWord(std::string_view word, const char* text,
+                    char (&message)[kMessageBufferSize]) {
+  (void)std::snprintf(message, sizeof message, "%.*s%.*s%s",
+                      static_cast<int>(kNotePrefix.size()), kNotePrefix.data(),
+                      static_cast<int>(word.size()), word.data(), text);
+}
+
+// The message without the line feed that ends a trace line.
+std::string_view Body(std::string_view line) {
+  std::string_view message = NoteMessageOf(line);
+  if (!message.empty() && message.back() == '\n') {
+    message.remove_suffix(1);
+  }
+  return message;
+}
+
+// Takes `word` off the front of `text`.
+bool Skip(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) {
+    return false;
+  }
+  text.remove_prefix(word.size());
+  return true;
+}
+
+// Takes a decimal number of at least one digit, no larger than `most`, off
+// the front of `text`.
+bool Number(std::string_view& text, std::uint64_t most, std::uint64_t* value) {
+  std::size_t at = 0;
+  std::uint64_t v = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (v > (most - digit) / 10) {
+      return false;
+    }
+    v = v * 10 + digit;
+    ++at;
+  }
+  if (at == 0) {
+    return false;
+  }
+  text.remove_prefix(at);
+  *value = v;
+  return true;
+}
+
+bool ParseReason(std::string_view line, std::string_view word, std::string_view* reason) {
+  std::string_view text = Body(line);
+  if (!Skip(text, kNotePrefix) || !Skip(text, word)) {
+    return false;
+  }
+  *reason = text;
+  return true;
+}
+
+}  // namespace
+
+void FormatLostRecordsNote(std::uint32_t count, const char* reason,
+                           char (&message)[kMessageBufferSize]) {
+  (void)std::snprintf(message, sizeof message, "%.*s%lu%.*s%s",
+                      static_cast<int>(kNotePrefix.size()), kNotePrefix.data(),
+                      static_cast<unsigned long>(count),
+                      static_cast<int>(kLostWord.size()), kLostWord.data(), reason);
+}
+
+void FormatTornRecordNote(std::uint64_t at, std::uint32_t written, std::uint32_t size,
+                          char (&message)[kMessageBufferSize]) {
+  (void)std::snprintf(
+      message, sizeof message, "%.*s%.*s%llu completed (%lu of %lu bytes were written)",
+      static_cast<int>(kNotePrefix.size()), kNotePrefix.data(),
+      static_cast<int>(kTornWord.size()), kTornWord.data(),
+      static_cast<unsigned long long>(at), static_cast<unsigned long>(written),
+      static_cast<unsigned long>(size));
+}
+
+void FormatRotationNote(std::uint64_t sequence, char (&message)[kMessageBufferSize]) {
+  char number[24];
+  (void)std::snprintf(number, sizeof number, "%llu",
+                      static_cast<unsigned long long>(sequence));
+  FormatWithWord(kRotationWord, number, message);
+}
+
+void FormatRotationStoppedNote(const char* reason, char (&message)[kMessageBufferSize]) {
+  FormatWithWord(kStoppedWord, reason, message);
+}
+
+void FormatRotationPutOffNote(const char* reason, char (&message)[kMessageBufferSize]) {
+  FormatWithWord(kPutOffWord, reason, message);
+}
+
+void FormatRecordRefusedNote(const char* reason, char (&message)[kMessageBufferSize]) {
+  FormatWithWord(kRefusedWord, reason, message);
+}
+
+std::size_t EncodeNoteRecord(const char* message, const LogKey& key,
+                             std::uint8_t (&record)[kMaxRecordSize]) {
+  char line[kMaxTraceLine + 1];
+  const std::size_t length = FormatTraceLine(platform::CurrentLocalTime(), message, line);
+  return EncodeRecord(line, length, key, record);
+}
+
+std::string_view NoteMessageOf(std::string_view line) {
+  return HasTraceLinePrefixShape(line) ? line.substr(kTraceLinePrefixLength) : line;
+}
+
+std::uint64_t RotationSequenceOf(std::string_view line) {
+  std::string_view text = Body(line);
+  std::uint64_t sequence = 0;
+  if (!Skip(text, kNotePrefix) || !Skip(text, kRotationWord) ||
+      !Number(text, std::numeric_limits<std::uint64_t>::max(), &sequence) ||
+      !text.empty()) {
+    return 0;
+  }
+  return sequence;
+}
+
+bool ParseLostRecordsNote(std::string_view line, std::uint32_t* count) {
+  std::string_view text = Body(line);
+  std::uint64_t n = 0;
+  if (!Skip(text, kNotePrefix) || !Number(text, UINT32_MAX, &n) ||
+      !Skip(text, kLostWord)) {
+    return false;
+  }
+  *count = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+bool ParseTornRecordNote(std::string_view line, std::uint64_t* at, std::uint32_t* written,
+                         std::uint32_t* size) {
+  std::string_view text = Body(line);
+  std::uint64_t a = 0;
+  std::uint64_t w = 0;
+  std::uint64_t s = 0;
+  if (!Skip(text, kNotePrefix) || !Skip(text, kTornWord) ||
+      !Number(text, std::numeric_limits<std::uint64_t>::max(), &a) ||
+      !Skip(text, " completed (") || !Number(text, UINT32_MAX, &w) ||
+      !Skip(text, " of ") || !Number(text, UINT32_MAX, &s) ||
+      !Skip(text, " bytes were written)") || !text.empty()) {
+    return false;
+  }
+  *at = a;
+  *written = static_cast<std::uint32_t>(w);
+  *size = static_cast<std::uint32_t>(s);
+  return true;
+}
+
+bool ParseRotationStoppedNote(std::string_view line, std::string_view* reason) {
+  return ParseReason(line, kStoppedWord, reason);
+}
+
+bool ParseRotationPutOffNote(std::string_view line, std::string_view* reason) {
+  return ParseReason(line, kPutOffWord, reason);
+}
+
+}  // namespace moxtrace::trace
