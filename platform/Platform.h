@@ -142,7 +142,11 @@ class AppendFile {
 
 // nullptr when the file cannot be opened or is not a regular file (a FIFO,
 // a device or a directory at the path is refused without blocking).
-std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path);
+// kExisting opens only a file that is there already: a stream that follows a
+// rotation never creates the new file, which begins with its rotation record.
+enum class AppendOpen { kCreate, kExisting };
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path,
+                                           AppendOpen open = AppendOpen::kCreate);
 
 // Waits about a millisecond (on Windows up to a timer period), for the
 // bounded waits of the trace log.
@@ -173,6 +177,16 @@ enum class RenameResult {
 // Renames `from` to `to`, replacing a file at `to` (which is then removed:
 // the one removal the library makes, of the oldest rotated log).
 RenameResult RenameReplacing(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` only when nothing is at `to` (kInTheWay when
+// something is), in one step: nothing else can come in between.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+
+// Removes the file (or the symbolic link, never what it names) at `path`;
+// false when nothing was removed. Used only for rotated logs beyond the
+// kept count, oldest first, and for a new log file that a rotation could not
+// put in place.
+bool RemoveFile(const std::string& path);
 
 // Test seam: a clock that stands in for the system's local time and tick
 // counter while it is installed.

@@ -15,6 +15,7 @@
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
+#include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 
@@ -114,6 +115,12 @@ int OpenModule(int module) {
   // appended after it, so a torn tail proven ours is completed first (only
   // when no other stream has the file open). Nothing in the file changes.
   RepairTornTail(*stream, key);
+  // So are those of a capped log's rotated files, which a rotation may have
+  // moved away torn while another stream had them open.
+  const RotationPolicy rotation = ReadRotationPolicy(*config, section);
+  if (rotation.capBytes != 0) {
+    MendRotatedTails(path, key);
+  }
 
   // Without memory for the record the stream is closed again and the
   // module stays closed.
@@ -123,7 +130,7 @@ int OpenModule(int module) {
   }
   openLog->stream = std::move(stream);
   openLog->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
-  openLog->rotation = ReadRotationPolicy(*config, section);
+  openLog->rotation = rotation;
   openLog->path = std::move(path);
   openLog->key = key;
   InstallOpenModule(module, std::move(openLog));

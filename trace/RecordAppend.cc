@@ -103,9 +103,12 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
   // A capped log may be rotated first, so that the record goes wholly into
-  // one file; without a cap this costs one comparison.
-  if (openLog.rotation.capBytes != 0) {
-    BeforeAppend(openLog, size);
+  // one file; without a cap this costs one comparison. While no file can be
+  // had at the log's path, the record is lost and counted.
+  if (openLog.rotation.capBytes != 0 && !BeforeAppend(openLog, size)) {
+    NoteFailure(openLog, platform::WriteError::kOther);
+    CountLostRecord(openLog);
+    return false;
   }
   // A torn record of this stream is completed first, so that the framing is
   // whole again before anything else goes in. While the note of earlier

@@ -50,10 +50,24 @@ void Stop(OpenLog& openLog, const char* reason) {
   AppendNote(*openLog.stream, openLog.key, message);
 }
 
+// No file can be had at the path (a directory made there, a file that may
+// not be opened): the stream's file has been moved away and is past its
+// cap, so records are refused until a look finds a file at the path again.
+// The first refusal of a stretch says why, in the file the stream has.
+void Block(OpenLog& openLog, const char* reason) {
+  RotationState& state = openLog.rotationState;
+  if (!state.blocked) {
+    state.blocked = true;
+    char message[kMessageBufferSize];
+    FormatRotationStoppedNote(reason, message);
+    AppendNote(*openLog.stream, openLog.key, message);
+  }
+}
+
 // The sequence of the rotation that began the file, 0 when none did (the
-// log's first file, or one begun under another key). A stream that opened
-// the path at the moment of that rotation may have put records before the
-// rotation record, so the first few records are looked at.
+// log's first file, or one begun under another key). Files written before
+// the rotation record was always first may have records of other streams
+// before it, so the first few records are looked at.
 std::uint64_t SequenceOfFile(platform::AppendFile& file, const LogKey& key) {
   constexpr std::size_t kLookedAt = 4 * kMaxRecordSize;
   std::uint64_t size = 0;
@@ -77,23 +91,112 @@ std::uint64_t SequenceOfFile(platform::AppendFile& file, const LogKey& key) {
   return 0;
 }
 
-// Opens the path again after another stream rotated this one's file away,
-// at once: every record appended to the old file from now on would take it
-// further past its cap. Should the rotating stream not have begun the new
-// file yet, this one creates it, and its record comes before the rotation
-// record (which is why SequenceOfFile looks past the first record).
-void Reopen(OpenLog& openLog) {
-  std::unique_ptr<platform::AppendFile> fresh = platform::OpenAppendFile(openLog.path);
-  if (fresh) {
-    openLog.stream = std::move(fresh);
+// The sequence that the file at place `from` of the set (0: NAME, n:
+// NAME.<n>) stands for: that of the first file from there on, towards the
+// oldest, that names one, counted on by each file there is in between (a
+// file begun without its record, after a kill, still counts as a rotation).
+// `name` is the stream on NAME when place 0 is asked for. 0 when no file
+// names one: the log has not been rotated, or its numbered files are gone.
+std::uint64_t SequenceOfSet(const std::string& path, const LogKey& key, int from,
+                            platform::AppendFile* name) {
+  std::uint64_t filesBetween = 0;
+  for (int n = from; n <= kMaxKeep; ++n) {
+    std::uint64_t sequence = 0;
+    if (n == 0) {
+      if (name == nullptr) {
+        continue;
+      }
+      sequence = SequenceOfFile(*name, key);
+    } else {
+      const std::unique_ptr<platform::AppendFile> file =
+          platform::PathExists(RotatedPath(path, n))
+              ? platform::OpenAppendFile(RotatedPath(path, n),
+                                         platform::AppendOpen::kExisting)
+              : nullptr;
+      if (!file) {
+        continue;
+      }
+      sequence = SequenceOfFile(*file, key);
+    }
+    if (sequence != 0) {
+      return sequence + filesBetween;
+    }
+    ++filesBetween;
   }
+  return 0;
+}
+
+// The new file of a rotation, made under a name of its own ("<path>.0",
+// which is no member of the set) and begun with its rotation record, so
+// that the record is the first of the file whoever opens it once it is at
+// the path. nullptr when it cannot be made or the record does not go in.
+std::unique_ptr<platform::AppendFile> PrepareNewFile(const std::string& path,
+                                                     const LogKey& key,
+                                                     std::uint64_t sequence) {
+  const std::string newPath = RotatedPath(path, 0);
+  // What a rotation killed before its last step left there.
+  (void)platform::RemoveFile(newPath);
+  std::unique_ptr<platform::AppendFile> fresh =
+      platform::OpenAppendFile(newPath, platform::AppendOpen::kCreate);
+  if (!fresh) {
+    return nullptr;
+  }
+  char message[kMessageBufferSize];
+  FormatRotationNote(sequence, message);
+  uint8_t bytes[kMaxRecordSize];
+  const std::size_t size = EncodeNoteRecord(message, key, bytes);
+  const platform::WriteResult result = fresh->Append(bytes, size);
+  if (result.written != size || result.error != platform::WriteError::kNone) {
+    fresh.reset();
+    (void)platform::RemoveFile(newPath);
+    return nullptr;
+  }
+  return fresh;
+}
+
+// Puts the prepared file at the path, where nothing may be. Should a file
+// be there after all (another process's first open made it in between), the
+// prepared one goes and the rotation record is appended to that file.
+// nullptr, with the reason in `*placed`, when no file can be had there.
+std::unique_ptr<platform::AppendFile> PlaceNewFile(
+    const std::string& path, const LogKey& key, std::uint64_t sequence,
+    std::unique_ptr<platform::AppendFile> fresh, platform::RenameResult* placed) {
+  const std::string newPath = RotatedPath(path, 0);
+  *placed = platform::RenameNoReplace(newPath, path);
+  if (*placed == platform::RenameResult::kDone) {
+    return fresh;
+  }
+  // Closed first: Windows keeps the name of a file deleted while open.
+  fresh.reset();
+  (void)platform::RemoveFile(newPath);
+  std::unique_ptr<platform::AppendFile> there =
+      platform::OpenAppendFile(path, platform::AppendOpen::kExisting);
+  if (there) {
+    char message[kMessageBufferSize];
+    FormatRotationNote(sequence, message);
+    AppendNote(*there, key, message);
+  }
+  return there;
 }
 
 // Moves NAME.<n-1> to NAME.<n> down to NAME to NAME.1, under the rotation
-// lock. Only the files up to the first free place move, so that a rotation
-// refused part-way and tried again never moves (or removes) more than one
-// rotation does; the oldest is replaced only when every place is taken.
+// lock. The rotated files beyond this stream's kept count (left by a stream
+// that keeps more) go first, the oldest first, so that whatever the kept
+// counts of the streams sharing the log, and wherever a kill stops this,
+// what stays is one unbroken stretch of the history ending with the newest
+// record. Only the files up to the first free place then move, so that a
+// rotation refused part-way and tried again never moves (or removes) more
+// than one rotation does; the oldest kept is replaced only when every place
+// is taken.
 platform::RenameResult MoveFilesUp(const std::string& path, int keep) {
+  for (int n = kMaxKeep; n > keep; --n) {
+    const std::string older = RotatedPath(path, n);
+    if (platform::PathExists(older) && !platform::RemoveFile(older)) {
+      // Left in place, it would stand beyond a gap.
+      return platform::PathExists(older) ? platform::RenameResult::kNoAccess
+                                         : platform::RenameResult::kDone;
+    }
+  }
   int free = 1;
   while (free < keep && platform::PathExists(RotatedPath(path, free))) {
     ++free;
@@ -109,6 +212,75 @@ platform::RenameResult MoveFilesUp(const std::string& path, int keep) {
   return platform::RenameReplacing(path, RotatedPath(path, 1));
 }
 
+// Another stream is rotating this one's file. Every record appended
+// meanwhile would take the moved file further past its cap, so this one
+// waits a little (as long as any lock wait of the library, 20 ms at most)
+// for the path to name the new file, and opens it. Should the wait run out,
+// the stream goes on in its file until its next look.
+void WaitForNewFile(OpenLog& openLog) {
+  const std::uint64_t start = platform::MonotonicMicroseconds();
+  platform::FileIdentity atPath;
+  while (platform::MonotonicMicroseconds() - start < kRotationWaitUs) {
+    platform::PauseBriefly();
+    if (platform::PathIdentity(openLog.path, &atPath) &&
+        atPath != openLog.stream->Identity()) {
+      if (std::unique_ptr<platform::AppendFile> fresh =
+              platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting)) {
+        openLog.stream = std::move(fresh);
+      }
+      return;
+    }
+  }
+}
+
+// A stream's file is no longer at the path. Opens the file that is there
+// now, at once: every record appended to the old file from now on would
+// take it further past its cap. A stream never creates the new file of
+// another's rotation (it begins with its rotation record): with nothing at
+// the path while a rotation holds the lock, it waits for the new file as
+// when it finds the lock taken at its own rotation. With nothing there and the lock free
+// (a rotation killed between its last rename and its new file, the file removed by hand),
+// it makes the new file itself. False when records must be refused: something that is no
+// file this stream can open stands at the path.
+bool FollowPath(OpenLog& openLog) {
+  RotationState& state = openLog.rotationState;
+  platform::FileIdentity atPath;
+  if (platform::PathIdentity(openLog.path, &atPath) &&
+      atPath == openLog.stream->Identity()) {
+    state.blocked = false;
+    return true;
+  }
+  std::unique_ptr<platform::AppendFile> fresh =
+      platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting);
+  if (!fresh && !platform::PathExists(openLog.path)) {
+    platform::AppendFile& old = *openLog.stream;
+    if (!old.CanLock()) {
+      return !state.blocked;
+    }
+    if (!old.TryLockRotation()) {
+      WaitForNewFile(openLog);
+      return !state.blocked;
+    }
+    const std::uint64_t sequence =
+        std::max(SequenceOfFile(old, openLog.key),
+                 SequenceOfSet(openLog.path, openLog.key, 1, nullptr)) +
+        1;
+    platform::RenameResult placed = platform::RenameResult::kFailed;
+    if (std::unique_ptr<platform::AppendFile> made =
+            PrepareNewFile(openLog.path, openLog.key, sequence)) {
+      fresh = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made), &placed);
+    }
+    old.ReleaseRotation();
+  }
+  if (!fresh) {
+    Block(openLog, "no file can be opened at the log's path");
+    return false;
+  }
+  openLog.stream = std::move(fresh);
+  state.blocked = false;
+  return true;
+}
+
 void Rotate(OpenLog& openLog, std::size_t size) {
   RotationState& state = openLog.rotationState;
   // The old stream stays open until the lock on it is released.
@@ -121,21 +293,8 @@ void Rotate(OpenLog& openLog, std::size_t size) {
     }
   };
   if (!old->TryLockRotation()) {
-    // Another stream is rotating it. Every record appended meanwhile would
-    // take the moved file further past its cap, so this one waits a little
-    // (as long as any lock wait of the library, 20 ms at most) for the path
-    // to name the new file, and opens it.
     openLog.stream = std::move(old);
-    const std::uint64_t start = platform::MonotonicMicroseconds();
-    platform::FileIdentity atPath;
-    while (platform::MonotonicMicroseconds() - start < kRotationWaitUs) {
-      platform::PauseBriefly();
-      if (!platform::PathIdentity(openLog.path, &atPath) ||
-          atPath != openLog.stream->Identity()) {
-        Reopen(openLog);
-        return;
-      }
-    }
+    WaitForNewFile(openLog);
     return;
   }
   // Looked at again under the lock: another stream may have rotated the
@@ -152,9 +311,20 @@ void Rotate(OpenLog& openLog, std::size_t size) {
     Stop(openLog, StopReason(platform::RenameResult::kTooLong));
     return;
   }
-  const std::uint64_t sequence = SequenceOfFile(*old, openLog.key) + 1;
+  // The new file first, with its record: should it not be had, nothing has
+  // moved, and the rotation is tried again at a later check.
+  const std::uint64_t sequence =
+      SequenceOfSet(openLog.path, openLog.key, 0, old.get()) + 1;
+  std::unique_ptr<platform::AppendFile> fresh =
+      PrepareNewFile(openLog.path, openLog.key, sequence);
+  if (!fresh) {
+    restore();
+    return;
+  }
   const platform::RenameResult moved = MoveFilesUp(openLog.path, openLog.rotation.keep);
   if (moved != platform::RenameResult::kDone) {
+    fresh.reset();
+    (void)platform::RemoveFile(RotatedPath(openLog.path, 0));
     restore();
     // Refused for now (a handle without share-delete, say): tried again at
     // a later check, with nothing lost. Anything else stops rotation.
@@ -164,19 +334,24 @@ void Rotate(OpenLog& openLog, std::size_t size) {
     }
     return;
   }
-  // The new file, begun with the rotation record. Should it not open, this
-  // stream goes on in the old file (now NAME.1) and opens the path at its
-  // next check.
-  openLog.stream = platform::OpenAppendFile(openLog.path);
+  platform::RenameResult placed = platform::RenameResult::kFailed;
+  openLog.stream =
+      PlaceNewFile(openLog.path, openLog.key, sequence, std::move(fresh), &placed);
+  // The file just rotated is complete to its end if it can be: a torn tail
+  // that a killed stream left would otherwise stay torn in NAME.1.
+  (void)RepairTornTail(*old, openLog.key);
   if (openLog.stream) {
-    char message[kMessageBufferSize];
-    FormatRotationNote(sequence, message);
-    AppendNote(*openLog.stream, openLog.key, message);
     if (!openLog.stream->Size(&state.knownSize)) {
       state.knownSize = 0;
     }
+    restore();
+    return;
   }
+  // Nothing can be a file at the path (a directory made there, no
+  // permission): the stream stays with the moved file, past its cap, and
+  // refuses records until a later check finds a file there.
   restore();
+  Block(openLog, StopReason(placed));
 }
 
 }  // namespace
@@ -185,38 +360,56 @@ std::string RotatedPath(const std::string& path, int n) {
   return path + '.' + static_cast<char>('0' + n);
 }
 
-void BeforeAppend(OpenLog& openLog, std::size_t size) {
+void MendRotatedTails(const std::string& path, const LogKey& key) {
+  for (int n = 1; n <= kMaxKeep; ++n) {
+    const std::string rotated = RotatedPath(path, n);
+    if (!platform::PathExists(rotated)) {
+      continue;
+    }
+    const std::unique_ptr<platform::AppendFile> file =
+        platform::OpenAppendFile(rotated, platform::AppendOpen::kExisting);
+    if (file) {
+      (void)RepairTornTail(*file, key);
+    }
+  }
+}
+
+bool BeforeAppend(OpenLog& openLog, std::size_t size) {
   RotationState& state = openLog.rotationState;
   const std::uint64_t cap = openLog.rotation.capBytes;
-  if (cap == 0 || state.stopped) {
-    return;
+  if (cap == 0 || (state.stopped && !state.blocked)) {
+    return true;
   }
-  // The count alone decides whether the file system is asked at all.
+  // The count alone decides whether the file system is asked at all; a
+  // stream that refuses records looks again only every kRecheckMs.
   const std::uint32_t now = platform::TickCount();
-  if (state.checked && state.appendedSince < kRecheckBytes &&
+  if (state.blocked && now - state.checkedAt < kRecheckMs) {
+    return false;
+  }
+  if (!state.blocked && state.checked && state.appendedSince < kRecheckBytes &&
       now - state.checkedAt < kRecheckMs &&
       state.knownSize + state.appendedSince + kRecheckBytes < cap) {
     state.appendedSince += size;
-    return;
+    return true;
   }
   state.checked = true;
   state.checkedAt = now;
   state.appendedSince = size;
   // A torn record of this stream is completed in its own file first.
   if (openLog.ownTear.pending) {
-    return;
+    return !state.blocked;
   }
-  platform::FileIdentity atPath;
-  if (!platform::PathIdentity(openLog.path, &atPath) ||
-      atPath != openLog.stream->Identity()) {
-    Reopen(openLog);
+  if (!FollowPath(openLog)) {
+    return false;
   }
   if (!openLog.stream->Size(&state.knownSize)) {
-    return;
+    return true;
   }
-  if (state.knownSize > 0 && state.knownSize + size > cap && openLog.stream->CanLock()) {
+  if (!state.stopped && state.knownSize > 0 && state.knownSize + size > cap &&
+      openLog.stream->CanLock()) {
     Rotate(openLog, size);
   }
+  return !state.blocked;
 }
 
 }  // namespace moxtrace::trace

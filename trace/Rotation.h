@@ -1,16 +1,18 @@
 // Rotation of a capped log: when the file reaches its cap, NAME becomes
 // NAME.1 (NAME.1 becomes NAME.2, and so on; the oldest beyond the kept count
-// is replaced, the one removal the library makes) and a new NAME begins with
-// a rotation record of the library's own. The streams of this and other
+// is removed, the one removal the library makes) and a new NAME begins with
+// a rotation record of the library's own, its first record, which numbers
+// the rotation on from the file before. The streams of this and other
 // processes that share the file rotate it once: the rotation lock byte
 // (platform/Platform.h) lets one stream rotate, and every stream re-checks
 // its file's size and identity every kRecheckBytes it appends, every
 // kRecheckMs, and before each append once it is within kRecheckBytes of the
-// cap; a stream whose file was rotated away opens the path again.
+// cap; a stream whose file was rotated away opens the file at the path.
 //
 // A file thus goes past its cap by at most what the streams sharing it
 // append between two checks (one step, kRecheckBytes, each) and one record,
-// and a module's disk use is at most (cap + streams x step) x (kept + 1).
+// and a module's disk use is at most (cap + streams x step) x (kept + 1),
+// kept being the largest count of the streams sharing it.
 #ifndef MOXTRACE_TRACE_ROTATION_H_
 #define MOXTRACE_TRACE_ROTATION_H_
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "trace/LogKey.h"
 #include "trace/LogRecord.h"
 #include "trace/RotationPolicy.h"
 
@@ -36,17 +39,29 @@ struct RotationState {
   std::uint32_t checkedAt = 0;      // tick count of the last check
   bool checked = false;             // a check has been made at all
   bool stopped = false;             // rotation refused for good; said so
+  bool blocked = false;             // no file at the path: records refused
 };
 
 // The path of the rotated file `n` (1 to 9): "<path>.<n>".
 std::string RotatedPath(const std::string& path, int n);
 
+// Completes the torn tails of the rotated files NAME.1 to NAME.9 of the log
+// at `path` that are there, each only when its exclusive lock is granted at
+// once (platform/Platform.h: no other stream has it open, so none can be in
+// the middle of the record that looks torn), with the same proof and note
+// as the mend of NAME (trace/TailRepair.h). Called when a capped module is
+// opened, so that every rotated file comes to frame to its end.
+void MendRotatedTails(const std::string& path, const LogKey& key);
+
 // Called before a record of `size` bytes is appended to a capped module:
 // counts, and when a check is due looks at the file, follows a rotation
 // made by another stream and rotates the file when the record would take it
-// past its cap. Whatever happens, the module's stream afterwards is one the
-// record can be appended to. Called from the module's one writing thread.
-void BeforeAppend(OpenLog& openLog, std::size_t size);
+// past its cap. True when the record may be appended to the module's stream
+// afterwards; false while no file can be had at the path after the stream's
+// file was rotated away (a directory made there, no permission), so that
+// the moved file stays within the bound: the record is then lost, and
+// counted. Called from the module's one writing thread.
+bool BeforeAppend(OpenLog& openLog, std::size_t size);
 
 }  // namespace moxtrace::trace
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -390,14 +391,15 @@ uint32_t SystemTickCount() {
   return static_cast<uint32_t>(ms);  // kept to 32 bits: wraps like Win32's
 }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open) {
   // Read access too: the tail of the file is checked before appending. A
   // file that may be written but not read is appended to all the same, as
   // a C runtime stream opened with "ab" would be.
   bool writeOnly = false;
-  int fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
+  const int create = open == AppendOpen::kCreate ? O_CREAT : 0;
+  int fd = OpenRegularFile(path, O_RDWR | O_APPEND | create);
   if (fd < 0 && errno == EACCES) {
-    fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    fd = OpenRegularFile(path, O_WRONLY | O_APPEND | create);
     writeOnly = true;
   }
   if (fd < 0) {
@@ -440,15 +442,11 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-RenameResult RenameReplacing(const std::string& from, const std::string& to) {
-  int result;
-  do {
-    result = ::rename(from.c_str(), to.c_str());
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) {
-    return RenameResult::kDone;
-  }
-  switch (errno) {
+namespace {
+
+// What the errno of a failed rename of `from` means.
+RenameResult RenameResultOf(int error, const std::string& from) {
+  switch (error) {
     case ENOENT:
       // The source is gone, or a directory of the target's path is.
       return PathExists(from) ? RenameResult::kInTheWay : RenameResult::kMissing;
@@ -471,5 +469,33 @@ RenameResult RenameReplacing(const std::string& from, const std::string& to) {
       return RenameResult::kFailed;
   }
 }
+
+}  // namespace
+
+RenameResult RenameReplacing(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = ::rename(from.c_str(), to.c_str());
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? RenameResult::kDone : RenameResultOf(errno, from);
+}
+
+RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+  int result;
+  do {
+    result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EINVAL) {
+    // A file system without the flag: a hard link is made only where
+    // nothing is, then the old name goes.
+    result = ::link(from.c_str(), to.c_str());
+    if (result == 0) {
+      (void)::unlink(from.c_str());
+    }
+  }
+  return result == 0 ? RenameResult::kDone : RenameResultOf(errno, from);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace moxtrace::platform

@@ -363,7 +363,7 @@ LocalTime SystemLocalTime() {
 
 uint32_t SystemTickCount() { return ::GetTickCount(); }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open) {
   // Shared for reading and writing like a C runtime stream, so that readers
   // and a second module on the same file are let in, and for deletion, so
   // that the file can be renamed away when it is rotated while open. The handle is not
@@ -372,11 +372,12 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path) {
   // stream opened with "ab" would be.
   constexpr DWORD kShares = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   bool writeOnly = false;
+  const DWORD disposition = open == AppendOpen::kCreate ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA, kShares,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
     file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShares,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     writeOnly = true;
   }
   if (file == INVALID_HANDLE_VALUE) {
@@ -424,11 +425,14 @@ bool PathExists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-RenameResult RenameReplacing(const std::string& from, const std::string& to) {
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return RenameResult::kDone;
-  }
+namespace {
+
+// What the last error of a failed MoveFileEx from `from` to `to` means.
+RenameResult RenameResultOfLastError(const std::string& from, const std::string& to) {
   switch (::GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return RenameResult::kInTheWay;
     case ERROR_FILE_NOT_FOUND:
       return RenameResult::kMissing;
     case ERROR_PATH_NOT_FOUND:
@@ -455,5 +459,23 @@ RenameResult RenameReplacing(const std::string& from, const std::string& to) {
       return RenameResult::kFailed;
   }
 }
+
+}  // namespace
+
+RenameResult RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return RenameResult::kDone;
+  }
+  return RenameResultOfLastError(from, to);
+}
+
+RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
+    return RenameResult::kDone;
+  }
+  return RenameResultOfLastError(from, to);
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
 
 }  // namespace moxtrace::platform

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "TraceTestSupport.h"
+#include "trace/Notes.h"
 #include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
@@ -238,12 +239,20 @@ void WaitForGrowth(const fs::path& dir, std::uintmax_t growth) {
 // each. Read oldest file first, every stream's records run without a gap
 // or a repeat from wherever the removal of the oldest files left them; the
 // files of one stream are whole by the framing after the last clean run.
+// The streams of one shared file keep different counts of rotated files
+// (9 and 2 for one pair, 3 and 7 for the other; 9 for the rest), so that
+// each rotation removes what its stream does not keep: what stays must
+// still be one unbroken stretch of every stream's records, and the files'
+// rotation records, each the first record of its file, must number on
+// without a restart. A case is one line of this table.
+constexpr int kKeptCounts[] = {9, 2, 3, 7, 9, 9, 9, 9};
+
 TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
-  std::string config =
-      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=256\ntracekeep=9\n";
+  std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=256\n";
   for (int m = 0; m < 8; ++m) {
     config += std::string("[") + trace::ModuleName(m) +
-              "]\ntracemode=open\ntracefilename=" + kFiles[m] + "\n";
+              "]\ntracemode=open\ntracefilename=" + kFiles[m] +
+              "\ntracekeep=" + std::to_string(kKeptCounts[m]) + "\n";
   }
   WriteConfig(config);
   const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 20);
@@ -277,6 +286,10 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
   std::size_t largestShared = 0;
   for (const char* name : kDistinctFiles) {
     std::map<std::string, int> next;  // by module and round
+    // The sequence of the last file read that began with one, and how many
+    // files without one have been read since.
+    std::uint64_t lastSequence = 0;
+    std::uint64_t filesWithout = 0;
     for (int n = trace::kMaxKeep; n >= 0; --n) {
       const std::string path = n == 0 ? (Dir() / name).string()
                                       : trace::RotatedPath((Dir() / name).string(), n);
@@ -302,9 +315,23 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
       }
       const SearchedLog log = ReadSearching(content);
       damaged += log.damaged;
-      for (const std::string& line : log.lines) {
+      ASSERT_FALSE(log.lines.empty()) << path;
+      if (IsRotationRecord(log.lines.front())) {
+        const std::uint64_t sequence = trace::RotationSequenceOf(log.lines.front());
+        if (lastSequence != 0) {
+          EXPECT_EQ(sequence, lastSequence + filesWithout + 1)
+              << path << " numbered wrong";
+        }
+        lastSequence = sequence;
+        filesWithout = 0;
+      } else {
+        ++filesWithout;
+      }
+      for (std::size_t at = 0; at < log.lines.size(); ++at) {
+        const std::string& line = log.lines[at];
         if (IsTornNote(line) || IsRotationRecord(line)) {
           if (IsRotationRecord(line)) {
+            EXPECT_EQ(at, 0u) << path << ": a rotation record that is not the first";
             rotations = std::max(rotations, std::stoi(line.substr(15 + 19)));
           }
           continue;
