@@ -9,21 +9,32 @@
 namespace moxtrace::trace {
 namespace {
 
-// The value when it counts: present, a number, and not negative. Text such
-// as "big" reads as 0 under the profile rules, which is not what was meant.
-std::optional<int> Counted(const ProfileNumber& value) {
+// The value when it counts: present, a number, and not negative, read from
+// its digits up to the first that is not one, as the profile rules read
+// them, but saturated at `most` instead of wrapping. Text such as "big"
+// reads as 0 under the profile rules, which is not what was meant.
+std::optional<std::uint64_t> Counted(const ProfileNumber& value, std::uint64_t most) {
   std::size_t at = 0;
   const std::string& text = value.text;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
     ++at;
   }
+  bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
     ++at;
   }
-  if (at >= text.size() || text[at] < '0' || text[at] > '9' || value.number < 0) {
+  if (at >= text.size() || text[at] < '0' || text[at] > '9') {
     return std::nullopt;
   }
-  return value.number;
+  std::uint64_t number = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    number = std::min(most, number * 10 + static_cast<std::uint64_t>(text[at] - '0'));
+  }
+  if (negative && number != 0) {
+    return std::nullopt;
+  }
+  return number;
 }
 
 ProfileNumber Read(const platform::ProfileFile& config, const char* section,
@@ -38,14 +49,18 @@ RotationPolicy ResolveRotationPolicy(const ProfileNumber& moduleCap,
                                      const ProfileNumber& globalCap,
                                      const ProfileNumber& globalKeep) {
   RotationPolicy policy;
-  const std::uint64_t capKiB = static_cast<std::uint64_t>(
-      Counted(moduleCap).value_or(Counted(globalCap).value_or(0)));
+  // Past the largest, more digits change nothing.
+  constexpr std::uint64_t kMostRead = kMaxCapKiB + 1;
+  const std::uint64_t capKiB =
+      Counted(moduleCap, kMostRead).value_or(Counted(globalCap, kMostRead).value_or(0));
   if (capKiB > 0) {
-    policy.capBytes = std::max(capKiB, kMinCapKiB) * 1024u;
+    policy.capBytes = std::clamp(capKiB, kMinCapKiB, kMaxCapKiB) * 1024u;
   }
-  policy.keep =
-      std::clamp(Counted(moduleKeep).value_or(Counted(globalKeep).value_or(kDefaultKeep)),
-                 1, kMaxKeep);
+  const std::uint64_t keep =
+      Counted(moduleKeep, kMaxKeep + 1)
+          .value_or(Counted(globalKeep, kMaxKeep + 1).value_or(kDefaultKeep));
+  policy.keep = static_cast<int>(
+      std::clamp<std::uint64_t>(keep, 1, static_cast<std::uint64_t>(kMaxKeep)));
   return policy;
 }
 

@@ -18,6 +18,10 @@ inline constexpr const char* kKeepKey = "tracekeep";
 // The smallest cap: a smaller one is raised to it, so that a log is never
 // rotated every few records.
 inline constexpr std::uint64_t kMinCapKiB = 64;
+// The largest cap, 4 TiB: a larger value, however many digits it has, is
+// lowered to it, so that the size arithmetic (cap plus steps, times the
+// files kept, in 64 bits) never wraps.
+inline constexpr std::uint64_t kMaxCapKiB = std::uint64_t{1} << 32;
 inline constexpr int kDefaultKeep = 1;
 inline constexpr int kMaxKeep = 9;
 
@@ -37,8 +41,10 @@ struct ProfileNumber {
 // that is absent, negative or not a number (no digit after an optional
 // sign) leaves the one below it in force: the module's falls back to
 // GLOBALINFO's, GLOBALINFO's to never rotating and keeping one file. A cap
-// of 1 to 63 KiB is raised to 64 KiB; a kept count outside 1 to 9 is
-// clamped. Pure, for the table of cases.
+// of 1 to 63 KiB is raised to 64 KiB, one above kMaxCapKiB lowered to it;
+// a kept count outside 1 to 9 is clamped. The digits are read from the
+// text, so that no value wraps in the profile's integer. Pure, for the
+// table of cases.
 RotationPolicy ResolveRotationPolicy(const ProfileNumber& moduleCap,
                                      const ProfileNumber& moduleKeep,
                                      const ProfileNumber& globalCap,

@@ -143,6 +143,16 @@ TEST_F(Rotation, KeysAndTheirBadValues) {
       {"kept negative: the default", "tracemaxsize=64\ntracekeep=-2\n", "", 64, 1},
       {"kept 9", "tracemaxsize=64\ntracekeep=9\n", "", 64, 9},
       {"spaces around", "tracemaxsize =  100  \n tracekeep= 2\n", "", 100, 2},
+      // Values past the profile's integer neither wrap nor turn rotation off.
+      {"2^31 KiB", "tracemaxsize=2147483648\n", "", 2147483648u, 1},
+      {"2^32 + 64 KiB: the largest, not 64", "tracemaxsize=4294967360\n", "",
+       trace::kMaxCapKiB, 1},
+      {"the largest", "tracemaxsize=4294967296\n", "", trace::kMaxCapKiB, 1},
+      {"thirty digits: the largest", "tracemaxsize=123456789012345678901234567890\n", "",
+       trace::kMaxCapKiB, 1},
+      {"a huge negative: the default", "tracemaxsize=-99999999999999999999\n", "", 0, 1},
+      {"kept 2^32 + 2 clamped, not 2", "tracemaxsize=64\ntracekeep=4294967298\n", "", 64,
+       9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
