@@ -3,7 +3,8 @@
 // mend runs on a file in memory whose appends may stop part-way. Every byte
 // that was in the file must still be there unchanged; where the tail was
 // proven ours, the framing from the torn record must reach the end, with the
-// note last; a tail that is plainly ours must be proven so.
+// note last; a tail that is plainly ours must be proven so, and another
+// key's with whole blocks to test never is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -136,6 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (raw.empty() && !otherKey && (records > 0 || cut >= 4 + 32)) {
     Check(check.state == TailState::kTorn);
     Check(check.recordAt == log.size() - cut);
+  }
+  // Another key's torn record with two whole blocks or more after ours (not
+  // counting zeros at its end, which may be a stopped mend's): what is there
+  // is tested, 6 characters of the prefix or more, and never taken for ours
+  // on the strength of the record before.
+  std::size_t evidence = cut;
+  while (evidence > 4 && torn[evidence - 1] == '\0') {
+    --evidence;
+  }
+  if (raw.empty() && otherKey && evidence >= 4 + 16) {
+    Check(check.state != TailState::kTorn);
   }
   if (check.state == TailState::kTorn) {
     Check(check.recordAt + check.written == log.size());

@@ -57,9 +57,11 @@ struct TailCheck {
 //    trace line can have (tested on every byte there, then once more
 //    without the zeros at its end, which a mend stopped part-way leaves:
 //    they may be ciphertext or completion); or
-//  - too few of its blocks are there for that test, and the record before
-//    it deciphers under `key` and ends where it begins (never for the first
-//    record of the file); or
+//  - fewer of its blocks are there than that test needs, those there
+//    decipher to a header that fits its length and to as much of the prefix
+//    as they hold (nothing is tested when no whole block is there), and the
+//    record before it deciphers under `key` and ends where it begins (never
+//    for the first record of the file); or
 //  - it is a length field of 1 to 3 bytes after such a record, or the only
 //    bytes of the file (no record is that short), and its bytes allow a
 //    plausible length.

@@ -78,6 +78,16 @@ inline std::vector<Case> Cases() {
   while (manyRecords.size() < 16 * 1024 + 2000) {
     manyRecords += Records(5, kKey);
   }
+  // 14 bytes after a plausible length field (536): one whole block and two
+  // bytes. The block is the first of a record whose header has 7 pad bytes,
+  // so that nothing of the time prefix is in it to test, or of one whose
+  // data starts in it with "XXXXX" where the prefix would be.
+  const std::string noPrefixInBlock = Record(Line("abcdefg"), kKey);
+  const std::string wrongPrefixInBlock = Record(std::string(21, 'X') + "\n", kKey);
+  const std::string fourteenUntested =
+      longOne.substr(0, 4) + noPrefixInBlock.substr(4, 8) + "zz";
+  const std::string fourteenRefuted =
+      longOne.substr(0, 4) + wrongPrefixInBlock.substr(4, 8) + "zz";
   std::string lengthTooLarge = longOne;
   lengthTooLarge[0] = static_cast<char>(lengthTooLarge[0] + 8);
   return {
@@ -105,6 +115,19 @@ inline std::vector<Case> Cases() {
       {"the first record torn before its prefix", longOne.substr(0, 20), false, 0, 0, 0},
       {"a last length field 8 too large", ours + lengthTooLarge, true, ours.size(), 540,
        548},
+      // What is there of a torn record is tested, as far as its blocks go;
+      // only a tail with nothing to test follows the record before it.
+      {"another key's partial record after ours, 24 bytes",
+       ours + otherTorn.substr(0, 24), false, 0, 0, 0},
+      {"another key's partial record after ours, three blocks long",
+       ours + otherTorn.substr(0, 4 + 24), false, 0, 0, 0},
+      {"14 bytes after ours, nothing of the prefix in their whole block",
+       ours + fourteenUntested, true, ours.size(), 14, 540},
+      {"14 bytes after ours, a wrong prefix in their whole block", ours + fourteenRefuted,
+       false, 0, 0, 0},
+      {"7 bytes after ours with a plausible length: no whole block",
+       ours + longOne.substr(0, 4) + "zzz", true, ours.size(), 7, 540},
+      {"one byte after ours", ours + " ", true, ours.size(), 1, 4 + 0x20},
       {"a torn record further back than the window",
        ours + longOne.substr(0, 64) + manyRecords, false, 0, 0, 0},
   };
