@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "DamagedFileTable.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
 #include "trace/ModuleTable.h"
@@ -278,6 +283,239 @@ TEST_F(Rotation, ARotatedNameThatCannotBeMadeStopsRotationOnly) {
     }
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(records, kCount);
+  }
+}
+
+// Two streams of one file that keep 9 and 2 rotated files: the first fills
+// NAME.1 to NAME.9, then one rotation by the second removes the oldest
+// files beyond its count, never one from the middle. Read oldest first,
+// what stays is one run of the numbers that ends with the newest record,
+// and every file begins with its rotation record, numbered on.
+TEST_F(Rotation, MixedKeptCountsRemoveOnlyTheOldest) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracemaxsize=64\n"
+      "[AUDIO_ENGINE_MODULE]\ntracemode=open\ntracefilename=mixed.log\ntracekeep=9\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=mixed.log\ntracekeep=2\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  const std::string path = LogPath("mixed.log");
+  ASSERT_EQ(trace::FindOpenModule(AUDIO_ENGINE_MODULE)->rotation.keep, 9);
+  ASSERT_EQ(trace::FindOpenModule(VIDEO_CODER_MODULE)->rotation.keep, 2);
+  int next = 0;
+  while (!fs::exists(trace::RotatedPath(path, 9))) {
+    ASSERT_LT(next, 10000) << "NAME.9 never made";
+    WriteNumbered(AUDIO_ENGINE_MODULE, 'n', next++, 1);
+  }
+  // The second stream writes until its first rotation.
+  const int nineFilled = next;
+  while (fs::exists(trace::RotatedPath(path, 3))) {
+    ASSERT_LT(next, nineFilled + 1000) << "the second stream never rotated";
+    WriteNumbered(VIDEO_CODER_MODULE, 'n', next++, 1);
+  }
+  for (int n = 3; n <= trace::kMaxKeep; ++n) {
+    EXPECT_FALSE(fs::exists(trace::RotatedPath(path, n))) << n;
+  }
+  ASSERT_TRUE(fs::exists(trace::RotatedPath(path, 2)));
+  int expected = -1;
+  std::uint64_t sequence = 0;
+  for (int n = 2; n >= 0; --n) {
+    const std::vector<std::string> lines =
+        ReadTraceLines(n == 0 ? path : trace::RotatedPath(path, n));
+    ASSERT_FALSE(lines.empty());
+    const std::uint64_t first = trace::RotationSequenceOf(lines.front());
+    ASSERT_NE(first, 0u) << n << ": the first record is no rotation record";
+    if (sequence != 0) {
+      EXPECT_EQ(first, sequence + 1);
+    }
+    sequence = first;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const int number = std::stoi(MessageOf(lines[i]).substr(2));
+      if (expected >= 0) {
+        ASSERT_EQ(number, expected) << "a record from the middle removed";
+      }
+      expected = number + 1;
+    }
+  }
+  EXPECT_EQ(expected, next);
+  EXPECT_EQ(sequence, 10u);  // nine rotations by the first stream, one by the second
+}
+
+// The number of a new file carries on from the set whatever came before:
+// records of other streams at the front of an old file, a rotation killed
+// after its last rename (nothing at NAME, and a fresh open or a stream that
+// follows begins it), a stale file that such a rotation left at NAME.0.
+TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
+  const std::string path = LogPath("numbers.log");
+  const auto record = [](const std::string& message) {
+    const std::string line = "[01:02:03:004]\t" + message + "\n";
+    uint8_t bytes[trace::kMaxRecordSize];
+    const std::size_t size =
+        trace::EncodeRecord(line.data(), line.size(), kTestKey, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+  };
+  const struct {
+    const char* what;
+    std::string name;  // what NAME holds, or nothing there
+    bool nameThere;
+    std::string rotated1;    // NAME.1
+    bool streamFollows;      // the module is open on a file then moved away
+    std::uint64_t expected;  // the number of the first rotation the test sees
+  } cases[] = {
+      {"a rotation record behind records of other streams (an earlier version)",
+       record("other") + record("other") + record("MoxTrace: rotation 41") + record("x"),
+       true, "", false, 42},
+      {"killed after its last rename, a fresh open begins NAME", "", false,
+       record("MoxTrace: rotation 7") + record("old"), false, 9},
+      {"killed after its last rename, a following stream begins NAME", "", false,
+       record("MoxTrace: rotation 7") + record("old"), true, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    for (int n = 0; n <= trace::kMaxKeep; ++n) {
+      fs::remove(n == 0 ? path : trace::RotatedPath(path, n));
+    }
+    // A stale new file of a killed rotation is never taken for the set's.
+    std::ofstream(trace::RotatedPath(path, 0), std::ios::binary)
+        << record("MoxTrace: rotation 99");
+    WriteCappedConfig(VIDEO_CODER_MODULE, "numbers.log",
+                      "tracemaxsize=64\ntracekeep=3\n");
+    if (c.streamFollows) {
+      // Open on NAME, then everything moves as a rotation in another
+      // process would have left it, killed before its new file.
+      ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+      fs::rename(path, trace::RotatedPath(path, 2));
+    }
+    if (c.nameThere) {
+      std::ofstream(path, std::ios::binary) << c.name;
+    }
+    if (!c.rotated1.empty()) {
+      std::ofstream(trace::RotatedPath(path, 1), std::ios::binary) << c.rotated1;
+    }
+    if (!c.streamFollows) {
+      ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    }
+    // A follower looks at once only near the cap; a fresh open rotates once.
+    std::uint64_t first = 0;
+    for (int i = 0; i < 2000 && first == 0; ++i) {
+      WriteNumbered(VIDEO_CODER_MODULE, 'c', i, 1);
+      if (fs::exists(path) &&
+          (c.streamFollows || fs::exists(trace::RotatedPath(path, 1)))) {
+        const std::vector<std::string> lines = ReadTraceLines(path);
+        first = lines.empty() ? 0 : trace::RotationSequenceOf(lines.front());
+      }
+    }
+    EXPECT_EQ(first, c.expected);
+  }
+}
+
+// A torn record that a killed stream left at the end of a rotated file, or
+// at the end of NAME just before a rotation moves it, is completed with
+// its note: by the next open of the module, or by the rotation itself when
+// no other stream has the file open.
+TEST_F(Rotation, RotatedTornTailsAreCompleted) {
+  const std::string path = LogPath("tails.log");
+  const std::string torn = damaged::LongRecord().substr(0, 64);
+  const auto expectMended = [&](const std::string& file, std::uint64_t at) {
+    const std::string bytes = ReadFileBytes(file);
+    const SearchedLog log = ReadSearching(bytes);
+    EXPECT_EQ(log.damaged, 1) << file;
+    bool noted = false;
+    for (const std::string& line : log.lines) {
+      std::uint64_t noteAt = 0;
+      std::uint32_t written = 0;
+      std::uint32_t size = 0;
+      noted = noted || (trace::ParseTornRecordNote(line, &noteAt, &written, &size) &&
+                        noteAt == at && written == 64 && size == 540);
+    }
+    EXPECT_TRUE(noted) << file;
+  };
+  WriteCappedConfig(VIDEO_CODER_MODULE, "tails.log", "tracemaxsize=64\ntracekeep=3\n");
+  // By an open: NAME.1 and NAME.3 torn at their ends.
+  std::string whole;
+  for (int i = 0; i < 5; ++i) {
+    whole += damaged::Record(damaged::Line("old " + std::to_string(i)), damaged::kKey);
+  }
+  for (int n : {1, 3}) {
+    std::ofstream(trace::RotatedPath(path, n), std::ios::binary) << whole + torn;
+  }
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  for (int n : {1, 3}) {
+    expectMended(trace::RotatedPath(path, n), whole.size());
+  }
+  // By a rotation: NAME near its cap, then another stream's torn record.
+  const std::uint64_t cap = 64 * kKiB;
+  int i = 0;
+  // Stopped where the torn part and one record (214 bytes or more) take the
+  // file past its cap.
+  while (fs::file_size(path) + torn.size() + 200 <= cap) {
+    WriteNumbered(VIDEO_CODER_MODULE, 't', i++, 1);
+  }
+  const std::uint64_t at = fs::file_size(path);
+  std::ofstream(path, std::ios::binary | std::ios::app) << torn;
+  const std::uint64_t rotatedBefore = fs::file_size(trace::RotatedPath(path, 1));
+  WriteNumbered(VIDEO_CODER_MODULE, 't', i++, 1);
+  ASSERT_NE(fs::file_size(trace::RotatedPath(path, 1)), rotatedBefore) << "no rotation";
+  expectMended(trace::RotatedPath(path, 1), at);
+}
+
+// Nothing can be a file at NAME after the stream's file was moved away (a
+// directory made there, a FIFO): one "rotation stopped" record in the file
+// the stream has, records refused (counted) instead of taking that file
+// past its bound, and logging in a new NAME once the path is free again,
+// the lost-records record first after the rotation record.
+TEST_F(Rotation, NoFileAtTheNameKeepsTheBound) {
+  const struct {
+    const char* what;
+    bool fifo;
+  } cases[] = {
+      {"a directory made at NAME", false},
+#ifndef _WIN32
+      {"a FIFO made at NAME", true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    const std::string path = LogPath(c.fifo ? "fifo.log" : "dir.log");
+    WriteCappedConfig(VIDEO_CODER_MODULE, c.fifo ? "fifo.log" : "dir.log",
+                      "tracemaxsize=64\ntracekeep=2\n");
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    WriteNumbered(VIDEO_CODER_MODULE, 'd', 0, 10);
+    // Moved away as a rotation of another process moves it, then the
+    // name is taken.
+    fs::rename(path, trace::RotatedPath(path, 1));
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(path);
+    }
+    clock_.ticks += trace::kRecheckMs;
+    int refused = 0;
+    for (int i = 10; i < 1000; ++i) {  // about 200 KiB, three caps
+      refused += MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "d %d %s", i,
+                        std::string(180, 'd').c_str()) == 0;
+    }
+    const std::uint64_t bound = 64 * kKiB + trace::kRecheckBytes + trace::kMaxRecordSize;
+    EXPECT_LE(fs::file_size(trace::RotatedPath(path, 1)), bound);
+    EXPECT_GT(refused, 0);
+    int stopped = 0;
+    for (const std::string& line : ReadTraceLines(trace::RotatedPath(path, 1))) {
+      std::string_view reason;
+      stopped += trace::ParseRotationStoppedNote(line, &reason) ? 1 : 0;
+    }
+    EXPECT_EQ(stopped, 1);
+    // The path free again: the next look begins NAME.
+    fs::remove(path);
+    clock_.ticks += trace::kRecheckMs;
+    ASSERT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "after"), 1);
+    const std::vector<std::string> lines = ReadTraceLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(trace::RotationSequenceOf(lines[0]), 1u);
+    std::uint32_t lost = 0;
+    EXPECT_TRUE(trace::ParseLostRecordsNote(lines[1], &lost));
+    EXPECT_EQ(lost, static_cast<std::uint32_t>(refused));
+    EXPECT_EQ(MessageOf(lines[2]), "after");
   }
 }
 
