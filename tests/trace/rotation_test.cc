@@ -36,6 +36,17 @@ std::string MessageOf(const std::string& line) {
   return message;
 }
 
+// Makes something at `path` that no log file can be opened at: a directory,
+// or a FIFO where the platform has them.
+bool MakeNoFileAt(const std::string& path, bool fifo) {
+#ifndef _WIN32
+  if (fifo) {
+    return ::mkfifo(path.c_str(), 0600) == 0;
+  }
+#endif
+  return !fifo && fs::create_directory(path);
+}
+
 class Rotation : public TraceLogTest {
  protected:
   std::string LogPath(const std::string& name) const { return Root() + name; }
@@ -485,11 +496,7 @@ TEST_F(Rotation, NoFileAtTheNameKeepsTheBound) {
     // Moved away as a rotation of another process moves it, then the
     // name is taken.
     fs::rename(path, trace::RotatedPath(path, 1));
-    if (c.fifo) {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    } else {
-      fs::create_directory(path);
-    }
+    ASSERT_TRUE(MakeNoFileAt(path, c.fifo));
     clock_.ticks += trace::kRecheckMs;
     int refused = 0;
     for (int i = 10; i < 1000; ++i) {  // about 200 KiB, three caps
