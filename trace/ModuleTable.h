@@ -11,7 +11,7 @@
 
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
-#include "trace/Rotation.h"
+#include "trace/RotationState.h"
 #include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
 

@@ -23,24 +23,11 @@
 #include "trace/LogKey.h"
 #include "trace/LogRecord.h"
 #include "trace/RotationPolicy.h"
+#include "trace/RotationState.h"
 
 namespace moxtrace::trace {
 
 struct OpenLog;
-
-inline constexpr std::uint64_t kRecheckBytes = std::uint64_t{64} * 1024;
-inline constexpr std::uint32_t kRecheckMs = 100;
-
-// What a stream knows of its file between checks: no system call is made
-// for a record unless these say the cap may be near.
-struct RotationState {
-  std::uint64_t knownSize = 0;      // the file's size at the last check
-  std::uint64_t appendedSince = 0;  // bytes this stream appended since
-  std::uint32_t checkedAt = 0;      // tick count of the last check
-  bool checked = false;             // a check has been made at all
-  bool stopped = false;             // rotation refused for good; said so
-  bool blocked = false;             // no file at the path: records refused
-};
 
 // The path of the rotated file `n` (1 to 9): "<path>.<n>".
 std::string RotatedPath(const std::string& path, int n);
