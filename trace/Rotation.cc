@@ -171,7 +171,8 @@ std::unique_ptr<platform::AppendFile> PlaceNewFile(
   (void)platform::RemoveFile(newPath);
   std::unique_ptr<platform::AppendFile> there =
       platform::OpenAppendFile(path, platform::AppendOpen::kExisting);
-  if (there) {
+  // A stream that followed the same rotation may have begun it already.
+  if (there && SequenceOfFile(*there, key) != sequence) {
     char message[kMessageBufferSize];
     FormatRotationNote(sequence, message);
     AppendNote(*there, key, message);
@@ -238,10 +239,11 @@ void WaitForNewFile(OpenLog& openLog) {
 // take it further past its cap. A stream never creates the new file of
 // another's rotation (it begins with its rotation record): with nothing at
 // the path while a rotation holds the lock, it waits for the new file as
-// when it finds the lock taken at its own rotation. With nothing there and the lock free
-// (a rotation killed between its last rename and its new file, the file removed by hand),
-// it makes the new file itself. False when records must be refused: something that is no
-// file this stream can open stands at the path.
+// when it finds the lock taken at its own rotation. With nothing there and
+// the lock free (a rotation killed between its last rename and its new
+// file, the file removed by hand), it makes the new file itself. False when
+// records must be refused: something that is no file this stream can open
+// stands at the path.
 bool FollowPath(OpenLog& openLog) {
   RotationState& state = openLog.rotationState;
   platform::FileIdentity atPath;
@@ -261,14 +263,21 @@ bool FollowPath(OpenLog& openLog) {
       WaitForNewFile(openLog);
       return !state.blocked;
     }
-    const std::uint64_t sequence =
-        std::max(SequenceOfFile(old, openLog.key),
-                 SequenceOfSet(openLog.path, openLog.key, 1, nullptr)) +
-        1;
-    platform::RenameResult placed = platform::RenameResult::kFailed;
-    if (std::unique_ptr<platform::AppendFile> made =
-            PrepareNewFile(openLog.path, openLog.key, sequence)) {
-      fresh = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made), &placed);
+    // Looked at again under the lock: another stream of this file may have
+    // made the new file meanwhile.
+    if (platform::PathExists(openLog.path)) {
+      fresh = platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting);
+    } else {
+      const std::uint64_t sequence =
+          std::max(SequenceOfFile(old, openLog.key),
+                   SequenceOfSet(openLog.path, openLog.key, 1, nullptr)) +
+          1;
+      platform::RenameResult placed = platform::RenameResult::kFailed;
+      if (std::unique_ptr<platform::AppendFile> made =
+              PrepareNewFile(openLog.path, openLog.key, sequence)) {
+        fresh =
+            PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made), &placed);
+      }
     }
     old.ReleaseRotation();
   }
