@@ -107,7 +107,7 @@ int OpenModule(int module) {
 
   // The table stays unchanged when the file cannot be opened (or is no
   // regular file).
-  std::unique_ptr<platform::AppendFile> stream = platform::OpenAppendFile(path);
+  std::unique_ptr<platform::AppendFile> stream = OpenLogFile(path);
   if (!stream) {
     return kFailed;
   }

@@ -369,6 +369,16 @@ std::string RotatedPath(const std::string& path, int n) {
   return path + '.' + static_cast<char>('0' + n);
 }
 
+std::unique_ptr<platform::AppendFile> OpenLogFile(const std::string& path) {
+  const std::string newPath = RotatedPath(path, 0);
+  if (!platform::PathExists(path) && platform::PathExists(newPath)) {
+    // Whoever places it first, the rotation or this open, the file is the
+    // same; should the rotation have placed it meanwhile, this finds it there.
+    (void)platform::RenameNoReplace(newPath, path);
+  }
+  return platform::OpenAppendFile(path, platform::AppendOpen::kCreate);
+}
+
 void MendRotatedTails(const std::string& path, const LogKey& key) {
   for (int n = 1; n <= kMaxKeep; ++n) {
     const std::string rotated = RotatedPath(path, n);

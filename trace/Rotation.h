@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/Platform.h"
 #include "trace/LogKey.h"
 #include "trace/LogRecord.h"
 #include "trace/RotationPolicy.h"
@@ -31,6 +33,13 @@ struct OpenLog;
 
 // The path of the rotated file `n` (1 to 9): "<path>.<n>".
 std::string RotatedPath(const std::string& path, int n);
+
+// Opens (or creates) the log file at `path` for a module being opened. When
+// nothing is at the path but the new file of a rotation is ready under
+// "<path>.0" (the rotation is between its last two renames, or was killed
+// there), that file is put at the path first, so that its rotation record
+// stays the first record of the file.
+std::unique_ptr<platform::AppendFile> OpenLogFile(const std::string& path);
 
 // Completes the torn tails of the rotated files NAME.1 to NAME.9 of the log
 // at `path` that are there, each only when its exclusive lock is granted at

@@ -353,8 +353,9 @@ TEST_F(Rotation, MixedKeptCountsRemoveOnlyTheOldest) {
 
 // The number of a new file carries on from the set whatever came before:
 // records of other streams at the front of an old file, a rotation killed
-// after its last rename (nothing at NAME, and a fresh open or a stream that
-// follows begins it), a stale file that such a rotation left at NAME.0.
+// after its last rename (nothing at NAME; its new file ready at NAME.0, put
+// in place by the next open, or gone, and NAME begun by an open or by a
+// stream that follows), a stale NAME.0 beside a NAME.
 TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
   const std::string path = LogPath("numbers.log");
   const auto record = [](const std::string& message) {
@@ -369,16 +370,22 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
     std::string name;  // what NAME holds, or nothing there
     bool nameThere;
     std::string rotated1;    // NAME.1
+    std::string made;        // NAME.0, or nothing there
     bool streamFollows;      // the module is open on a file then moved away
-    std::uint64_t expected;  // the number of the first rotation the test sees
+    std::uint64_t expected;  // the number NAME is first seen to begin with
   } cases[] = {
-      {"a rotation record behind records of other streams (an earlier version)",
+      {"a rotation record behind records of other streams (an earlier version), "
+       "a stale NAME.0",
        record("other") + record("other") + record("MoxTrace: rotation 41") + record("x"),
-       true, "", false, 42},
-      {"killed after its last rename, a fresh open begins NAME", "", false,
-       record("MoxTrace: rotation 7") + record("old"), false, 9},
-      {"killed after its last rename, a following stream begins NAME", "", false,
-       record("MoxTrace: rotation 7") + record("old"), true, 8},
+       true, "", record("MoxTrace: rotation 99"), false, 42},
+      {"killed after its last rename, its new file put in place by an open", "", false,
+       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 8"),
+       false, 8},
+      {"killed after its last rename, its new file gone, NAME begun by an open", "",
+       false, record("MoxTrace: rotation 7") + record("old"), "", false, 9},
+      {"killed after its last rename, NAME begun by a following stream", "", false,
+       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 99"),
+       true, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -386,9 +393,6 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
     for (int n = 0; n <= trace::kMaxKeep; ++n) {
       fs::remove(n == 0 ? path : trace::RotatedPath(path, n));
     }
-    // A stale new file of a killed rotation is never taken for the set's.
-    std::ofstream(trace::RotatedPath(path, 0), std::ios::binary)
-        << record("MoxTrace: rotation 99");
     WriteCappedConfig(VIDEO_CODER_MODULE, "numbers.log",
                       "tracemaxsize=64\ntracekeep=3\n");
     if (c.streamFollows) {
@@ -396,6 +400,9 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
       // process would have left it, killed before its new file.
       ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
       fs::rename(path, trace::RotatedPath(path, 2));
+    }
+    if (!c.made.empty()) {
+      std::ofstream(trace::RotatedPath(path, 0), std::ios::binary) << c.made;
     }
     if (c.nameThere) {
       std::ofstream(path, std::ios::binary) << c.name;
@@ -406,17 +413,16 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
     if (!c.streamFollows) {
       ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
     }
-    // A follower looks at once only near the cap; a fresh open rotates once.
+    // Written until NAME begins with a rotation record (at once, or after
+    // the stream's first rotation).
     std::uint64_t first = 0;
     for (int i = 0; i < 2000 && first == 0; ++i) {
       WriteNumbered(VIDEO_CODER_MODULE, 'c', i, 1);
-      if (fs::exists(path) &&
-          (c.streamFollows || fs::exists(trace::RotatedPath(path, 1)))) {
-        const std::vector<std::string> lines = ReadTraceLines(path);
-        first = lines.empty() ? 0 : trace::RotationSequenceOf(lines.front());
-      }
+      const std::vector<std::string> lines = ReadTraceLines(path);
+      first = lines.empty() ? 0 : trace::RotationSequenceOf(lines.front());
     }
     EXPECT_EQ(first, c.expected);
+    EXPECT_FALSE(fs::exists(trace::RotatedPath(path, 0))) << "NAME.0 left";
   }
 }
 
