@@ -11,8 +11,8 @@
 
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
-#include "trace/RotationState.h"
 #include "trace/RotationPolicy.h"
+#include "trace/RotationState.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
