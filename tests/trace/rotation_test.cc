@@ -367,25 +367,25 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
   };
   const struct {
     const char* what;
-    std::string name;  // what NAME holds, or nothing there
-    bool nameThere;
+    std::string name;        // what NAME holds, when nameThere
     std::string rotated1;    // NAME.1
     std::string made;        // NAME.0, or nothing there
-    bool streamFollows;      // the module is open on a file then moved away
     std::uint64_t expected;  // the number NAME is first seen to begin with
+    bool nameThere;
+    bool streamFollows;  // the module is open on a file then moved away
   } cases[] = {
       {"a rotation record behind records of other streams (an earlier version), "
        "a stale NAME.0",
        record("other") + record("other") + record("MoxTrace: rotation 41") + record("x"),
-       true, "", record("MoxTrace: rotation 99"), false, 42},
-      {"killed after its last rename, its new file put in place by an open", "", false,
-       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 8"),
-       false, 8},
+       "", record("MoxTrace: rotation 99"), 42, true, false},
+      {"killed after its last rename, its new file put in place by an open", "",
+       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 8"), 8,
+       false, false},
       {"killed after its last rename, its new file gone, NAME begun by an open", "",
-       false, record("MoxTrace: rotation 7") + record("old"), "", false, 9},
-      {"killed after its last rename, NAME begun by a following stream", "", false,
-       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 99"),
-       true, 8},
+       record("MoxTrace: rotation 7") + record("old"), "", 9, false, false},
+      {"killed after its last rename, NAME begun by a following stream", "",
+       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 99"), 8,
+       false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
