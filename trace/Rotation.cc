@@ -50,6 +50,20 @@ void Stop(OpenLog& openLog, const char* reason) {
   AppendNote(*openLog.stream, openLog.key, message);
 }
 
+// A rotation that cannot be made for now (the new file cannot be created
+// or its record not written: no file handle left, a full disk) is tried
+// again at the next check; the file meanwhile grows past its cap, and one
+// record of this stream says so until a rotation succeeds.
+void PutOff(OpenLog& openLog, const char* reason) {
+  RotationState& state = openLog.rotationState;
+  if (!state.putOffNoted) {
+    state.putOffNoted = true;
+    char message[kMessageBufferSize];
+    FormatRotationPutOffNote(reason, message);
+    AppendNote(*openLog.stream, openLog.key, message);
+  }
+}
+
 // No file can be had at the path (a directory made there, a file that may
 // not be opened): the stream's file has been moved away and is past its
 // cap, so records are refused until a look finds a file at the path again.
@@ -328,6 +342,13 @@ void Rotate(OpenLog& openLog, std::size_t size) {
       PrepareNewFile(openLog.path, openLog.key, sequence);
   if (!fresh) {
     restore();
+    if (platform::PathExists(RotatedPath(openLog.path, 0))) {
+      // Something that is no file stands at NAME.0 (a directory): no
+      // rotation can ever be made, as for any rotated name in the way.
+      Stop(openLog, StopReason(platform::RenameResult::kInTheWay));
+    } else {
+      PutOff(openLog, "the new file cannot be made");
+    }
     return;
   }
   const platform::RenameResult moved = MoveFilesUp(openLog.path, openLog.rotation.keep);
@@ -353,6 +374,7 @@ void Rotate(OpenLog& openLog, std::size_t size) {
     if (!openLog.stream->Size(&state.knownSize)) {
       state.knownSize = 0;
     }
+    state.putOffNoted = false;
     restore();
     return;
   }
@@ -372,9 +394,15 @@ std::string RotatedPath(const std::string& path, int n) {
 std::unique_ptr<platform::AppendFile> OpenLogFile(const std::string& path) {
   const std::string newPath = RotatedPath(path, 0);
   if (!platform::PathExists(path) && platform::PathExists(newPath)) {
-    // Whoever places it first, the rotation or this open, the file is the
-    // same; should the rotation have placed it meanwhile, this finds it there.
-    (void)platform::RenameNoReplace(newPath, path);
+    // Only a regular file is put in place. Whoever places it first, the
+    // rotation or this open, the file is the same; should the rotation have
+    // placed it meanwhile, this opens it at the path.
+    std::unique_ptr<platform::AppendFile> made =
+        platform::OpenAppendFile(newPath, platform::AppendOpen::kExisting);
+    if (made &&
+        platform::RenameNoReplace(newPath, path) == platform::RenameResult::kDone) {
+      return made;
+    }
   }
   return platform::OpenAppendFile(path, platform::AppendOpen::kCreate);
 }

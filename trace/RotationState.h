@@ -20,6 +20,7 @@ struct RotationState {
   bool checked = false;             // a check has been made at all
   bool stopped = false;             // rotation refused for good; said so
   bool blocked = false;             // no file at the path: records refused
+  bool putOffNoted = false;         // a rotation put off since the last one
 };
 
 }  // namespace moxtrace::trace

@@ -260,21 +260,23 @@ TEST_F(Rotation, ARotatedNameThatCannotBeMadeStopsRotationOnly) {
   const struct {
     const char* what;
     std::string fileName;
-    bool directoryInTheWay;
     const char* reason;
+    int directoryAt;  // the rotated name (0: the new file's) in the way, or -1
   } cases[] = {
-      {"a directory in the way", "dir.log", true, "a directory is in the way"},
+      {"a directory in the way", "dir.log", "a directory is in the way", 1},
+      {"a directory where the new file is made", "dir0.log", "a directory is in the way",
+       0},
       // The log's path is as long as a path may be, so NAME.1 is longer.
       {"path too long",
-       std::string(platform::kMaxLogPath - Root().size() - 4, 'p') + ".log", false,
-       "path too long"},
+       std::string(platform::kMaxLogPath - Root().size() - 4, 'p') + ".log",
+       "path too long", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CloseMoxLogFile(VIDEO_CODER_MODULE);
     const std::string path = LogPath(c.fileName);
-    if (c.directoryInTheWay) {
-      fs::create_directories(trace::RotatedPath(path, 1) + "/inside");
+    if (c.directoryAt >= 0) {
+      fs::create_directories(trace::RotatedPath(path, c.directoryAt) + "/inside");
     }
     WriteCappedConfig(VIDEO_CODER_MODULE, c.fileName, "tracemaxsize=64\n");
     ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
