@@ -6,8 +6,8 @@
 #include <string>
 
 #include "MoxTrace.h"
-#include "report/reading/DumpParser.h"
-#include "report/reading/TextSummary.h"
+#include "tools/callmodel/DumpParser.h"
+#include "tools/callmodel/TextSummary.h"
 #include "tools/ReportCalls.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportJson.h"

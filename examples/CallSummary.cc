@@ -2,8 +2,8 @@
 // moxlog uses.
 #include "CallSummary.h"
 
-#include "report/reading/CallReport.h"
-#include "report/reading/TextSummary.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/TextSummary.h"
 
 namespace moxtrace::examples {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/reading/DumpParser.h"
+#include "tools/callmodel/DumpParser.h"
 
 namespace {
 

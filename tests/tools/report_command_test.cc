@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
-#include "report/reading/DumpLayout.h"
-#include "report/reading/DumpParser.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/DumpLayout.h"
+#include "tools/callmodel/DumpParser.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
-#include "report/reading/OutsideText.h"
-#include "report/reading/Utf8Sequence.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/OutsideText.h"
+#include "tools/callmodel/Utf8Sequence.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "report/reading/Utf8Sequence.h"
+#include "tools/callmodel/Utf8Sequence.h"
 
 namespace moxtrace::tools::output {
 namespace {

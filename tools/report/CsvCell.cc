@@ -2,7 +2,7 @@
 // quotes and the cell reads back as the text with the apostrophe in front.
 #include "tools/report/CsvCell.h"
 
-#include "report/reading/OutsideText.h"
+#include "tools/callmodel/OutsideText.h"
 
 namespace moxtrace::tools {
 

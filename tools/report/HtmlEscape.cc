@@ -1,7 +1,7 @@
 // Escaping for the page, over valid UTF-8 only.
 #include "tools/report/HtmlEscape.h"
 
-#include "report/reading/OutsideText.h"
+#include "tools/callmodel/OutsideText.h"
 
 namespace moxtrace::tools {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report/reading/OutsideText.h"
-#include "report/reading/TextSummary.h"
+#include "tools/callmodel/OutsideText.h"
+#include "tools/callmodel/TextSummary.h"
 #include "tools/message/ExitStatus.h"
 #include "tools/output/FlushOutput.h"
 #include "tools/parallel/RunInOrder.h"

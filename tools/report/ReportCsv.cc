@@ -1,8 +1,8 @@
 // The columns, listed once; the header, the rows and the schemas follow it.
 #include "tools/report/ReportCsv.h"
 
-#include "report/reading/Findings.h"
-#include "report/reading/NoData.h"
+#include "tools/callmodel/Findings.h"
+#include "tools/callmodel/NoData.h"
 #include "tools/report/CsvCell.h"
 
 namespace moxtrace::tools {

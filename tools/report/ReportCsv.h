@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::tools {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "report/reading/Findings.h"
-#include "report/reading/SummaryRows.h"
+#include "tools/callmodel/Findings.h"
+#include "tools/callmodel/SummaryRows.h"
 #include "tools/report/HtmlEscape.h"
 #include "tools/report/JsonWriter.h"
 #include "tools/report/PageAssets.h"

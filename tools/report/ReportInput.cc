@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "report/reading/DumpLayout.h"
-#include "report/reading/DumpParser.h"
-#include "report/reading/OutsideText.h"
+#include "tools/callmodel/DumpLayout.h"
+#include "tools/callmodel/DumpParser.h"
+#include "tools/callmodel/OutsideText.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/input/InputFile.h"
 #include "tools/message/DamageReport.h"

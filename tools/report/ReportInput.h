@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 #include "tools/key/LogKey.h"
 
 namespace moxtrace::tools {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "report/reading/Findings.h"
-#include "report/reading/NoData.h"
+#include "tools/callmodel/Findings.h"
+#include "tools/callmodel/NoData.h"
 #include "tools/report/JsonWriter.h"
 
 namespace moxtrace::tools {

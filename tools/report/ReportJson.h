@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::tools {
 

@@ -1,5 +1,5 @@
 // The field tables of the two records, from the public header's layout.
-#include "report/reading/ReportFields.h"
+#include "tools/callmodel/ReportFields.h"
 
 #include <array>
 #include <cstring>

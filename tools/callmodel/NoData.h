@@ -3,15 +3,15 @@
 // computed, a code the client never reported. Such a field holds 0 (or
 // whatever it held before) in the gross report, and a reader that showed
 // that 0 would say "every sample was bad" or "ready after 0 ms".
-#ifndef MOXTRACE_REPORT_READING_NODATA_H_
-#define MOXTRACE_REPORT_READING_NODATA_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_NODATA_H_
+#define MOXTRACE_TOOLS_CALLMODEL_NODATA_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::reading {
 
@@ -28,4 +28,4 @@ std::optional<uint32_t> KnownGross(const CallReport& report, const NoDataReasons
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_NODATA_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_NODATA_H_

@@ -1,11 +1,11 @@
 // Reading a raw gross report, and unpacking the histograms and error words
 // of a report however it was read.
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 #include <array>
 #include <cstdio>
 
-#include "report/reading/DumpLayout.h"
+#include "tools/callmodel/DumpLayout.h"
 
 namespace moxtrace::reading {
 namespace {

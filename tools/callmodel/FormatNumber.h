@@ -1,6 +1,6 @@
 // Numbers as the reader's outputs write them for people.
-#ifndef MOXTRACE_REPORT_READING_FORMATNUMBER_H_
-#define MOXTRACE_REPORT_READING_FORMATNUMBER_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_FORMATNUMBER_H_
+#define MOXTRACE_TOOLS_CALLMODEL_FORMATNUMBER_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::string Hex(uint32_t value);      // "0x80004005", as the dump writes codes
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_FORMATNUMBER_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_FORMATNUMBER_H_

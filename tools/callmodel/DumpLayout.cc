@@ -2,11 +2,11 @@
 // its label ("m_oGrossReportStruct.ulWidth", "m_oNeedTempData.ulV_ByteSend;",
 // "MOXINT m_bUseReport"), except the three rows of the error section, whose
 // labels are the section's own.
-#include "report/reading/DumpLayout.h"
+#include "tools/callmodel/DumpLayout.h"
 
 #include <array>
 
-#include "report/reading/ReportFields.h"
+#include "tools/callmodel/ReportFields.h"
 
 namespace moxtrace::reading {
 namespace {

@@ -1,8 +1,8 @@
 // The named fields of the records a reader finds in a report: every field of
 // the gross report, and the fields of the working record that the dump shows,
 // each with its name, offset and width, in the order of its record.
-#ifndef MOXTRACE_REPORT_READING_REPORTFIELDS_H_
-#define MOXTRACE_REPORT_READING_REPORTFIELDS_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_REPORTFIELDS_H_
+#define MOXTRACE_TOOLS_CALLMODEL_REPORTFIELDS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,4 +45,4 @@ void WriteField(void* record, const FieldInfo& field, uint32_t value);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_REPORTFIELDS_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_REPORTFIELDS_H_

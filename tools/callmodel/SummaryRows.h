@@ -1,13 +1,13 @@
 // The facts of a call that the text summary and the page both show, worded
 // once: each a label, its text (with "no data" and the reason where a value
 // holds none) and the gross-report field behind it, for a tooltip.
-#ifndef MOXTRACE_REPORT_READING_SUMMARYROWS_H_
-#define MOXTRACE_REPORT_READING_SUMMARYROWS_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_SUMMARYROWS_H_
+#define MOXTRACE_TOOLS_CALLMODEL_SUMMARYROWS_H_
 
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::reading {
 
@@ -21,4 +21,4 @@ std::vector<SummaryRow> SummaryRows(const CallReport& report);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_SUMMARYROWS_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_SUMMARYROWS_H_

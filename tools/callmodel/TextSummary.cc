@@ -1,13 +1,13 @@
 // The text summary: words wrapped at 100 columns, "no data" with its reason
 // wherever a value holds none.
-#include "report/reading/TextSummary.h"
+#include "tools/callmodel/TextSummary.h"
 
 #include <vector>
 
-#include "report/reading/Findings.h"
-#include "report/reading/FormatNumber.h"
-#include "report/reading/OutsideText.h"
-#include "report/reading/SummaryRows.h"
+#include "tools/callmodel/Findings.h"
+#include "tools/callmodel/FormatNumber.h"
+#include "tools/callmodel/OutsideText.h"
+#include "tools/callmodel/SummaryRows.h"
 
 namespace moxtrace::reading {
 namespace {

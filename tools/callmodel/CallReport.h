@@ -1,8 +1,8 @@
 // One call's report as a reader has it, from a dump in the report module's
 // log or from a 212-byte gross report: the records with the fields that the
 // source held, and the seventeen histograms unpacked.
-#ifndef MOXTRACE_REPORT_READING_CALLREPORT_H_
-#define MOXTRACE_REPORT_READING_CALLREPORT_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_CALLREPORT_H_
+#define MOXTRACE_TOOLS_CALLMODEL_CALLREPORT_H_
 
 #include <array>
 #include <bitset>
@@ -15,7 +15,7 @@
 
 #include "MoxTrace.h"
 #include "report/Histograms.h"
-#include "report/reading/ReportFields.h"
+#include "tools/callmodel/ReportFields.h"
 
 namespace moxtrace::reading {
 
@@ -121,4 +121,4 @@ std::vector<NamedBit> VideoErrorBits(uint32_t word);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_CALLREPORT_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_CALLREPORT_H_

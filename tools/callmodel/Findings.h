@@ -1,16 +1,16 @@
 // A call judged by the rule table: one finding a rule, each with its
 // severity, the metric it looked at and the figure that decided it, and the
 // verdict, which is the worst finding.
-#ifndef MOXTRACE_REPORT_READING_FINDINGS_H_
-#define MOXTRACE_REPORT_READING_FINDINGS_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_FINDINGS_H_
+#define MOXTRACE_TOOLS_CALLMODEL_FINDINGS_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "report/reading/CallReport.h"
-#include "report/reading/RuleTable.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/RuleTable.h"
 
 namespace moxtrace::reading {
 
@@ -42,4 +42,4 @@ Assessment AssessCall(const CallReport& report, const HistogramViews& views);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_FINDINGS_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_FINDINGS_H_

@@ -2,8 +2,8 @@
 // looks at, for which stream, from how many samples, and the shares of
 // samples at which it calls the call fair or poor. doc/report-rules.md
 // gives the same table for people, with the reason for every threshold.
-#ifndef MOXTRACE_REPORT_READING_RULETABLE_H_
-#define MOXTRACE_REPORT_READING_RULETABLE_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_RULETABLE_H_
+#define MOXTRACE_TOOLS_CALLMODEL_RULETABLE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -61,4 +61,4 @@ const Meaning* BucketMeanings(report::HistogramId id);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_RULETABLE_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_RULETABLE_H_

@@ -1,7 +1,7 @@
 // The rule table. The thresholds are the reader's own choice: the report
 // records what happened, not what is acceptable. doc/report-rules.md gives
 // the reasons.
-#include "report/reading/RuleTable.h"
+#include "tools/callmodel/RuleTable.h"
 
 namespace moxtrace::reading {
 namespace {

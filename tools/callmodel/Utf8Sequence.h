@@ -2,8 +2,8 @@
 // and whether it is a whole character (no overlong forms, no surrogates,
 // nothing above U+10FFFF). Inline, so that moxlog's JSON text, which does
 // not link the report reader, takes it from here too.
-#ifndef MOXTRACE_REPORT_READING_UTF8SEQUENCE_H_
-#define MOXTRACE_REPORT_READING_UTF8SEQUENCE_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_UTF8SEQUENCE_H_
+#define MOXTRACE_TOOLS_CALLMODEL_UTF8SEQUENCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -73,4 +73,4 @@ inline std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, bool* v
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_UTF8SEQUENCE_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_UTF8SEQUENCE_H_

@@ -3,13 +3,13 @@
 // histograms as shares with their counts, and the error words by bit name.
 // Every line fits 100 columns; names from outside are shown with their
 // control characters escaped.
-#ifndef MOXTRACE_REPORT_READING_TEXTSUMMARY_H_
-#define MOXTRACE_REPORT_READING_TEXTSUMMARY_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_TEXTSUMMARY_H_
+#define MOXTRACE_TOOLS_CALLMODEL_TEXTSUMMARY_H_
 
 #include <cstdio>
 #include <string>
 
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::reading {
 
@@ -20,4 +20,4 @@ void WriteTextSummary(const CallReport& report, std::FILE* out);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_TEXTSUMMARY_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_TEXTSUMMARY_H_

@@ -1,8 +1,8 @@
 // What each of the dump's 204 rows shows, worked out once from the dump's
 // own row table: the field it prints (by the name in its label), and the
 // label text that identifies the row in a log.
-#ifndef MOXTRACE_REPORT_READING_DUMPLAYOUT_H_
-#define MOXTRACE_REPORT_READING_DUMPLAYOUT_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_DUMPLAYOUT_H_
+#define MOXTRACE_TOOLS_CALLMODEL_DUMPLAYOUT_H_
 
 #include <cstddef>
 #include <string>
@@ -33,4 +33,4 @@ std::vector<std::string_view> ErrorBitNames(std::size_t grossField);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_DUMPLAYOUT_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_DUMPLAYOUT_H_

@@ -1,9 +1,9 @@
 // Each rule of the table applied to one call.
-#include "report/reading/Findings.h"
+#include "tools/callmodel/Findings.h"
 
 #include <cstdio>
 
-#include "report/reading/FormatNumber.h"
+#include "tools/callmodel/FormatNumber.h"
 
 namespace moxtrace::reading {
 namespace {

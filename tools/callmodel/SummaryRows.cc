@@ -1,9 +1,9 @@
 // Values worded for a support engineer; units spelled out, codes in hex as
 // the dump writes them.
-#include "report/reading/SummaryRows.h"
+#include "tools/callmodel/SummaryRows.h"
 
-#include "report/reading/FormatNumber.h"
-#include "report/reading/NoData.h"
+#include "tools/callmodel/FormatNumber.h"
+#include "tools/callmodel/NoData.h"
 
 namespace moxtrace::reading {
 namespace {

@@ -1,6 +1,6 @@
 // The reasons, from what the dump's working record shows where there is
 // one, else from the record's own fields.
-#include "report/reading/NoData.h"
+#include "tools/callmodel/NoData.h"
 
 namespace moxtrace::reading {
 namespace {

@@ -1,5 +1,5 @@
 // Bounded formatting of single numbers.
-#include "report/reading/FormatNumber.h"
+#include "tools/callmodel/FormatNumber.h"
 
 #include <cstddef>
 

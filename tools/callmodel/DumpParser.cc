@@ -1,13 +1,13 @@
 // The dump reader: rows identified by label, values read and checked by
 // rendering them again with the dump's own row table.
-#include "report/reading/DumpParser.h"
+#include "tools/callmodel/DumpParser.h"
 
 #include <cstdio>
 #include <limits>
 
 #include "report/DumpRender.h"
 #include "report/DumpTable.h"
-#include "report/reading/DumpLayout.h"
+#include "tools/callmodel/DumpLayout.h"
 #include "trace/TraceLine.h"
 
 namespace moxtrace::reading {

@@ -3,8 +3,8 @@
 // so records of other modules and the library's own notes in the same file
 // are passed over. A row whose value does not read back as the dump would
 // have written it is left out, never guessed.
-#ifndef MOXTRACE_REPORT_READING_DUMPPARSER_H_
-#define MOXTRACE_REPORT_READING_DUMPPARSER_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_DUMPPARSER_H_
+#define MOXTRACE_TOOLS_CALLMODEL_DUMPPARSER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "MoxTrace.h"
-#include "report/reading/CallReport.h"
+#include "tools/callmodel/CallReport.h"
 
 namespace moxtrace::reading {
 
@@ -55,4 +55,4 @@ class DumpParser {
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_DUMPPARSER_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_DUMPPARSER_H_

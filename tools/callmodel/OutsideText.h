@@ -2,8 +2,8 @@
 // made safe for where it goes: a terminal, or a file declared UTF-8. Both
 // walk the text as UTF-8, taking each stretch of bytes that is not UTF-8 as
 // one bad sequence (the longest start of a valid sequence, or one byte).
-#ifndef MOXTRACE_REPORT_READING_OUTSIDETEXT_H_
-#define MOXTRACE_REPORT_READING_OUTSIDETEXT_H_
+#ifndef MOXTRACE_TOOLS_CALLMODEL_OUTSIDETEXT_H_
+#define MOXTRACE_TOOLS_CALLMODEL_OUTSIDETEXT_H_
 
 #include <cstddef>
 #include <string>
@@ -21,4 +21,4 @@ std::string Utf8Text(std::string_view text);
 
 }  // namespace moxtrace::reading
 
-#endif  // MOXTRACE_REPORT_READING_OUTSIDETEXT_H_
+#endif  // MOXTRACE_TOOLS_CALLMODEL_OUTSIDETEXT_H_

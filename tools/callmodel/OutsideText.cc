@@ -1,10 +1,10 @@
 // One UTF-8 walk for the terminal and for files.
-#include "report/reading/OutsideText.h"
+#include "tools/callmodel/OutsideText.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "report/reading/Utf8Sequence.h"
+#include "tools/callmodel/Utf8Sequence.h"
 
 namespace moxtrace::reading {
 namespace {
