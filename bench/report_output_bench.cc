@@ -6,15 +6,15 @@
 #include <string>
 
 #include "MoxTrace.h"
+#include "tools/ReportCalls.h"
 #include "tools/callmodel/DumpParser.h"
 #include "tools/callmodel/TextSummary.h"
-#include "tools/ReportCalls.h"
 #include "tools/report/ReportCsv.h"
 #include "tools/report/ReportJson.h"
 
 namespace {
 
-moxtrace::reading::CallReport ReadCall() {
+moxtrace::reading::CallValue ReadCall() {
   CMoxReport report;
   moxtrace::testing::FeedVariedCall(report, 2);
   _NewGrossReportStruct gross;
@@ -26,11 +26,11 @@ moxtrace::reading::CallReport ReadCall() {
     offset += line.size() + 20;
   }
   parser.Finish();
-  return parser.Take().front();
+  return moxtrace::reading::ReadCall(parser.Take().front());
 }
 
 void BM_CallJson(benchmark::State& state) {
-  const moxtrace::reading::CallReport call = ReadCall();
+  const moxtrace::reading::CallValue call = ReadCall();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(moxtrace::tools::CallJson(call));
   }
@@ -38,7 +38,7 @@ void BM_CallJson(benchmark::State& state) {
 BENCHMARK(BM_CallJson)->Unit(benchmark::kMicrosecond);
 
 void BM_CsvRow(benchmark::State& state) {
-  const moxtrace::reading::CallReport call = ReadCall();
+  const moxtrace::reading::CallValue call = ReadCall();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(moxtrace::tools::CsvRow(call));
   }
@@ -46,7 +46,7 @@ void BM_CsvRow(benchmark::State& state) {
 BENCHMARK(BM_CsvRow)->Unit(benchmark::kMicrosecond);
 
 void BM_TextSummary(benchmark::State& state) {
-  const moxtrace::reading::CallReport call = ReadCall();
+  const moxtrace::reading::CallValue call = ReadCall();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(moxtrace::reading::TextSummary(call));
   }

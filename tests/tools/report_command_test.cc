@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/callmodel/CallReport.h"
-#include "tools/callmodel/DumpLayout.h"
-#include "tools/callmodel/DumpParser.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/DumpLayout.h"
+#include "tools/callmodel/DumpParser.h"
 #include "tools/report/ReportCommand.h"
 #include "trace/Rotation.h"
 #include "trace/TraceTestSupport.h"
@@ -32,10 +32,11 @@ using Json = nlohmann::json;
 
 Outcome Report(const tools::ReportOptions& options) { return RunReportCaught(options); }
 
-tools::ReportOptions Options(tools::ReportFormat format, std::vector<std::string> files) {
+tools::ReportOptions Options(const tools::SinkMaker& format,
+                             std::vector<std::string> files) {
   tools::ReportOptions options;
   options.key = kTestKey;
-  options.format = format;
+  options.sink = format;
   options.files = std::move(files);
   return options;
 }
@@ -104,12 +105,12 @@ class ReportCommand : public TraceLogTest {
 };
 
 TEST_F(ReportCommand, JsonAndCsvOfAKnownCallAreExact) {
-  const Outcome json = Report(Options(tools::ReportFormat::kJson, {LogPath()}));
+  const Outcome json = Report(Options(tools::JsonSink, {LogPath()}));
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.err, "");
   ExpectFile(Replace(json.out, LogPath(), "$FILE"), "known_call.json");
 
-  const Outcome csv = Report(Options(tools::ReportFormat::kCsv, {LogPath()}));
+  const Outcome csv = Report(Options(tools::CsvSink, {LogPath()}));
   EXPECT_EQ(csv.status, 0) << csv.err;
   ExpectFile(Replace(csv.out, LogPath(), "$FILE"), "known_call.csv");
 
@@ -136,7 +137,7 @@ TEST_F(ReportCommand, JsonAndCsvOfAKnownCallAreExact) {
 }
 
 TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHolds) {
-  tools::ReportOptions options = Options(tools::ReportFormat::kJson, {RecordPath()});
+  tools::ReportOptions options = Options(tools::JsonSink, {RecordPath()});
   options.record = true;
   options.key.reset();  // a record needs no key
   const Outcome record = Report(options);
@@ -144,8 +145,7 @@ TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHold
   ExpectFile(Replace(record.out, RecordPath(), "$FILE"), "known_record.json");
 
   const Json fromRecord = Json::parse(record.out);
-  const Json fromDump =
-      Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()})).out);
+  const Json fromDump = Json::parse(Report(Options(tools::JsonSink, {LogPath()})).out);
   // The same values, but where one source shows that a field holds no data
   // and the other cannot tell.
   for (const auto& [name, value] : fromDump["gross"].items()) {
@@ -176,7 +176,7 @@ TEST_F(ReportCommand, TheRecordGivesTheSameGrossReportWithoutWhatOnlyTheDumpHold
               {"min":201,"max":null,"label":">=201","meaning":"good","percent":33,
                "count":null,"share":33}])"));
 
-  options.format = tools::ReportFormat::kCsv;
+  options.sink = tools::CsvSink;
   const Outcome csv = Report(options);
   ExpectFile(Replace(csv.out, RecordPath(), "$FILE"), "known_record.csv");
 }
@@ -271,15 +271,14 @@ TEST_F(ReportCommand, ACutOffDumpGivesWhatItHoldsAndNamesTheRowsMissing) {
   };
   for (const auto& c : cases) {
     WriteFile(Dir() / "cut.log", c.bytes);
-    const Outcome json =
-        Report(Options(tools::ReportFormat::kJson, {(Dir() / "cut.log").string()}));
+    const Outcome json = Report(Options(tools::JsonSink, {(Dir() / "cut.log").string()}));
     EXPECT_EQ(json.status, 1) << c.what;
     EXPECT_THAT(json.err, HasSubstr(c.message)) << c.what;
     const Json call = Json::parse(json.out);
     EXPECT_EQ(call["complete"], false);
     EXPECT_EQ(call["missing_rows"].size(), 54u);
     EXPECT_EQ(call["gross"]["ulAudioConnectTime"],
-              Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()}))
+              Json::parse(Report(Options(tools::JsonSink, {LogPath()}))
                               .out)["gross"]["ulAudioConnectTime"]);
     EXPECT_EQ(call["working"]["ulV_MaxGapTime"], nullptr);
     EXPECT_EQ(call["histograms"]["ulVideoTimeDelay"]["buckets"][0]["count"], nullptr);
@@ -301,7 +300,7 @@ TEST_F(ReportCommand, ADamagedRowIsLeftOutAndNeverGuessed) {
   WriteFile(Dir() / "damaged.log", Join(records));
 
   const Outcome json =
-      Report(Options(tools::ReportFormat::kJson, {(Dir() / "damaged.log").string()}));
+      Report(Options(tools::JsonSink, {(Dir() / "damaged.log").string()}));
   EXPECT_EQ(json.status, 1);
   EXPECT_THAT(json.err, HasSubstr("does not decipher"));
   EXPECT_THAT(json.err, HasSubstr("row 100 (ulA_AudioFECCountSamples) is missing"));
@@ -330,8 +329,7 @@ TEST_F(ReportCommand, SeveralCallsInOneLogAmongOtherRecords) {
   log += Join(dump) + Join(dump, 0, 10);  // a second call, then the start of a third
   WriteFile(Dir() / "three.log", log);
 
-  const Outcome json =
-      Report(Options(tools::ReportFormat::kJson, {(Dir() / "three.log").string()}));
+  const Outcome json = Report(Options(tools::JsonSink, {(Dir() / "three.log").string()}));
   EXPECT_EQ(json.status, 1);  // the third is cut short
   std::istringstream lines(json.out);
   std::vector<Json> calls;
@@ -372,17 +370,16 @@ TEST_F(ReportCommand, ADumpSplitByARotationIsFoundWholeAcrossBothFiles) {
   const std::string older = trace::RotatedPath(path, 1);
   ASSERT_TRUE(fs::exists(older));
 
-  const Outcome both = Report(Options(tools::ReportFormat::kJson, {older, path}));
+  const Outcome both = Report(Options(tools::JsonSink, {older, path}));
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(both.err, "");
   const Json call = Json::parse(both.out);
   EXPECT_EQ(call["complete"], true);
   EXPECT_EQ(call["file"], older);
-  EXPECT_EQ(
-      call["gross"],
-      Json::parse(Report(Options(tools::ReportFormat::kJson, {LogPath()})).out)["gross"]);
+  EXPECT_EQ(call["gross"],
+            Json::parse(Report(Options(tools::JsonSink, {LogPath()})).out)["gross"]);
 
-  const Outcome newer = Report(Options(tools::ReportFormat::kJson, {path}));
+  const Outcome newer = Report(Options(tools::JsonSink, {path}));
   EXPECT_EQ(newer.status, 1);
   EXPECT_EQ(Json::parse(newer.out)["complete"], false);
 }
@@ -397,7 +394,7 @@ TEST_F(ReportCommand, ManyFilesComeOutInTheirOrderOnAnyNumberOfThreads) {
     files.push_back(name);
   }
   files.insert(files.begin() + 60, (Dir() / "absent.log").string());
-  tools::ReportOptions options = Options(tools::ReportFormat::kCsv, files);
+  tools::ReportOptions options = Options(tools::CsvSink, files);
   options.threads = 1;
   const Outcome one = Report(options);
   options.threads = 8;

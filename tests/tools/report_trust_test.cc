@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/callmodel/CallReport.h"
-#include "tools/callmodel/OutsideText.h"
-#include "tools/callmodel/Utf8Sequence.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
+#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/OutsideText.h"
+#include "tools/callmodel/Utf8Sequence.h"
 #include "tools/report/ReportCommand.h"
 #include "trace/TraceTestSupport.h"
 
@@ -28,15 +28,14 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Json = nlohmann::json;
 
-Outcome Report(tools::ReportFormat format, std::vector<std::string> files,
+Outcome Report(const tools::SinkMaker& format, std::vector<std::string> files,
                bool record = false) {
   tools::ReportOptions options;
   if (!record) {
     options.key = kTestKey;
   }
   options.record = record;
-  options.format = format;
-  options.htmlPath = "-";
+  options.sink = format;
   options.files = std::move(files);
   return RunReportCaught(options);
 }
@@ -100,7 +99,7 @@ class ReportTrust : public TraceLogTest {
   }
 
   Json CallJson(const std::string& path) {
-    const Outcome outcome = Report(tools::ReportFormat::kJson, {path});
+    const Outcome outcome = Report(tools::JsonSink, {path});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     return Json::parse(outcome.out);
   }
@@ -198,11 +197,11 @@ TEST_F(ReportTrust, KnownCallsGetTheirFindings) {
             << c.name;
       }
     }
-    const Outcome text = Report(tools::ReportFormat::kText,
-                                {(Dir() / (std::string(c.name) + ".log")).string()});
+    const Outcome text =
+        Report(tools::TextSink, {(Dir() / (std::string(c.name) + ".log")).string()});
     EXPECT_THAT(text.out, HasSubstr(std::string("  verdict: ") + c.verdict)) << c.name;
-    const Outcome csv = Report(tools::ReportFormat::kCsv,
-                               {(Dir() / (std::string(c.name) + ".log")).string()});
+    const Outcome csv =
+        Report(tools::CsvSink, {(Dir() / (std::string(c.name) + ".log")).string()});
     EXPECT_THAT(csv.out, HasSubstr(std::string(",") + c.verdict + ",")) << c.name;
   }
   const Json broken = CallJson((Dir() / "broken.log").string());
@@ -235,9 +234,9 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
     EXPECT_EQ(bucket["share"], nullptr);
     EXPECT_EQ(bucket["percent"], nullptr);
   }
-  const Outcome csv = Report(tools::ReportFormat::kCsv, {path});
+  const Outcome csv = Report(tools::CsvSink, {path});
   EXPECT_THAT(csv.out, HasSubstr(",\\N,"));
-  const Outcome text = Report(tools::ReportFormat::kText, {path});
+  const Outcome text = Report(tools::TextSink, {path});
   EXPECT_THAT(text.out, HasSubstr("audio no data (audio never connected)"));
   EXPECT_THAT(text.out, HasSubstr("Video receive jitter (ms): no data (no samples)"));
   EXPECT_THAT(text.out, Not(HasSubstr("audio 0 ms")));
@@ -245,8 +244,8 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
   // From a raw record a word of 0 from a computation that ran proves there
   // were no samples; the inside send count may be the gap, so it is unknown.
   WriteFile(Dir() / "partial.rec", records_);
-  const Json record = Json::parse(
-      Report(tools::ReportFormat::kJson, {(Dir() / "partial.rec").string()}, true).out);
+  const Json record =
+      Json::parse(Report(tools::JsonSink, {(Dir() / "partial.rec").string()}, true).out);
   EXPECT_EQ(record["histograms"]["ulVideoJitterRecvDetail"]["samples"], 0);
   EXPECT_EQ(record["histograms"]["ulVideoJitterRecvDetail"]["no_data"], "no samples");
   EXPECT_EQ(record["gross"]["ulInsideVideoSendBRSamples"], nullptr);
@@ -256,8 +255,8 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
 TEST_F(ReportTrust, AnAudioOnlyRecordIsJudgedOnItsAudio) {
   WriteCall("audio.log", [](CMoxReport& r) { FeedHealthyCall(r, 60, false); });
   WriteFile(Dir() / "audio.rec", records_);
-  const Json record = Json::parse(
-      Report(tools::ReportFormat::kJson, {(Dir() / "audio.rec").string()}, true).out);
+  const Json record =
+      Json::parse(Report(tools::JsonSink, {(Dir() / "audio.rec").string()}, true).out);
   // The CPU histogram is packed with the video only: not applicable here.
   EXPECT_EQ(ByRule(record)["cpu_usage"]["severity"], "not applicable");
   EXPECT_EQ(ByRule(record)["audio_send_loss"]["severity"], "good");
@@ -378,13 +377,13 @@ TEST_F(ReportTrust, HostileNamesAndDumpsAreEscapedEverywhere) {
     WriteFile(path, FrameRecords(c.dump(DumpLines(report, 9, 15, 0))));
     const bool timeBroken = c.name.rfind("time-", 0) == 0;
 
-    const Outcome text = Report(tools::ReportFormat::kText, {path});
+    const Outcome text = Report(tools::TextSink, {path});
     EXPECT_FALSE(HasControl(text.out)) << c.name;
     EXPECT_FALSE(HasControl(text.err)) << c.name;
     EXPECT_THAT(text.out, Not(HasSubstr("\n  verdict: good"))) << c.name;
     EXPECT_THAT(text.out, HasSubstr(reading::TerminalText(c.name))) << c.name;
 
-    const Outcome csv = Report(tools::ReportFormat::kCsv, {path});
+    const Outcome csv = Report(tools::CsvSink, {path});
     const std::vector<std::string> records = CsvRecords(csv.out);
     ASSERT_EQ(records.size(), 2u) << c.name;
     columns = CsvCells(records[0]).size();
@@ -399,13 +398,13 @@ TEST_F(ReportTrust, HostileNamesAndDumpsAreEscapedEverywhere) {
     }
     EXPECT_EQ(cells[3], timeBroken ? "\\N" : "09:15:00.000") << c.name;
 
-    const Outcome html = Report(tools::ReportFormat::kHtml, {path});
+    const Outcome html = Report([] { return tools::HtmlSink("-"); }, {path});
     EXPECT_TRUE(IsUtf8(html.out)) << c.name;
     EXPECT_THAT(html.out, Not(HasSubstr("<script>alert"))) << c.name;
     EXPECT_THAT(html.out, Not(HasSubstr("<b:"))) << c.name;
     EXPECT_THAT(html.out, Not(HasSubstr("\x1b"))) << c.name;
 
-    const Outcome json = Report(tools::ReportFormat::kJson, {path});
+    const Outcome json = Report(tools::JsonSink, {path});
     const Json call = Json::parse(json.out);
     // The line is what nlohmann writes for the same object, byte for byte.
     EXPECT_EQ(nlohmann::ordered_json::parse(json.out).dump() + "\n", json.out) << c.name;
@@ -426,7 +425,7 @@ TEST_F(ReportTrust, RecordsThatBreakTheInvariantsAreSkipped) {
   // A log read as records: ten 212-byte pieces of enciphered text.
   WriteFile(Dir() / "log-as.rec", ReadFile(log).substr(0, 2120));
   const Outcome asRecords =
-      Report(tools::ReportFormat::kJson, {(Dir() / "log-as.rec").string()}, true);
+      Report(tools::JsonSink, {(Dir() / "log-as.rec").string()}, true);
   EXPECT_EQ(asRecords.status, 1);
   EXPECT_EQ(asRecords.out, "");
   EXPECT_THAT(asRecords.err, HasSubstr("offset 0: not a gross report, skipped: "));
@@ -449,24 +448,21 @@ TEST_F(ReportTrust, RecordsThatBreakTheInvariantsAreSkipped) {
     std::string bad = good;
     bad[c.at] = static_cast<char>(c.value);
     WriteFile(Dir() / "bad.rec", std::string(good).append(bad).append(good));
-    const Outcome outcome =
-        Report(tools::ReportFormat::kCsv, {(Dir() / "bad.rec").string()}, true);
+    const Outcome outcome = Report(tools::CsvSink, {(Dir() / "bad.rec").string()}, true);
     EXPECT_EQ(outcome.status, 1) << c.message;
     EXPECT_THAT(outcome.err, HasSubstr("offset 212: not a gross report, skipped: "));
     EXPECT_THAT(outcome.err, HasSubstr(c.message));
     EXPECT_EQ(CsvRecords(outcome.out).size(), 3u) << c.message;  // header and two calls
   }
   WriteFile(Dir() / "good.rec", good);
-  EXPECT_EQ(
-      Report(tools::ReportFormat::kJson, {(Dir() / "good.rec").string()}, true).status,
-      0);
+  EXPECT_EQ(Report(tools::JsonSink, {(Dir() / "good.rec").string()}, true).status, 0);
 }
 
 TEST_F(ReportTrust, ALogWithoutADumpSaysWhy) {
   const std::string path = (Dir() / "other.log").string();
   WriteFile(path,
             FrameRecords({TraceLineAt(9, 0, 0, 0, "video coder: keyframe requested")}));
-  const Outcome outcome = Report(tools::ReportFormat::kText, {path});
+  const Outcome outcome = Report(tools::TextSink, {path});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_THAT(outcome.err, HasSubstr("no report dump in this log"));
@@ -482,7 +478,7 @@ TEST_F(ReportTrust, ACutDumpIsMarkedInTheSummaryItself) {
   lines.resize(150);
   const std::string path = (Dir() / "cut.log").string();
   WriteFile(path, FrameRecords(lines));
-  const Outcome text = Report(tools::ReportFormat::kText, {path});
+  const Outcome text = Report(tools::TextSink, {path});
   EXPECT_EQ(text.status, 1);
   EXPECT_THAT(text.out,
               HasSubstr("  INCOMPLETE: the dump is cut short or damaged: 54 of its "

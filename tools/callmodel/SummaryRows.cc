@@ -10,8 +10,8 @@ namespace {
 
 class Values {
  public:
-  explicit Values(const CallReport& report)
-      : report_(report), reasons_(FindNoData(report)) {}
+  Values(const CallReport& report, const NoDataReasons& reasons)
+      : report_(report), reasons_(reasons) {}
 
   // "120 ms", or "no data (why)" / "not in the source".
   // `scale` for fields kept in units of 10 kbit/s or 100 MHz.
@@ -31,7 +31,7 @@ class Values {
 
  private:
   const CallReport& report_;
-  NoDataReasons reasons_;
+  const NoDataReasons& reasons_;
 };
 
 std::string ErrorWord(std::optional<uint32_t> word, const std::vector<NamedBit>& bits) {
@@ -49,8 +49,9 @@ std::string ErrorWord(std::optional<uint32_t> word, const std::vector<NamedBit>&
 
 }  // namespace
 
-std::vector<SummaryRow> SummaryRows(const CallReport& r) {
-  const Values v(r);
+std::vector<SummaryRow> SummaryRows(const CallValue& call) {
+  const CallReport& r = call.source;
+  const Values v(r, call.noData);
   std::vector<SummaryRow> rows;
   rows.push_back(
       {"Ready after",

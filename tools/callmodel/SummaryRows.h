@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/CallValue.h"
 
 namespace moxtrace::reading {
 
@@ -17,7 +17,7 @@ struct SummaryRow {
   const char* fields;  // the field names behind it, comma-separated
 };
 
-std::vector<SummaryRow> SummaryRows(const CallReport& report);
+std::vector<SummaryRow> SummaryRows(const CallValue& call);
 
 }  // namespace moxtrace::reading
 

@@ -64,8 +64,7 @@ class Lines {
   std::string& out_;
 };
 
-void Histogram(const CallReport& report, report::HistogramId id, Lines& lines) {
-  const HistogramView view = ViewHistogram(report, id);
+void Histogram(const HistogramView& view, Lines& lines) {
   const std::string samples =
       view.samples ? Count(*view.samples) + " samples" : "sample count not in the source";
   if (view.state != HistogramState::kData) {
@@ -89,7 +88,8 @@ void Histogram(const CallReport& report, report::HistogramId id, Lines& lines) {
 
 }  // namespace
 
-std::string TextSummary(const CallReport& r) {
+std::string TextSummary(const CallValue& call) {
+  const CallReport& r = call.source;
   std::string out;
   Lines lines(out);
   if (r.file.empty()) {
@@ -108,7 +108,7 @@ std::string TextSummary(const CallReport& r) {
                        " unreadable; their values are not in the source",
                    "    ");
   }
-  const Assessment assessment = AssessCall(r);
+  const Assessment& assessment = call.assessment;
   lines.PutWords(
       "  verdict:",
       SeverityName(assessment.verdict) +
@@ -136,7 +136,7 @@ std::string TextSummary(const CallReport& r) {
     lines.PutWords("    not applicable (the stream did not run or was not reported):",
                    notApplicable, "      ");
   }
-  for (const SummaryRow& row : SummaryRows(r)) {
+  for (const SummaryRow& row : SummaryRows(call)) {
     lines.PutWords(std::string("  ") + row.label + ":", row.text, "    ");
   }
   lines.Put(
@@ -147,9 +147,13 @@ std::string TextSummary(const CallReport& r) {
       "  largest remainders rounded up; from a raw record each share is cut down on its "
       "own:");
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    Histogram(r, static_cast<report::HistogramId>(id), lines);
+    Histogram(call.histograms[id], lines);
   }
   return out;
+}
+
+std::string TextSummary(const CallReport& report) {
+  return TextSummary(ReadCall(report));
 }
 
 void WriteTextSummary(const CallReport& report, std::FILE* out) {

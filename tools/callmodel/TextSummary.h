@@ -10,11 +10,14 @@
 #include <string>
 
 #include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/CallValue.h"
 
 namespace moxtrace::reading {
 
 inline constexpr std::size_t kSummaryColumns = 100;
 
+std::string TextSummary(const CallValue& call);
+// The same for a report not read into its value yet.
 std::string TextSummary(const CallReport& report);
 void WriteTextSummary(const CallReport& report, std::FILE* out);
 

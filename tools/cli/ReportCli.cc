@@ -52,13 +52,13 @@ CLI::App* AddReportCommand(CLI::App& app, ReportArguments& args) {
 
 int RunReportCommand(ReportArguments& args, KeyMask& mask, std::FILE* err) {
   ReportOptions& options = args.options;
+  // The one place that names the formats: each a sink of its own file.
   if (args.json) {
-    options.format = ReportFormat::kJson;
+    options.sink = JsonSink;
   } else if (args.csv) {
-    options.format = ReportFormat::kCsv;
+    options.sink = CsvSink;
   } else if (args.html) {
-    options.format = ReportFormat::kHtml;
-    options.htmlPath = *args.html;
+    options.sink = [path = *args.html] { return HtmlSink(path); };
   }
   // Raw records are not enciphered: they need a key only when one is named.
   if (!options.record || args.keyHex || args.keyFile) {

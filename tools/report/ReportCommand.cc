@@ -1,22 +1,20 @@
-// The report command: files read on several threads, results written in the
-// order of the files, so that the output does not depend on the timing.
+// The report command: files read on several threads, each call formatted
+// where it was read and handed to the sink in the order of the files, so
+// that the output does not depend on the timing. A file's calls go out as
+// they are read: no output keeps a whole file in memory.
 #include "tools/report/ReportCommand.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tools/callmodel/OutsideText.h"
-#include "tools/callmodel/TextSummary.h"
 #include "tools/message/ExitStatus.h"
 #include "tools/output/FlushOutput.h"
 #include "tools/parallel/RunInOrder.h"
-#include "tools/report/ReportCsv.h"
-#include "tools/report/ReportHtml.h"
+#include "tools/report/CallTurns.h"
 #include "tools/report/ReportInput.h"
-#include "tools/report/ReportJson.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -25,28 +23,18 @@ unsigned ThreadCount(const ReportOptions& options) {
   return options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads();
 }
 
-// One file's calls, with their JSON lines or CSV rows already made.
-struct FileOutput {
+// One input once read: what was said of it, and the calls it still holds.
+struct InputDone {
   FileCalls file;
-  std::string text;
+  CallTurns::Held held;
 };
-
-bool Write(std::FILE* out, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
 
 }  // namespace
 
 int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
-  int status = kExitOk;
-  std::vector<reading::CallReport> pageCalls;  // only for the HTML page
-  bool first = true;
-  if (options.format == ReportFormat::kCsv) {
-    Write(out, CsvHeader());
-  }
+  const std::unique_ptr<ReportSink> sink = options.sink();
+  sink->Begin(out);
 
-  // JSON and CSV are formatted on the reading threads too; the text summary
-  // and the page are made on this one.
   // Consecutive files of one rotated log are read as one log, so that a
   // dump split by a rotation is found whole.
   std::vector<std::vector<std::string>> inputs;
@@ -57,56 +45,39 @@ int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   } else {
     inputs = GroupRotatedLogs(options.files);
   }
-  const auto work = [&options, &inputs](std::size_t i) {
-    FileOutput result;
-    result.file = options.record ? ReadRecordCalls(inputs[i].front())
-                                 : ReadLogCalls(inputs[i], *options.key);
-    if (options.format == ReportFormat::kJson || options.format == ReportFormat::kCsv) {
-      for (const reading::CallReport& call : result.file.calls) {
-        result.text +=
-            options.format == ReportFormat::kJson ? CallJson(call) + "\n" : CsvRow(call);
-      }
-      result.file.calls.clear();
-    }
-    return result;
+  CallTurns turns(*sink, out);
+  const ReportSink& formatter = *sink;
+  const auto work = [&](std::size_t i) {
+    InputDone done;
+    const CallHandler onCall = [&](reading::CallReport&& report) {
+      reading::CallValue call = reading::ReadCall(std::move(report));
+      std::string text = formatter.Format(call);
+      turns.Add(i, done.held, std::move(call), std::move(text));
+    };
+    done.file = options.record ? ReadRecordCalls(inputs[i].front(), onCall)
+                               : ReadLogCalls(inputs[i], *options.key, onCall);
+    return done;
   };
-  const auto deliver = [&](std::size_t, FileOutput result) {
-    (void)std::fputs(result.file.messages.c_str(), err);
-    status = std::max(status, result.file.status);
-    Write(out, result.text);
-    for (reading::CallReport& call : result.file.calls) {
-      if (options.format == ReportFormat::kHtml) {
-        pageCalls.push_back(std::move(call));
-        continue;
-      }
-      if (!first) {
-        (void)std::fputc('\n', out);
-      }
-      reading::WriteTextSummary(call, out);
-      first = false;
-    }
+  int status = kExitOk;
+  const auto deliver = [&](std::size_t i, InputDone done) {
+    (void)std::fputs(done.file.messages.c_str(), err);
+    status = std::max(status, done.file.status);
+    turns.Finish(i, done.held);
   };
-  parallel::RunInOrder<FileOutput>(inputs.size(), ThreadCount(options), work, deliver);
+  // One thread reads the inputs one after another; several take them in
+  // their order, each waiting for its turn only behind the ones before it.
+  const unsigned threads = ThreadCount(options);
+  if (threads <= 1 || inputs.size() <= 1) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      deliver(i, work(i));
+    }
+  } else {
+    parallel::RunInOrder<InputDone>(inputs.size(), threads, work, deliver);
+  }
 
-  if (options.format == ReportFormat::kHtml) {
-    if (options.htmlPath == "-") {
-      WriteHtmlPage(pageCalls, out);
-    } else {
-      std::FILE* file = std::fopen(options.htmlPath.c_str(), "wb");
-      if (file == nullptr) {
-        (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n",
-                           reading::TerminalText(options.htmlPath).c_str(),
-                           std::strerror(errno));
-        return kExitFailure;
-      }
-      const bool written = WriteHtmlPage(pageCalls, file);
-      if (std::fclose(file) != 0 || !written) {
-        (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n",
-                           reading::TerminalText(options.htmlPath).c_str(),
-                           std::strerror(errno));
-        return kExitFailure;
-      }
-    }
+  const int ended = sink->End(out, err);
+  if (ended != kExitOk) {
+    return ended;
   }
   if (!FlushOutput(out, err)) {
     status = kExitFailure;

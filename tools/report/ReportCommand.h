@@ -1,5 +1,6 @@
 // `moxlog report`: the calls of report dumps in logs, or of raw 212-byte
-// gross reports, as a text summary, JSON lines, CSV or one HTML page.
+// gross reports, each read once into its value and handed to one sink (a
+// text summary, JSON lines, CSV or one HTML page).
 #ifndef MOXTRACE_TOOLS_REPORT_REPORTCOMMAND_H_
 #define MOXTRACE_TOOLS_REPORT_REPORTCOMMAND_H_
 
@@ -9,24 +10,23 @@
 #include <vector>
 
 #include "tools/key/LogKey.h"
+#include "tools/report/ReportSink.h"
 
 namespace moxtrace::tools {
-
-enum class ReportFormat { kText, kJson, kCsv, kHtml };
 
 struct ReportOptions {
   // The log key; needed for logs, not for --record.
   std::optional<LogKey> key;
   bool record = false;  // the inputs are files of 212-byte gross reports
-  ReportFormat format = ReportFormat::kText;
-  std::string htmlPath;            // with kHtml; "-" is standard output
+  SinkMaker sink = TextSink;
   std::vector<std::string> files;  // "-" is standard input
   unsigned threads = 0;            // 0: one per processor
 };
 
-// Reads options.files, several at once, and writes their calls in the order
-// of the files to `out` (or to the HTML page), and one line per problem to
-// `err`. Returns the ExitStatus of the worst problem met.
+// Reads options.files, several at once, and hands their calls in the order
+// of the files to a sink of options.sink, which writes to `out`, and one
+// line per problem to `err`. Returns the ExitStatus of the worst problem
+// met.
 int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace moxtrace::tools

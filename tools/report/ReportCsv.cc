@@ -1,9 +1,8 @@
 // The columns, listed once; the header, the rows and the schemas follow it.
 #include "tools/report/ReportCsv.h"
 
-#include "tools/callmodel/Findings.h"
-#include "tools/callmodel/NoData.h"
 #include "tools/report/CsvCell.h"
+#include "tools/report/ReportSink.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -49,23 +48,20 @@ std::string CsvHeader() {
   return line + "\n";
 }
 
-std::string CsvRow(const reading::CallReport& call) {
-  const reading::HistogramViews views = reading::ViewHistograms(call);
-  const reading::Assessment assessment = reading::AssessCall(call, views);
-  const reading::NoDataReasons reasons = reading::FindNoData(call, views);
-  std::string line =
-      CsvText(call.file) + "," + std::to_string(call.offset) + "," +
-      (call.origin == reading::Origin::kDump ? "dump" : "record") + "," +
-      (call.time.empty() ? std::string(kCsvNull) : CsvText(call.time)) + "," +
-      (call.missingRows.empty() && call.unreadableRows.empty() ? "1" : "0") + "," +
-      CsvText(reading::SeverityName(assessment.verdict));
+std::string CsvRow(const reading::CallValue& value) {
+  const reading::CallReport& call = value.source;
+  const reading::Assessment& assessment = value.assessment;
+  std::string line = CsvText(call.file) + "," + std::to_string(call.offset) + "," +
+                     (value.fromDump() ? "dump" : "record") + "," +
+                     (call.time.empty() ? std::string(kCsvNull) : CsvText(call.time)) +
+                     "," + (value.complete() ? "1" : "0") + "," +
+                     CsvText(reading::SeverityName(assessment.verdict));
   line.reserve(2048);
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
     line += ',';
-    line += CsvNumber(reading::KnownGross(call, reasons, i));
+    line += CsvNumber(value.gross[i]);
   }
-  for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    const reading::HistogramView& view = views[id];
+  for (const reading::HistogramView& view : value.histograms) {
     line += ',';
     line += CsvNumber(view.samples);
     for (const reading::Bucket& bucket : view.buckets) {
@@ -79,5 +75,25 @@ std::string CsvRow(const reading::CallReport& call) {
   }
   return line + "\n";
 }
+
+namespace {
+
+class CsvOut final : public ReportSink {
+ public:
+  void Begin(std::FILE* out) override {
+    const std::string header = CsvHeader();
+    (void)std::fwrite(header.data(), 1, header.size(), out);
+  }
+  std::string Format(const reading::CallValue& call) const override {
+    return CsvRow(call);
+  }
+  void Take(const reading::CallValue&, std::string text, std::FILE* out) override {
+    (void)std::fwrite(text.data(), 1, text.size(), out);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSink> CsvSink() { return std::make_unique<CsvOut>(); }
 
 }  // namespace moxtrace::tools

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/CallValue.h"
 
 namespace moxtrace::tools {
 
@@ -23,7 +23,7 @@ struct CsvColumn {
 const std::vector<CsvColumn>& CsvColumns();
 
 std::string CsvHeader();
-std::string CsvRow(const reading::CallReport& call);
+std::string CsvRow(const reading::CallValue& call);
 
 }  // namespace moxtrace::tools
 

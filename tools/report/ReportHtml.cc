@@ -1,20 +1,26 @@
-// The page, written as it goes: the head, the overview with one row a call,
-// then one JSON element a call for its details. Every text from a file or
-// an argument is escaped; the JSON is made safe for its script element.
-#include "tools/report/ReportHtml.h"
-
+// Calls as one self-contained HTML page that opens offline, fast at
+// thousands of calls: an overview first (counts per verdict, and a table of
+// the calls that sorts and filters), and each call's details (verdict,
+// findings, summary and its seventeen histograms as bar charts) rendered
+// from the call's own embedded JSON when it is opened. Nothing is fetched;
+// the inline script is the page's only code. Every text from a file or an
+// argument is escaped; the JSON is made safe for its script element.
+#include <cerrno>
 #include <cstring>
 
-#include "tools/callmodel/Findings.h"
+#include "tools/callmodel/OutsideText.h"
 #include "tools/callmodel/SummaryRows.h"
+#include "tools/message/ExitStatus.h"
 #include "tools/report/HtmlEscape.h"
 #include "tools/report/JsonWriter.h"
 #include "tools/report/PageAssets.h"
+#include "tools/report/ReportSink.h"
 
 namespace moxtrace::tools {
 namespace {
 
 using reading::CallReport;
+using reading::CallValue;
 using reading::Severity;
 
 class PageOut {
@@ -114,7 +120,8 @@ std::string Tables() {
 }
 
 // What the script needs to draw one call, in arrays to keep the page small.
-std::string CallData(const CallReport& call, const reading::Assessment& assessment) {
+std::string CallData(const CallValue& call) {
+  const reading::Assessment& assessment = call.assessment;
   JsonWriter json;
   json.BeginObject();
   json.Key("v").Number(static_cast<uint64_t>(assessment.verdict));
@@ -137,8 +144,7 @@ std::string CallData(const CallReport& call, const reading::Assessment& assessme
   }
   json.EndArray().Key("h").BeginArray();
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
-    const reading::HistogramView view =
-        reading::ViewHistogram(call, static_cast<report::HistogramId>(id));
+    const reading::HistogramView& view = call.histograms[id];
     json.BeginArray().Number(id).Optional(view.samples);
     if (view.state == reading::HistogramState::kData) {
       json.Null();
@@ -156,28 +162,45 @@ std::string CallData(const CallReport& call, const reading::Assessment& assessme
   return ScriptSafeJson(json.view());
 }
 
-std::string Title(const std::vector<CallReport>& calls) {
-  std::string title = "Call-quality report: " + std::to_string(calls.size()) +
-                      (calls.size() == 1 ? " call" : " calls");
-  if (calls.empty()) {
+// The page's title: how many calls, from which files.
+class Title {
+ public:
+  void Add(const std::string& file) {
+    if (calls_ == 0) {
+      first_ = file;
+    } else if (file != last_) {
+      ++files_;
+    }
+    last_ = file;
+    ++calls_;
+  }
+  std::string Text() const {
+    std::string title = "Call-quality report: " + std::to_string(calls_) +
+                        (calls_ == 1 ? " call" : " calls");
+    if (calls_ == 0) {
+      return title;
+    }
+    title += " from " + HtmlEscape(first_.empty() ? "-" : first_);
+    if (files_ > 1) {
+      title += " and " + std::to_string(files_ - 1) + " more " +
+               (files_ == 2 ? "file" : "files");
+    }
     return title;
   }
-  std::size_t files = 1;
-  for (std::size_t i = 1; i < calls.size(); ++i) {
-    files += calls[i].file != calls[i - 1].file ? 1U : 0U;
-  }
-  title += " from " + HtmlEscape(calls.front().file.empty() ? "-" : calls.front().file);
-  if (files > 1) {
-    title +=
-        " and " + std::to_string(files - 1) + " more " + (files == 2 ? "file" : "files");
-  }
-  return title;
-}
+  std::size_t calls() const { return calls_; }
 
-std::string OverviewRow(std::size_t index, const CallReport& call,
-                        const reading::Assessment& assessment) {
+ private:
+  std::size_t calls_ = 0;
+  std::size_t files_ = 1;
+  std::string first_;
+  std::string last_;
+};
+
+std::string OverviewRow(std::size_t index, const CallValue& value) {
+  const CallReport& call = value.source;
+  const reading::Assessment& assessment = value.assessment;
   const std::string number = std::to_string(index + 1);
-  const bool complete = call.missingRows.empty() && call.unreadableRows.empty();
+  const bool complete = value.complete();
   return "<tr data-call=\"" + number + "\" data-verdict=\"" +
          reading::SeverityName(assessment.verdict) + "\"><td class=\"num\" data-key=\"" +
          number + "\" data-label=\"Call\">" + number +
@@ -216,11 +239,39 @@ std::string RuleTable() {
          "add to 100.</p></details>\n";
 }
 
-}  // namespace
+// The page needs every call before its first byte (the title and the
+// counts come first), so it keeps each call's overview row and details as
+// the text they will be on the page, and writes it all at the end.
+class HtmlOut final : public ReportSink {
+ public:
+  explicit HtmlOut(std::string path) : path_(std::move(path)) {}
 
-bool WriteHtmlPage(const std::vector<CallReport>& calls, std::FILE* out) {
+  std::string Format(const CallValue& call) const override { return CallData(call); }
+  void Take(const CallValue& call, std::string text, std::FILE*) override {
+    const std::size_t index = title_.calls();
+    title_.Add(call.source.file);
+    counts_[static_cast<std::size_t>(call.assessment.verdict)] += 1;
+    rows_ += OverviewRow(index, call);
+    details_ +=
+        "<script type=\"application/json\" id=\"d" + std::to_string(index + 1) + "\">";
+    details_ += text;
+    details_ += "</script>\n";
+  }
+  int End(std::FILE* out, std::FILE* err) override;
+
+ private:
+  bool Write(std::FILE* out) const;
+
+  std::string path_;
+  Title title_;
+  std::size_t counts_[5] = {};
+  std::string rows_;
+  std::string details_;
+};
+
+bool HtmlOut::Write(std::FILE* out) const {
   PageOut page(out);
-  const std::string title = Title(calls);
+  const std::string title = title_.Text();
   page(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, "
@@ -231,23 +282,13 @@ bool WriteHtmlPage(const std::vector<CallReport>& calls, std::FILE* out) {
   page("</style>\n</head>\n<body>\n<h1>");
   page(title);
   page("</h1>\n");
-
-  // One assessment a call, kept only as its verdict and reasons while the
-  // rows are written; the details are assessed again as they are written.
-  std::size_t counts[5] = {};
-  std::string rows;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const reading::Assessment assessment = reading::AssessCall(calls[i]);
-    counts[static_cast<std::size_t>(assessment.verdict)] += 1;
-    rows += OverviewRow(i, calls[i], assessment);
-  }
   page("<section id=\"overview\"><h2>Overview</h2>\n<ul class=\"counts\">");
   for (const Severity severity :
        {Severity::kPoor, Severity::kFair, Severity::kNotJudged, Severity::kGood}) {
     const char* name = reading::SeverityName(severity);
     page("<li><button aria-pressed=\"false\" data-verdict=\"" + std::string(name) +
          "\"><span class=\"" + SeverityClass(severity) + "\">" + name + "</span>: " +
-         std::to_string(counts[static_cast<std::size_t>(severity)]) + "</button></li>");
+         std::to_string(counts_[static_cast<std::size_t>(severity)]) + "</button></li>");
   }
   page(
       "</ul>\n<div class=\"controls\"><label>Filter <input id=\"filter\" "
@@ -259,20 +300,40 @@ bool WriteHtmlPage(const std::vector<CallReport>& calls, std::FILE* out) {
       "<th data-sort=\"text\">File @ offset</th><th data-sort=\"text\">Time</th>"
       "<th data-sort=\"number\">Verdict</th><th data-sort=\"text\">Because</th>"
       "<th>Source</th></tr></thead>\n<tbody>\n");
-  page(rows);
-  rows.clear();
-  rows.shrink_to_fit();
+  page(rows_);
   page("</tbody></table>\n</section>\n");
   page(Tables());
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    page("<script type=\"application/json\" id=\"d" + std::to_string(i + 1) + "\">");
-    page(CallData(calls[i], reading::AssessCall(calls[i])));
-    page("</script>\n");
-  }
+  page(details_);
   page("<script>");
   page(kPageScript);
   page("</script>\n</body>\n</html>\n");
   return page.ok();
+}
+
+int HtmlOut::End(std::FILE* out, std::FILE* err) {
+  if (path_ == "-") {
+    (void)Write(out);
+    return kExitOk;
+  }
+  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  if (file == nullptr) {
+    (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n",
+                       reading::TerminalText(path_).c_str(), std::strerror(errno));
+    return kExitFailure;
+  }
+  const bool written = Write(file);
+  if (std::fclose(file) != 0 || !written) {
+    (void)std::fprintf(err, "moxlog: %s: cannot write: %s\n",
+                       reading::TerminalText(path_).c_str(), std::strerror(errno));
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<ReportSink> HtmlSink(std::string path) {
+  return std::make_unique<HtmlOut>(std::move(path));
 }
 
 }  // namespace moxtrace::tools

@@ -101,18 +101,20 @@ FileCalls Finished(FileCalls result, FileMessages& messages) {
   return result;
 }
 
-// Hands the parser's completed calls to `result`, telling each call's gaps
-// among the damage that made them.
-void TakeCalls(reading::DumpParser& parser, FileCalls& result, FileMessages& messages) {
+// Hands the parser's completed calls on, telling each call's gaps among the
+// damage that made them.
+void TakeCalls(reading::DumpParser& parser, FileCalls& result, FileMessages& messages,
+               const CallHandler& onCall) {
   for (reading::CallReport& call : parser.Take()) {
     ReportGaps(call, messages);
-    result.calls.push_back(std::move(call));
+    ++result.calls;
+    onCall(std::move(call));
   }
 }
 
 // Feeds the records of one log file to `parser`.
 void ReadOneLog(const std::string& name, const LogKey& key, reading::DumpParser& parser,
-                FileCalls& result, FileMessages& messages) {
+                FileCalls& result, FileMessages& messages, const CallHandler& onCall) {
   const Input input(name, messages);
   if (input.get() == nullptr) {
     return;
@@ -128,7 +130,7 @@ void ReadOneLog(const std::string& name, const LogKey& key, reading::DumpParser&
     switch (event.kind) {
       case ScanEvent::Kind::kRecord:
         parser.Add(event.offset, event.text);
-        TakeCalls(parser, result, messages);
+        TakeCalls(parser, result, messages, onCall);
         break;
       case ScanEvent::Kind::kDamage:
         messages.Say(kExitDamaged, DescribeDamage(event, scanner.recordsRead()));
@@ -145,11 +147,8 @@ void ReadOneLog(const std::string& name, const LogKey& key, reading::DumpParser&
 
 }  // namespace
 
-FileCalls ReadLogCalls(const std::string& name, const LogKey& key) {
-  return ReadLogCalls(std::vector<std::string>{name}, key);
-}
-
-FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key) {
+FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key,
+                       const CallHandler& onCall) {
   FileCalls result;
   reading::DumpParser parser(names.front());
   std::string said;
@@ -159,14 +158,14 @@ FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key)
     // The name as the terminal can show it: no control character of a file
     // name reaches it.
     FileMessages messages(reading::TerminalText(name));
-    ReadOneLog(name, key, parser, result, messages);
+    ReadOneLog(name, key, parser, result, messages, onCall);
     said += messages.Take();
     status = std::max(status, messages.status());
   }
   parser.Finish();
   FileMessages last(reading::TerminalText(names.back()));
-  TakeCalls(parser, result, last);
-  if (result.calls.empty() && status == kExitOk) {
+  TakeCalls(parser, result, last, onCall);
+  if (result.calls == 0 && status == kExitOk) {
     last.Say(kExitDamaged,
              "no report dump in this log: GetGrossReport writes one only when the "
              "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
@@ -200,7 +199,7 @@ std::vector<std::vector<std::string>> GroupRotatedLogs(
   return groups;
 }
 
-FileCalls ReadRecordCalls(const std::string& name) {
+FileCalls ReadRecordCalls(const std::string& name, const CallHandler& onCall) {
   FileCalls result;
   // The name as the terminal can show it: no control character of a file
   // name reaches it.
@@ -224,7 +223,8 @@ FileCalls ReadRecordCalls(const std::string& name) {
       reading::CallReport call = reading::ReadGrossRecord(bytes);
       call.file = name;
       call.offset = offset;
-      result.calls.push_back(std::move(call));
+      ++result.calls;
+      onCall(std::move(call));
       continue;
     }
     if (std::ferror(input.get())) {

@@ -4,6 +4,8 @@
 #ifndef MOXTRACE_TOOLS_REPORT_REPORTINPUT_H_
 #define MOXTRACE_TOOLS_REPORT_REPORTINPUT_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,25 +14,31 @@
 
 namespace moxtrace::tools {
 
+// What reading one input said, once it has been read; its calls went to
+// the caller's handler one by one, as they were read.
 struct FileCalls {
-  std::vector<reading::CallReport> calls;
+  std::size_t calls = 0;
   std::string messages;  // for standard error: whole lines, "moxlog: FILE: ..."
   int status = 0;        // an ExitStatus
 };
 
-// `name` "-" is standard input, which one caller at a time may read.
-FileCalls ReadLogCalls(const std::string& name, const LogKey& key);
+// Called with each call as soon as it has been read, in the order of the
+// input, on the reading thread.
+using CallHandler = std::function<void(reading::CallReport&&)>;
+
 // The files of one rotated log, oldest first, read as one log: a dump that
 // a rotation split across two of them is found whole. Messages name the
-// file they are about.
-FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key);
+// file they are about. A name "-" is standard input, which one caller at a
+// time may read.
+FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key,
+                       const CallHandler& onCall);
 
 // The input files in groups read as one log each: consecutive members of a
 // rotated log, oldest first (NAME.2 NAME.1 NAME), form one group; every
 // other file is a group of its own.
 std::vector<std::vector<std::string>> GroupRotatedLogs(
     const std::vector<std::string>& files);
-FileCalls ReadRecordCalls(const std::string& name);
+FileCalls ReadRecordCalls(const std::string& name, const CallHandler& onCall);
 
 }  // namespace moxtrace::tools
 

@@ -4,14 +4,14 @@
 #include <array>
 #include <string_view>
 
-#include "tools/callmodel/Findings.h"
-#include "tools/callmodel/NoData.h"
 #include "tools/report/JsonWriter.h"
+#include "tools/report/ReportSink.h"
 
 namespace moxtrace::tools {
 namespace {
 
 using reading::CallReport;
+using reading::CallValue;
 
 // A call read from a dump takes about 23 KB.
 constexpr std::size_t kCallJsonCapacity = std::size_t{32} * 1024;
@@ -113,8 +113,9 @@ const std::array<std::string_view, kCount>& Names(
 
 }  // namespace
 
-std::string CallJson(const CallReport& call) {
-  const bool dump = call.origin == reading::Origin::kDump;
+std::string CallJson(const CallValue& value) {
+  const CallReport& call = value.source;
+  const bool dump = value.fromDump();
   JsonWriter json(kCallJsonCapacity);
   json.BeginObject();
   json.Key("file").String(call.file).Key("offset").Number(call.offset);
@@ -125,7 +126,7 @@ std::string CallJson(const CallReport& call) {
   } else {
     json.String(call.time);
   }
-  json.Key("complete").Bool(call.missingRows.empty() && call.unreadableRows.empty());
+  json.Key("complete").Bool(value.complete());
   json.Key("missing_rows").BeginArray();
   for (const int row : call.missingRows) {
     json.Number(static_cast<uint64_t>(row));
@@ -148,28 +149,26 @@ std::string CallJson(const CallReport& call) {
   }
 
   // A field that holds no data is null here, and no_data says why.
-  const reading::HistogramViews views = reading::ViewHistograms(call);
-  const reading::NoDataReasons reasons = reading::FindNoData(call, views);
   const auto& grossNames = Names(reading::kGrossFields);
   json.Key("gross").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
-    json.Key(grossNames[i]).Optional(reading::KnownGross(call, reasons, i));
+    json.Key(grossNames[i]).Optional(value.gross[i]);
   }
   json.EndObject().Key("no_data").BeginObject();
   for (std::size_t i = 0; i < reading::kGrossFieldCount; ++i) {
-    if (reasons[i] != nullptr) {
-      json.Key(grossNames[i]).Text(reasons[i]);
+    if (value.noData[i] != nullptr) {
+      json.Key(grossNames[i]).Text(value.noData[i]);
     }
   }
   json.EndObject();
 
-  Histograms(json, views);
+  Histograms(json, value.histograms);
 
-  const auto audioErr = call.Gross(reading::FindGrossField("ulAudioErr").value());
-  const auto videoErr = call.Gross(reading::FindGrossField("ulVideoErr").value());
   json.Key("errors").BeginObject();
-  ErrorWord(json, "ulAudioErr", audioErr, reading::AudioErrorBits(audioErr.value_or(0)));
-  ErrorWord(json, "ulVideoErr", videoErr, reading::VideoErrorBits(videoErr.value_or(0)));
+  ErrorWord(json, "ulAudioErr", value.audioErr,
+            reading::AudioErrorBits(value.audioErr.value_or(0)));
+  ErrorWord(json, "ulVideoErr", value.videoErr,
+            reading::VideoErrorBits(value.videoErr.value_or(0)));
   json.EndObject();
 
   json.Key("working");
@@ -184,9 +183,25 @@ std::string CallJson(const CallReport& call) {
     json.Null();
   }
 
-  Findings(json, reading::AssessCall(call, views));
+  Findings(json, value.assessment);
   json.EndObject();
   return json.str();
 }
+
+namespace {
+
+class JsonOut final : public ReportSink {
+ public:
+  std::string Format(const CallValue& call) const override {
+    return CallJson(call) + "\n";
+  }
+  void Take(const CallValue&, std::string text, std::FILE* out) override {
+    (void)std::fwrite(text.data(), 1, text.size(), out);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSink> JsonSink() { return std::make_unique<JsonOut>(); }
 
 }  // namespace moxtrace::tools

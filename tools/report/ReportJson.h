@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "tools/callmodel/CallReport.h"
+#include "tools/callmodel/CallValue.h"
 
 namespace moxtrace::tools {
 
 // One line of compact JSON, without the line feed.
-std::string CallJson(const reading::CallReport& call);
+std::string CallJson(const reading::CallValue& call);
 
 }  // namespace moxtrace::tools
 
