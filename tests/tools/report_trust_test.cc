@@ -86,10 +86,11 @@ void FeedHealthyCall(CMoxReport& r, int seconds, bool video = true) {
 class ReportTrust : public TraceLogTest {
  protected:
   // The dump of the call that `feed` makes, as a log of the report module.
-  std::string WriteCall(const std::string& name, const Feed& feed, int hour = 9) {
+  std::string WriteCall(const std::string& name, const Feed& feed, int hour = 9,
+                        uint32_t ms = 60000) {
     CMoxReport report;
     feed(report);
-    clock_.ticks += 60000;
+    clock_.ticks += ms;
     _NewGrossReportStruct gross;
     EXPECT_EQ(report.GetGrossReport(&gross), 1);
     std::string path = (Dir() / name).string();
@@ -120,8 +121,11 @@ TEST_F(ReportTrust, KnownCallsGetTheirFindings) {
     const char* name;
     Feed feed;
     const char* verdict;
-    // Rules that must have this severity; the verdict names their concerns.
+    // Rules that must have this severity; the verdict names their concerns,
+    // or `because` is the verdict's reason exactly.
     std::vector<std::pair<const char*, const char*>> findings;
+    const char* because = nullptr;
+    uint32_t ms = 60000;  // how long the call lasted
   } cases[] = {
       {"healthy",
        [](CMoxReport& r) { FeedHealthyCall(r, 60); },
@@ -173,28 +177,138 @@ TEST_F(ReportTrust, KnownCallsGetTheirFindings) {
        },
        "not judged",
        {{"reporting", "not judged"}, {"audio_send_loss", "good"}}},
+      // A call of a minute whose host sampled only five times: no rule can
+      // judge, and the verdict says so once.
       {"too few samples",
        [](CMoxReport& r) { FeedHealthyCall(r, 5); },
        "not judged",
-       {{"audio_send_loss", "not judged"}, {"video_recv_loss", "not judged"}}},
+       {{"audio_send_loss", "not judged"},
+        {"video_recv_loss", "not judged"},
+        {"length", "not judged"}},
+       "too few samples to judge (5 samples in 60 s)"},
+      {"five seconds",
+       [](CMoxReport& r) { FeedHealthyCall(r, 5); },
+       "not judged",
+       {{"audio_send_loss", "not judged"}, {"length", "not judged"}},
+       "too short to judge (5 s)",
+       5000},
       // No video at all: its concerns do not apply, and the call is good.
       {"audio only",
        [](CMoxReport& r) { FeedHealthyCall(r, 60, false); },
        "good",
        {{"video_recv_frame_rate", "not applicable"},
         {"video_gap", "not applicable"},
-        {"audio_send_loss", "good"}}},
+        {"audio_send_loss", "good"},
+        {"audio_recv", "good"}}},
+      // "I can't hear them": sent well, control packets arrived, no audio.
+      {"one-way audio",
+       [](CMoxReport& r) {
+         r.WriteGrossReport(REPORT_SOLO_AUDIO_CONNECTED, 0);
+         Every(r, 60,
+               {{REPORT_SOLO_AUDIO_SEND_LOSS, 0},
+                {REPORT_SOLO_AUDIO_SEND_DELAY, 100},
+                {REPORT_SOLO_AUDIO_SEND_JITTER, 10},
+                {REPORT_SOLO_AUDIO_BYTES_SEND, 4000}});
+         r.WriteGrossReport(REPORT_PKT_RTCP_RECV, 60UL);
+       },
+       "poor",
+       {{"audio_recv", "poor"}, {"audio_send_loss", "good"}},
+       "Audio received"},
+      // A host that never reports the receive side says nothing of it.
+      {"receive side not reported",
+       [](CMoxReport& r) {
+         r.WriteGrossReport(REPORT_SOLO_AUDIO_CONNECTED, 0);
+         Every(r, 60,
+               {{REPORT_SOLO_AUDIO_SEND_LOSS, 0},
+                {REPORT_SOLO_AUDIO_SEND_DELAY, 100},
+                {REPORT_SOLO_AUDIO_SEND_JITTER, 10},
+                {REPORT_SOLO_AUDIO_BYTES_SEND, 4000}});
+       },
+       "good",
+       {{"audio_recv", "not applicable"}}},
+      // Video sent, none received: a far end with its camera off is no
+      // fault; a far end whose video failed is one-way video.
+      {"far camera off",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60, false);
+         Every(r, 60,
+               {{REPORT_SOLO_VIDEO_SEND_FPS, 30},
+                {REPORT_SOLO_VIDEO_SEND_LOSS, 0},
+                {REPORT_SOLO_VIDEO_SEND_JITTER, 10},
+                {REPORT_SOLO_VIDEO_TIME_DELAY, 100},
+                {REPORT_SOLO_VIDEO_PACKETS_SEND, 30}});
+       },
+       "good",
+       {{"video_recv", "not applicable"}, {"video_send_frame_rate", "good"}}},
+      {"far video failed",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60, false);
+         r.WriteGrossReport(REPORT_SOLO_VIDEO_ERROR, 0x20);
+         Every(r, 60,
+               {{REPORT_SOLO_VIDEO_SEND_FPS, 30},
+                {REPORT_SOLO_VIDEO_SEND_LOSS, 0},
+                {REPORT_SOLO_VIDEO_SEND_JITTER, 10},
+                {REPORT_SOLO_VIDEO_TIME_DELAY, 100},
+                {REPORT_SOLO_VIDEO_PACKETS_SEND, 30}});
+       },
+       "poor",
+       {{"video_recv", "poor"}, {"video_error_Rmt", "poor"}}},
+      // Healthy media on a busy machine: the CPU is a cause, not a verdict.
+      {"busy machine",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60);
+         Every(r, 60, {{REPORT_SOLO_CPU_USAGE, 60}});
+       },
+       "good",
+       {{"cpu_usage", "poor"}, {"audio_send_loss", "good"}}},
+      // A busy machine beside a fault: named as its likely cause.
+      {"busy and lossy",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60);
+         Every(r, 60, {{REPORT_SOLO_CPU_USAGE, 60}, {REPORT_SOLO_VIDEO_RECV_LOSS, 30}});
+       },
+       "poor",
+       {{"cpu_usage", "poor"}, {"video_recv_loss", "poor"}}},
+      // One 0 fps sample comes before the first frame is decoded: no freeze.
+      // Two are one.
+      {"one 0 fps sample",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60);
+         r.WriteGrossReport(REPORT_SOLO_VIDEO_RECV_FPS, 0);
+       },
+       "good",
+       {{"video_recv_frame_rate", "good"}}},
+      {"two 0 fps samples",
+       [](CMoxReport& r) {
+         FeedHealthyCall(r, 60);
+         Every(r, 2, {{REPORT_SOLO_VIDEO_RECV_FPS, 0}});
+       },
+       "fair",
+       {{"video_recv_frame_rate", "fair"}}},
   };
   for (const auto& c : cases) {
-    const Json call = CallJson(WriteCall(std::string(c.name) + ".log", c.feed));
+    const Json call = CallJson(WriteCall(std::string(c.name) + ".log", c.feed, 9, c.ms));
     EXPECT_EQ(call["verdict"]["rating"], c.verdict) << c.name;
     const auto findings = ByRule(call);
+    const std::string because = call["verdict"]["because"];
+    if (c.because != nullptr) {
+      EXPECT_EQ(because, c.because) << c.name;
+    }
     for (const auto& [rule, severity] : c.findings) {
       EXPECT_EQ(findings.at(rule)["severity"], severity) << c.name << ": " << rule;
-      if (std::string(severity) == c.verdict && std::string(c.verdict) != "good") {
-        EXPECT_THAT(call["verdict"]["because"].get<std::string>(),
-                    HasSubstr(findings.at(rule)["concern"].get<std::string>()))
+      const std::string concern = findings.at(rule)["concern"];
+      if (findings.at(rule)["role"] == "likely cause") {
+        // A cause never makes the verdict; beside a fault it is named.
+        EXPECT_THAT(because, Not(HasSubstr(concern))) << c.name;
+        const bool fault =
+            std::string(c.verdict) == "fair" || std::string(c.verdict) == "poor";
+        EXPECT_EQ(call["verdict"]["likely_causes"].get<std::string>().find(concern) !=
+                      std::string::npos,
+                  fault && std::string(severity) != "good")
             << c.name;
+      } else if (std::string(severity) == c.verdict && std::string(c.verdict) != "good" &&
+                 c.because == nullptr) {
+        EXPECT_THAT(because, HasSubstr(concern)) << c.name;
       }
     }
     const Outcome text =
@@ -222,12 +336,14 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
   EXPECT_EQ(call["gross"]["ulAudioConnectTime"], nullptr);
   EXPECT_EQ(call["no_data"]["ulAudioConnectTime"], "audio never connected");
   EXPECT_EQ(call["gross"]["ulAudioByteRateAvgSend"], nullptr);
-  // The audio computation never ran, but the dump holds the exact counts.
+  // The audio computation never ran: the word holds no data, whatever the
+  // dump's working record counted, as a raw record of the call would say.
   const Json& delay = call["histograms"]["ulAudioTimeDelay"];
   EXPECT_EQ(delay["samples"], 60);
   EXPECT_EQ(delay["buckets"][0]["count"], 60);
-  EXPECT_EQ(delay["buckets"][0]["share"], 100);
+  EXPECT_EQ(delay["buckets"][0]["share"], nullptr);
   EXPECT_EQ(delay["buckets"][0]["percent"], nullptr);
+  EXPECT_EQ(delay["no_data"], "not computed: no audio byte went either way");
   const Json& jitter = call["histograms"]["ulVideoJitterRecvDetail"];
   EXPECT_EQ(jitter["no_data"], "no samples");
   for (const Json& bucket : jitter["buckets"]) {
@@ -252,15 +368,25 @@ TEST_F(ReportTrust, NoDataIsNeverAZero) {
   EXPECT_EQ(ByRule(record)["video_gap"]["severity"], "not judged");
 }
 
-TEST_F(ReportTrust, AnAudioOnlyRecordIsJudgedOnItsAudio) {
-  WriteCall("audio.log", [](CMoxReport& r) { FeedHealthyCall(r, 60, false); });
+TEST_F(ReportTrust, AnAudioOnlyCallIsJudgedOnItsAudioFromTheDumpAsFromTheRecord) {
+  const Json dump = CallJson(
+      WriteCall("audio.log", [](CMoxReport& r) { FeedHealthyCall(r, 60, false); }));
   WriteFile(Dir() / "audio.rec", records_);
   const Json record =
       Json::parse(Report(tools::JsonSink, {(Dir() / "audio.rec").string()}, true).out);
-  // The CPU histogram is packed with the video only: not applicable here.
-  EXPECT_EQ(ByRule(record)["cpu_usage"]["severity"], "not applicable");
-  EXPECT_EQ(ByRule(record)["audio_send_loss"]["severity"], "good");
-  EXPECT_EQ(record["verdict"]["rating"], "good");
+  // The CPU histogram is packed with the video only: no data, and its rule
+  // not applicable, though the dump's working record counted CPU samples.
+  for (const Json* call : {&dump, &record}) {
+    const std::string source = (*call)["source"];
+    EXPECT_EQ(ByRule(*call)["cpu_usage"]["severity"], "not applicable") << source;
+    EXPECT_EQ((*call)["gross"]["ulCPUUsageDetail"], nullptr) << source;
+    EXPECT_EQ((*call)["no_data"]["ulCPUUsageDetail"],
+              "not computed: no video packet went either way")
+        << source;
+    EXPECT_EQ(ByRule(*call)["audio_send_loss"]["severity"], "good") << source;
+    EXPECT_EQ((*call)["verdict"]["rating"], "good") << source;
+  }
+  EXPECT_EQ(dump["histograms"]["ulCPUUsageDetail"]["samples"], 60);
 }
 
 TEST_F(ReportTrust, SharesFromCountsAddToOneHundred) {

@@ -129,6 +129,9 @@ CallReport ReadGrossRecord(const unsigned char* bytes) {
     WriteField(&report.gross, field, value);
     report.hasGross.set(i);
   }
+  report.sourceHash = HashSourceBytes(
+      kSourceHashSeed,
+      std::string_view(reinterpret_cast<const char*>(bytes), kGrossRecordSize));
   return report;
 }
 
@@ -137,6 +140,9 @@ CallReport ReadGrossRecord(const _NewGrossReportStruct& record) {
   report.origin = Origin::kRecord;
   report.gross = record;
   report.hasGross.set();
+  report.sourceHash = HashSourceBytes(
+      kSourceHashSeed,
+      std::string_view(reinterpret_cast<const char*>(&record), kGrossRecordSize));
   return report;
 }
 
@@ -196,6 +202,18 @@ void ShareOut(const report::Histogram& histogram, const CallReport& report,
     sum += counts[i];
   }
   countsKnown = countsKnown && sum == *view.samples;
+  // The half of the final computation that packs it never ran: the word
+  // holds nothing, from a dump (whatever its working record counted) as
+  // from a record.
+  if (computed == false) {
+    for (Bucket& bucket : view.buckets) {
+      bucket.percent.reset();
+    }
+    view.state = HistogramState::kNoData;
+    view.noData = notComputed;
+    view.neverComputed = true;
+    return;
+  }
   if (countsKnown) {
     if (*view.samples == 0) {
       view.state = HistogramState::kNoData;

@@ -23,6 +23,16 @@ inline constexpr std::size_t kGrossRecordSize = sizeof(_NewGrossReportStruct);
 
 enum class Origin : uint8_t { kDump, kRecord };
 
+// FNV-1a, 64 bits: small, fixed for all time, and enough to tell the calls
+// of a fleet apart (a row's key adds the file and the offset).
+inline constexpr uint64_t kSourceHashSeed = 0xcbf29ce484222325u;
+inline uint64_t HashSourceBytes(uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  }
+  return hash;
+}
+
 struct CallReport {
   Origin origin = Origin::kRecord;
   std::string file;     // as named by the reader's caller; may be empty
@@ -40,6 +50,11 @@ struct CallReport {
   // Dump rows (1 to 204) that were not there, or did not parse.
   std::vector<int> missingRows;
   std::vector<int> unreadableRows;
+
+  // A hash of the source's bytes (the dump's trace lines, or the record's
+  // 212 bytes): equal sources give equal hashes, in every run and for every
+  // copy of the call.
+  uint64_t sourceHash = kSourceHashSeed;
 
   std::optional<uint32_t> Gross(std::size_t field) const;
   std::optional<uint32_t> Temp(std::size_t field) const;

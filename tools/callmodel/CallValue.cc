@@ -2,7 +2,10 @@
 // first, since the no-data reasons and the findings both look at them.
 #include "tools/callmodel/CallValue.h"
 
+#include <cstdio>
 #include <utility>
+
+#include "tools/callmodel/CallTimes.h"
 
 namespace moxtrace::reading {
 
@@ -20,6 +23,12 @@ CallValue ReadCall(CallReport source) {
   value.audioErr = call.Gross(audioErr);
   value.videoErr = call.Gross(videoErr);
   value.assessment = AssessCall(call, value.histograms);
+  char id[17];
+  (void)std::snprintf(id, sizeof id, "%016llx",
+                      static_cast<unsigned long long>(call.sourceHash));
+  value.callId = id;
+  value.durationMs = CallDurationMs(call);
+  value.longestGapMs = LongestGapMs(call);
   return value;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tools/callmodel/CallReport.h"
 #include "tools/callmodel/Findings.h"
@@ -27,6 +28,11 @@ struct CallValue {
   std::optional<uint32_t> audioErr;
   std::optional<uint32_t> videoErr;
   Assessment assessment;
+  // The source's hash as 16 hex digits: the same in every run and for every
+  // copy of the call.
+  std::string callId;
+  std::optional<uint64_t> durationMs;    // see CallTimes.h
+  std::optional<uint32_t> longestGapMs;  // from a dump only
 
   bool complete() const {
     return source.missingRows.empty() && source.unreadableRows.empty();

@@ -187,6 +187,14 @@ void DumpParser::Add(uint64_t offset, std::string_view line) {
     Start(offset, timed ? TimeOf(line) : std::string());
   }
   seen_[*row] = true;
+  // The dump's bytes as the log holds them, line after line, its time
+  // stamps included.
+  std::string_view whole = line;
+  if (!whole.empty() && whole.back() == '\n') {
+    whole.remove_suffix(1);
+  }
+  current_->sourceHash =
+      HashSourceBytes(HashSourceBytes(current_->sourceHash, whole), "\n");
   const bool holdsValue = DumpRowLayout(*row).target != RowTarget::kNone;
   if (!timed || (holdsValue && !ReadValue(*row, message))) {
     current_->unreadableRows.push_back(static_cast<int>(*row + 1));

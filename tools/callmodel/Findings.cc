@@ -1,8 +1,10 @@
 // Each rule of the table applied to one call.
 #include "tools/callmodel/Findings.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "tools/callmodel/CallTimes.h"
 #include "tools/callmodel/FormatNumber.h"
 
 namespace moxtrace::reading {
@@ -98,6 +100,41 @@ std::string Range(const HistogramView& view, bool poorOnly) {
   return max == 0 ? "0 " + unit : Count(max) + " " + unit + " or less";
 }
 
+// The samples at 0 fps: the exact count where the dump holds it, else the
+// fewest that the record's cut-down share allows.
+uint32_t FrozenSamples(const HistogramView& view) {
+  if (view.buckets[0].count) {
+    return *view.buckets[0].count;
+  }
+  const uint32_t share = view.buckets[0].share.value_or(0);
+  if (share == 0) {
+    return 0;
+  }
+  if (!view.samples) {
+    return 1;  // some, but not provably more than one
+  }
+  // count × 100 / samples >= share, so count >= share × samples / 100.
+  const uint64_t least = (uint64_t{share} * *view.samples + 99) / 100;
+  return static_cast<uint32_t>(std::max<uint64_t>(least, 1));
+}
+
+// A share of the samples, judged against a threshold in whole percent. From
+// a dump's counts it is exact. From a record's bytes, each cut down on its
+// own, the true sum of `buckets` bytes lies below their sum + `buckets`:
+// near the threshold, the figure says "about".
+struct Share {
+  uint32_t shown = 0;    // the percentage to show
+  uint64_t count = 0;    // the samples, where counted
+  bool counted = false;  // from the dump's counts
+  uint32_t buckets = 0;  // how many bytes were summed
+  bool AtLeast(uint32_t threshold, uint32_t samples) const {
+    return counted ? count * 100 >= uint64_t{threshold} * samples : shown >= threshold;
+  }
+  bool Near(uint32_t threshold) const {
+    return !counted && shown < threshold && shown + buckets > threshold;
+  }
+};
+
 void JudgeHistogram(const HistogramView& view, const Rule& rule, Finding& finding) {
   finding.metric = view.name;
   if (view.state == HistogramState::kUnknown) {
@@ -107,7 +144,8 @@ void JudgeHistogram(const HistogramView& view, const Rule& rule, Finding& findin
   }
   if (view.state == HistogramState::kNoData) {
     // Only the CPU histogram can belong to a stream that ran and still be
-    // packed with the video: without video a raw record cannot hold it.
+    // packed with the video: never packed, it holds no data, from a dump as
+    // from a record.
     finding.severity =
         view.neverComputed ? Severity::kNotApplicable : Severity::kNotJudged;
     finding.figure = std::string("no data: ") + view.noData;
@@ -121,38 +159,58 @@ void JudgeHistogram(const HistogramView& view, const Rule& rule, Finding& findin
     return;
   }
   const Meaning* meanings = BucketMeanings(rule.histogram);
-  uint32_t poor = 0;
-  uint32_t fairOrPoor = 0;
+  // A frame rate of 0 is a frozen picture, but clients report one 0 fps
+  // sample before the first frame is decoded: one such sample is no freeze,
+  // and counts as a low rate only.
+  const bool frameRate =
+      rule.histogram == report::kVideoSendFps || rule.histogram == report::kVideoRecvFps;
+  const uint32_t frozen = frameRate ? FrozenSamples(view) : 0;
+  const bool froze = frozen > 1;
+  const bool counted = view.exactShares && view.samples.has_value();
+  Share poor;
+  Share fairOrPoor;
+  poor.counted = fairOrPoor.counted = counted;
   for (std::size_t i = 0; i < 4; ++i) {
     const uint32_t share = view.buckets[i].share.value_or(0);
-    poor += meanings[i] == Meaning::kPoor ? share : 0;
-    fairOrPoor += meanings[i] != Meaning::kGood ? share : 0;
+    const uint64_t count = view.buckets[i].count.value_or(0);
+    const bool lone = frameRate && i == 0 && !froze;
+    if (meanings[i] == Meaning::kPoor && !lone) {
+      poor.shown += share;
+      poor.count += count;
+      poor.buckets += 1;
+    }
+    if (meanings[i] != Meaning::kGood) {
+      fairOrPoor.shown += share;
+      fairOrPoor.count += count;
+      fairOrPoor.buckets += 1;
+    }
   }
+  const uint32_t samples = view.samples.value_or(0);
   const std::string of =
       view.samples ? " of " + Count(*view.samples) + " samples"
                    : " of the samples (a raw record does not hold their number)";
-  // A frame rate of 0 is a frozen picture: one such sample is already seen.
-  const bool frameRate =
-      rule.histogram == report::kVideoSendFps || rule.histogram == report::kVideoRecvFps;
-  const bool froze = frameRate && (view.buckets[0].count.value_or(0) != 0 ||
-                                   view.buckets[0].share.value_or(0) != 0);
-  if (poor >= rule.poorFrom) {
+  const auto about = [](const Share& share, uint32_t threshold) {
+    return (share.Near(threshold) ? "about " : "") + Percent(share.shown);
+  };
+  if (poor.AtLeast(rule.poorFrom, samples) && poor.shown + poor.count > 0) {
     finding.severity = Severity::kPoor;
-    finding.value = poor;
-    finding.figure = Percent(poor) + of + " at " + Range(view, true);
-  } else if (fairOrPoor >= rule.fairFrom || froze) {
+    finding.value = poor.shown;
+    finding.figure = about(poor, rule.poorFrom) + of + " at " + Range(view, true);
+  } else if (fairOrPoor.AtLeast(rule.fairFrom, samples) || froze) {
+    const bool byFreeze = froze && !fairOrPoor.AtLeast(rule.fairFrom, samples);
     finding.severity = Severity::kFair;
-    finding.value = froze && fairOrPoor < rule.fairFrom
-                        ? view.buckets[0].share.value_or(0)
-                        : fairOrPoor;
+    finding.value = byFreeze ? view.buckets[0].share.value_or(0) : fairOrPoor.shown;
     finding.figure =
-        froze && fairOrPoor < rule.fairFrom
-            ? "the picture froze: " + Percent(*finding.value) + of + " at 0 fps"
-            : Percent(fairOrPoor) + of + " at " + Range(view, false);
+        byFreeze
+            ? "the picture froze: " + Percent(*finding.value) + of + " at 0 fps (" +
+                  Count(frozen) + (view.buckets[0].count ? "" : " or more") + " samples)"
+            : about(fairOrPoor, rule.fairFrom) + of + " at " + Range(view, false);
   } else {
     finding.severity = Severity::kGood;
-    finding.value = fairOrPoor;
-    finding.figure = Percent(fairOrPoor) + of + " at " + Range(view, false);
+    finding.value = fairOrPoor.shown;
+    finding.figure =
+        (fairOrPoor.Near(rule.fairFrom) || poor.Near(rule.poorFrom) ? "about " : "") +
+        Percent(fairOrPoor.shown) + of + " at " + Range(view, false);
   }
 }
 
@@ -199,6 +257,111 @@ void JudgeReporting(const CallReport& call, Finding& finding) {
     finding.severity = Severity::kGood;
     finding.figure = "on to the end";
   }
+}
+
+std::optional<uint32_t> NamedTemp(const CallReport& call, const char* name) {
+  return call.Temp(FindTempField(name).value());
+}
+
+// Whether some histogram of `ids` holds the samples to judge from, or the
+// call lasted as long as that takes (a value is sampled about once a second).
+bool LongEnough(const CallReport& call, const HistogramViews& views,
+                std::initializer_list<report::HistogramId> ids, uint32_t minSamples) {
+  for (const report::HistogramId id : ids) {
+    if (views[id].samples.value_or(0) >= minSamples) {
+      return true;
+    }
+  }
+  const std::optional<uint64_t> duration = CallDurationMs(call);
+  return duration && *duration >= uint64_t{minSamples} * 1000;
+}
+
+void JudgeAudioReceived(const CallReport& call, const HistogramViews& views,
+                        const Rule& rule, Finding& finding) {
+  finding.metric = "ulAudioBytesRecv";
+  const auto bytes = Named(call, "ulAudioBytesRecv");
+  const auto packets = Named(call, "ulAudioPacketsRecv");
+  if (!bytes || !packets) {
+    finding.severity = Severity::kNotJudged;
+    finding.figure = "not in the source";
+    return;
+  }
+  // A dump tells the media packets from the control packets.
+  const auto media = NamedTemp(call, "ulA_RTPPacketsRecv");
+  if (*bytes != 0 || media.value_or(0) != 0) {
+    finding.severity = Severity::kGood;
+    finding.value = *bytes;
+    finding.figure = *bytes != 0 ? Count(*bytes) + " bytes received"
+                                 : Count(*media) + " audio packets received";
+    return;
+  }
+  if (*packets == 0) {
+    finding.severity = Severity::kNotApplicable;
+    finding.figure = "no data: the host reported nothing of the receive side";
+    return;
+  }
+  if (!LongEnough(
+          call, views,
+          {report::kAudioSendLoss, report::kAudioSendJitter, report::kAudioSendDelay},
+          rule.minSamples)) {
+    finding.severity = Severity::kNotJudged;
+    finding.figure = "too short to judge";
+    return;
+  }
+  finding.severity = Severity::kPoor;
+  finding.value = 0u;
+  finding.figure = "one-way audio: sent, but no audio byte received (" + Count(*packets) +
+                   " packets arrived)";
+}
+
+void JudgeVideoReceived(const CallReport& call, const HistogramViews& views,
+                        const Rule& rule, Finding& finding) {
+  finding.metric = "ulVideoPacketsRecv";
+  const auto packets = Named(call, "ulVideoPacketsRecv");
+  const auto errors = Named(call, "ulVideoErr");
+  if (!packets || !errors) {
+    finding.severity = Severity::kNotJudged;
+    finding.figure = "not in the source";
+    return;
+  }
+  // Frames arrived when the far end's video was ready or a frame rate above
+  // 0 fps was sampled.
+  const HistogramView& fps = views[report::kVideoRecvFps];
+  bool frames = false;
+  for (std::size_t i = 1; i < 4; ++i) {
+    frames = frames || fps.buckets[i].share.value_or(0) != 0 ||
+             fps.buckets[i].count.value_or(0) != 0;
+  }
+  const auto ready = call.origin == Origin::kDump ? NamedTemp(call, "ulV_StartFlag")
+                                                  : Named(call, "ulOpVideoOkTime");
+  frames = frames || ready.value_or(0) != 0;
+  constexpr uint32_t kFarEndBits = 0x20 | 0x40;  // Rmt, No1st
+  const bool farEndSent = *packets != 0 || (*errors & kFarEndBits) != 0;
+  if (*packets != 0 && frames) {
+    finding.severity = Severity::kGood;
+    finding.value = *packets;
+    finding.figure = Count(*packets) + " packets received";
+    return;
+  }
+  if (!farEndSent) {
+    finding.severity = Severity::kNotApplicable;
+    finding.figure = "the far end sent no video (its camera may be off)";
+    return;
+  }
+  if (!LongEnough(call, views, {report::kVideoSendFps, report::kVideoSendLoss},
+                  rule.minSamples)) {
+    finding.severity = Severity::kNotJudged;
+    finding.figure = "too short to judge";
+    return;
+  }
+  finding.severity = Severity::kPoor;
+  finding.value = *packets;
+  finding.figure =
+      *packets != 0
+          ? "one-way video: " + Count(*packets) + " packets received, but no frame"
+          : "one-way video: sent, but none received while the far end's "
+            "video failed (" +
+                Hex(*errors) + ")";
 }
 
 Finding Judge(const CallReport& call, const HistogramViews& views, const Streams& streams,
@@ -284,6 +447,14 @@ Finding Judge(const CallReport& call, const HistogramViews& views, const Streams
       finding.value = static_cast<uint32_t>(missing + unreadable);
       break;
     }
+    case RuleKind::kAudioRecv:
+      JudgeAudioReceived(call, views, rule, finding);
+      break;
+    case RuleKind::kVideoRecv:
+      JudgeVideoReceived(call, views, rule, finding);
+      break;
+    case RuleKind::kLength:
+      break;  // judged once every histogram has been, in AssessCall
     case RuleKind::kMedia: {
       const Ran& any = streams[Stream::kAny];
       finding.severity = any.ran == Ran3::kYes ? Severity::kGood : Severity::kNotJudged;
@@ -318,21 +489,112 @@ Assessment AssessCall(const CallReport& report) {
   return AssessCall(report, ViewHistograms(report));
 }
 
+namespace {
+
+// A histogram finding that could not judge for want of samples.
+bool WantsSamples(const Finding& finding) {
+  return finding.rule->kind == RuleKind::kHistogram &&
+         finding.severity == Severity::kNotJudged &&
+         (finding.figure.rfind("too few samples", 0) == 0 ||
+          finding.figure == "no data: no samples");
+}
+
+// The length rule: too short when no histogram of a stream that ran could
+// be judged for want of samples, and at least one wanted them.
+void JudgeLength(const CallReport& call, const HistogramViews& views,
+                 std::vector<Finding>& findings, Finding& length) {
+  bool wanting = false;
+  bool judged = false;
+  uint32_t most = 0;
+  for (const Finding& finding : findings) {
+    if (finding.rule->kind != RuleKind::kHistogram) {
+      continue;
+    }
+    most = std::max(most, views[finding.rule->histogram].samples.value_or(0));
+    if (WantsSamples(finding)) {
+      wanting = true;
+    } else if (finding.severity != Severity::kNotApplicable) {
+      judged = true;
+    }
+  }
+  if (!wanting && !judged) {
+    length.severity = Severity::kNotApplicable;
+    length.figure = "no histogram of a stream that ran";
+    return;
+  }
+  const std::optional<uint64_t> duration = CallDurationMs(call);
+  const uint32_t seconds = duration ? static_cast<uint32_t>(std::min<uint64_t>(
+                                          (*duration + 500) / 1000, 0xFFFFFFFFu))
+                                    : 0;
+  if (duration) {
+    length.value = seconds;
+  }
+  const std::string samples = Count(most) + (most == 1 ? " sample" : " samples");
+  if (judged) {
+    length.severity = Severity::kGood;
+    length.figure =
+        "long enough to judge" + (duration ? " (" + Count(seconds) + " s)" : "");
+    return;
+  }
+  length.severity = Severity::kNotJudged;
+  // A call that lasted long but sampled little was not short: its host
+  // reported few samples.
+  length.figure =
+      !duration ? "too short to judge (" + samples + ")"
+      : seconds < length.rule->minSamples
+          ? "too short to judge (" + Count(seconds) + " s)"
+          : "too few samples to judge (" + samples + " in " + Count(seconds) + " s)";
+}
+
+}  // namespace
+
 Assessment AssessCall(const CallReport& report, const HistogramViews& views) {
   Assessment assessment;
   assessment.findings.reserve(kRuleCount);
   const Streams streams(report);
-  Severity worst = Severity::kNotApplicable;
+  Finding* length = nullptr;
   for (std::size_t i = 0; i < kRuleCount; ++i) {
     assessment.findings.push_back(Judge(report, views, streams, kRules[i]));
-    worst = std::max(worst, assessment.findings.back().severity);
+  }
+  for (Finding& finding : assessment.findings) {
+    length = finding.rule->kind == RuleKind::kLength ? &finding : length;
+  }
+  // Judge left it blank where some stream ran.
+  if (length != nullptr && length->figure.empty()) {
+    JudgeLength(report, views, assessment.findings, *length);
+  }
+  const bool tooShort = length != nullptr && length->rule->kind == RuleKind::kLength &&
+                        length->severity == Severity::kNotJudged &&
+                        length->figure.rfind("too ", 0) == 0;
+
+  Severity worst = Severity::kNotApplicable;
+  for (const Finding& finding : assessment.findings) {
+    if (finding.rule->role == Role::kVerdict) {
+      worst = std::max(worst, finding.severity);
+    }
   }
   assessment.verdict = worst == Severity::kNotApplicable ? Severity::kNotJudged : worst;
-  if (assessment.verdict != Severity::kGood) {
+  if (assessment.verdict == Severity::kGood) {
+    return assessment;
+  }
+  for (const Finding& finding : assessment.findings) {
+    if (finding.rule->role != Role::kVerdict || finding.severity != assessment.verdict) {
+      continue;
+    }
+    // A call too short to judge says so once, not once a histogram.
+    if (tooShort && (WantsSamples(finding) || finding.figure == "too short to judge")) {
+      continue;
+    }
+    const std::string concern =
+        &finding == length ? finding.figure : std::string(finding.rule->concern);
+    assessment.because += (assessment.because.empty() ? "" : ", ") + concern;
+  }
+  if (assessment.verdict == Severity::kFair || assessment.verdict == Severity::kPoor) {
     for (const Finding& finding : assessment.findings) {
-      if (finding.severity == assessment.verdict) {
-        assessment.because +=
-            (assessment.because.empty() ? "" : ", ") + std::string(finding.rule->concern);
+      if (finding.rule->role == Role::kCause &&
+          (finding.severity == Severity::kFair || finding.severity == Severity::kPoor)) {
+        assessment.likelyCauses += (assessment.likelyCauses.empty() ? "" : ", ") +
+                                   std::string(finding.rule->concern);
       }
     }
   }

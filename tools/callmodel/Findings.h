@@ -31,10 +31,14 @@ struct Finding {
 
 struct Assessment {
   std::vector<Finding> findings;  // one a rule, in the order of the rule table
+  // The worst finding of a verdict rule; cause rules do not count.
   Severity verdict = Severity::kNotJudged;
   // The concerns that gave the verdict, for people: "Audio error Play, Video
-  // receive frame rate".
+  // receive frame rate"; for a call too short to judge, that alone.
   std::string because;
+  // The fair or poor cause findings beside a fair or poor verdict, for
+  // people: "CPU usage (machine)".
+  std::string likelyCauses;
 };
 
 Assessment AssessCall(const CallReport& report);

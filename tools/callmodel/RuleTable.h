@@ -33,7 +33,20 @@ enum class RuleKind : uint8_t {
   kReporting,   // reporting switched off or its time over
   kComplete,    // the dump read whole
   kMedia,       // anything exchanged at all
+  kAudioRecv,   // audio sent, and the far end's audio heard
+  kVideoRecv,   // video sent, and the far end's video seen, where it sent some
+  kLength,      // enough samples to judge the call at all
 };
+
+// What a finding does: a verdict rule judges what the user lived through
+// (loss, delay, jitter, frame rates, freezes, one-way media, errors); a
+// cause rule (CPU, bit rates) explains a verdict and never makes one.
+enum class Role : uint8_t { kVerdict, kCause };
+
+// The version of the rule table, stored with every judged row so that rows
+// judged before a change of rules stay comparable. Raised with any change
+// of a rule, a threshold or the verdict's arithmetic.
+inline constexpr uint32_t kRulesVersion = 2;
 
 struct Rule {
   const char* id;       // for JSON and the CSV column finding_<id>
@@ -50,10 +63,14 @@ struct Rule {
   uint32_t fairFrom;
   uint32_t poorFrom;
   const char* threshold;  // the rule in words, for the page and the JSON
+  Role role;
 };
 
 extern const Rule kRules[];
 extern const std::size_t kRuleCount;
+// The rules of the first table, whose CSV columns stand among the first
+// columns; the columns of later rules come after every other column.
+inline constexpr std::size_t kFirstTableRuleCount = 37;
 
 // The meaning of each bucket of a histogram, the same for the colours of
 // the page and the judging.

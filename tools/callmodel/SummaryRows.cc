@@ -2,6 +2,8 @@
 // the dump writes them.
 #include "tools/callmodel/SummaryRows.h"
 
+#include <algorithm>
+
 #include "tools/callmodel/FormatNumber.h"
 #include "tools/callmodel/NoData.h"
 
@@ -60,13 +62,17 @@ std::vector<SummaryRow> SummaryRows(const CallValue& call) {
            v.Text("ulOpVideoOkTime", " ms") + "; first far video packets " +
            v.Text("ulOpPktOkTime", " ms"),
        "ulAudioConnectTime, ulOwnVideoOkTime, ulOpVideoOkTime, ulOpPktOkTime"});
+  // The duration that the CSV and the JSON give, in seconds.
   std::string length = "no data (no audio byte rate)";
-  const auto bytes = v.Get("ulAudioBytesSend");
-  const auto rate = v.Get("ulAudioByteRateAvgSend");
-  if (bytes && rate && *rate != 0) {
-    length = "about " + Count(*bytes / *rate) + " s (audio bytes sent over their rate)";
+  if (call.durationMs) {
+    length = "about " +
+             Count(static_cast<uint32_t>(
+                 std::min<uint64_t>((*call.durationMs + 500) / 1000, 0xFFFFFFFFu))) +
+             " s (from the connect time, the audio bytes and their rate)";
   }
-  rows.push_back({"Call length", length, "ulAudioBytesSend, ulAudioByteRateAvgSend"});
+  rows.push_back({"Call length", length,
+                  "ulAudioConnectTime, ulAudioBytesSend, ulAudioByteRateAvgSend, "
+                  "ulAudioBytesRecv, ulAudioByteRateAvgRecv"});
   rows.push_back(
       {"Picture", v.Text("ulWidth") + " x " + v.Text("ulHeight"), "ulWidth, ulHeight"});
   rows.push_back({"Audio",

@@ -26,10 +26,32 @@ std::vector<CsvColumn> MakeColumns() {
       columns.push_back({name + "_pct" + std::to_string(i), ColumnType::kUInt8, true});
     }
   }
-  for (std::size_t i = 0; i < reading::kRuleCount; ++i) {
-    columns.push_back(
-        {std::string("finding_") + reading::kRules[i].id, ColumnType::kText, false});
+  const auto findings = [&columns](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      columns.push_back(
+          {std::string("finding_") + reading::kRules[i].id, ColumnType::kText, false});
+    }
+  };
+  findings(0, reading::kFirstTableRuleCount);
+  // Columns added since the first table, only ever appended: loaders read
+  // by position.
+  columns.push_back({"rules_version", ColumnType::kUInt32, false});
+  columns.push_back({"call_id", ColumnType::kText, false});
+  columns.push_back({"duration_ms", ColumnType::kUInt64, true});
+  columns.push_back({"longest_gap_ms", ColumnType::kUInt32, true});
+  columns.push_back({"because", ColumnType::kText, false});
+  for (const char* kind : {"_count", "_share"}) {
+    for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
+      const std::string name =
+          reading::ViewHistogram(none, static_cast<report::HistogramId>(id)).name;
+      for (int i = 1; i <= 4; ++i) {
+        columns.push_back({name + kind + std::to_string(i),
+                           kind[1] == 'c' ? ColumnType::kUInt32 : ColumnType::kUInt8,
+                           true});
+      }
+    }
   }
+  findings(reading::kFirstTableRuleCount, reading::kRuleCount);
   return columns;
 }
 
@@ -69,10 +91,30 @@ std::string CsvRow(const reading::CallValue& value) {
       line += CsvNumber(bucket.percent);
     }
   }
-  for (const reading::Finding& finding : assessment.findings) {
-    line += ',';
-    line += CsvText(reading::SeverityName(finding.severity));
+  const auto findings = [&line, &assessment](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      line += ',';
+      line += CsvText(reading::SeverityName(assessment.findings[i].severity));
+    }
+  };
+  findings(0, reading::kFirstTableRuleCount);
+  line += ',' + std::to_string(reading::kRulesVersion) + ',' + value.callId + ',';
+  line += CsvNumber(value.durationMs) + ',' + CsvNumber(value.longestGapMs) + ',';
+  line += CsvText(assessment.because);
+  for (const reading::HistogramView& view : value.histograms) {
+    for (const reading::Bucket& bucket : view.buckets) {
+      line += ',';
+      line += CsvNumber(bucket.count);
+    }
   }
+  // Exact shares only: a record's cut-down bytes stay in the _pct columns.
+  for (const reading::HistogramView& view : value.histograms) {
+    for (const reading::Bucket& bucket : view.buckets) {
+      line += ',';
+      line += CsvNumber(view.exactShares ? bucket.share : std::nullopt);
+    }
+  }
+  findings(reading::kFirstTableRuleCount, reading::kRuleCount);
   return line + "\n";
 }
 

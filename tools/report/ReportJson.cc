@@ -85,6 +85,8 @@ void Findings(JsonWriter& json, const reading::Assessment& assessment) {
         .Optional(finding.value)
         .Key("threshold")
         .Text(finding.rule->threshold)
+        .Key("role")
+        .Text(finding.rule->role == reading::Role::kCause ? "likely cause" : "verdict")
         .EndObject();
   }
   json.EndArray();
@@ -94,6 +96,8 @@ void Findings(JsonWriter& json, const reading::Assessment& assessment) {
       .Text(reading::SeverityName(assessment.verdict))
       .Key("because")
       .Text(assessment.because)
+      .Key("likely_causes")
+      .Text(assessment.likelyCauses)
       .EndObject();
 }
 
@@ -184,6 +188,10 @@ std::string CallJson(const CallValue& value) {
   }
 
   Findings(json, value.assessment);
+  json.Key("rules_version").Number(reading::kRulesVersion);
+  json.Key("call_id").Text(value.callId);
+  json.Key("duration_ms").Optional(value.durationMs);
+  json.Key("longest_gap_ms").Optional(value.longestGapMs);
   json.EndObject();
   return json.str();
 }
