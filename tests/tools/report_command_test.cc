@@ -3,15 +3,20 @@
 // dumps, several calls in one log, and many files read at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/ReportCalls.h"
@@ -21,6 +26,7 @@
 #include "tools/callmodel/DumpLayout.h"
 #include "tools/callmodel/DumpParser.h"
 #include "tools/report/ReportCommand.h"
+#include "tools/report/ReportCsv.h"
 #include "trace/Rotation.h"
 #include "trace/TraceTestSupport.h"
 
@@ -393,6 +399,15 @@ TEST_F(ReportCommand, ManyFilesComeOutInTheirOrderOnAnyNumberOfThreads) {
     WriteFile(name, i % 7 == 0 ? std::string() : i % 5 == 0 ? log + log : log);
     files.push_back(name);
   }
+  // Files of many calls, among others: a file that is not the one whose
+  // turn it is holds a few calls, then waits.
+  for (const std::size_t big : {std::size_t{3}, std::size_t{4}, std::size_t{61}}) {
+    std::string many;
+    for (int i = 0; i < 100; ++i) {
+      many += log;
+    }
+    WriteFile(files[big], many);
+  }
   files.insert(files.begin() + 60, (Dir() / "absent.log").string());
   tools::ReportOptions options = Options(tools::CsvSink, files);
   options.threads = 1;
@@ -404,8 +419,178 @@ TEST_F(ReportCommand, ManyFilesComeOutInTheirOrderOnAnyNumberOfThreads) {
   EXPECT_EQ(eight.out, one.out);
   EXPECT_EQ(eight.err, one.err);
   EXPECT_THAT(one.err, HasSubstr("absent.log: cannot open:"));
-  // 120 files: 18 empty, 20 with two calls, the rest with one.
-  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1 + 82 + 2 * 20);
+  // 120 files: 18 empty, 20 with two calls, three with a hundred, the rest
+  // with one.
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1 + 79 + 2 * 20 + 300);
+}
+
+// Hands a call to the test as soon as the command hands it over.
+class WatchedSink final : public tools::ReportSink {
+ public:
+  std::string Format(const reading::CallValue& call) const override {
+    return call.callId;
+  }
+  void Take(const reading::CallValue&, std::string, std::FILE*) override {
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++taken;
+    changed.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  int taken = 0;
+};
+
+TEST_F(ReportCommand, ACallGoesOutAsSoonAsItIsReadNotWhenItsInputEnds) {
+  // A pipe that gives the second record only once the first call has come
+  // out: a command that kept a file's calls until its end would wait for
+  // ever (here, until the writer gives up).
+  const std::string pipe = (Dir() / "records.fifo").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto sink = std::make_shared<WatchedSink>();
+  bool outBeforeTheEnd = false;
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(pipe.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    (void)std::fwrite(&gross_, sizeof gross_, 1, out);
+    (void)std::fflush(out);
+    {
+      std::unique_lock<std::mutex> lock(sink->mutex);
+      outBeforeTheEnd = sink->changed.wait_for(lock, std::chrono::seconds(30),
+                                               [&] { return sink->taken == 1; });
+    }
+    (void)std::fwrite(&gross_, sizeof gross_, 1, out);
+    (void)std::fclose(out);
+  });
+  tools::ReportOptions options = Options(
+      [sink] {
+        struct Shared final : tools::ReportSink {
+          explicit Shared(std::shared_ptr<WatchedSink> s) : sink(std::move(s)) {}
+          std::string Format(const reading::CallValue& c) const override {
+            return sink->Format(c);
+          }
+          void Take(const reading::CallValue& c, std::string t, std::FILE* o) override {
+            sink->Take(c, std::move(t), o);
+          }
+          std::shared_ptr<WatchedSink> sink;
+        };
+        return std::unique_ptr<tools::ReportSink>(new Shared(sink));
+      },
+      {pipe});
+  options.record = true;
+  options.key.reset();
+  const Outcome outcome = Report(options);
+  writer.join();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outBeforeTheEnd);
+  EXPECT_EQ(sink->taken, 2);
+}
+
+// Splits one CSV line into its cells, quotes undone.
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else if (c != '\n') {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+TEST_F(ReportCommand, CsvColumnsAfterTodaysGiveIdsDurationsCountsAndExactShares) {
+  // The log and the record of the known call, and a copy of each.
+  const std::string copy = (Dir() / "copy.log").string();
+  const std::string recordCopy = (Dir() / "copy.rec").string();
+  WriteFile(copy, Log());
+  WriteFile(recordCopy, ReadFile(RecordPath()));
+  const Outcome dumps = Report(Options(tools::CsvSink, {LogPath(), copy}));
+  tools::ReportOptions options = Options(tools::CsvSink, {RecordPath(), recordCopy});
+  options.record = true;
+  const Outcome records = Report(options);
+  const Json json = Json::parse(Report(Options(tools::JsonSink, {LogPath()})).out);
+
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(dumps.out + records.out);
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(CsvCells(line));
+  }
+  ASSERT_EQ(rows.size(), 6u);  // two headers, four calls
+  const std::vector<std::string>& header = rows[0];
+  const auto at = [&header](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                    header.begin());
+  };
+  // Today's columns stand where they stood; the new ones follow, in order.
+  const std::size_t first = tools::FirstTableColumnCount();
+  EXPECT_EQ(header[first - 1], "finding_process_cpu");
+  const std::vector<std::string> added = {"rules_version", "call_id", "duration_ms",
+                                          "longest_gap_ms", "because"};
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    EXPECT_EQ(header[first + i], added[i]);
+  }
+  EXPECT_EQ(header[first + 5], "ulAudioPacketLossRateSend_count1");
+  EXPECT_EQ(header[first + 5 + 4 * 17], "ulAudioPacketLossRateSend_share1");
+  EXPECT_EQ(header.back(), "finding_length");
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.size(), header.size());
+  }
+  const auto& dump = rows[1];
+  const auto& record = rows[4];
+  // Equal sources, equal ids; a dump and a record are different bytes.
+  EXPECT_EQ(dump[at("call_id")], rows[2][at("call_id")]);
+  EXPECT_EQ(record[at("call_id")], rows[5][at("call_id")]);
+  EXPECT_NE(dump[at("call_id")], record[at("call_id")]);
+  EXPECT_EQ(dump[at("call_id")].size(), 16u);
+  EXPECT_EQ(dump[at("rules_version")], "2");
+  // Ten minutes from the audio start, from the byte rates.
+  const double duration = std::stod(dump[at("duration_ms")]);
+  EXPECT_NEAR(duration, 600000, 100);
+  EXPECT_EQ(record[at("duration_ms")], dump[at("duration_ms")]);
+  EXPECT_EQ(dump[at("longest_gap_ms")], "900");
+  EXPECT_EQ(record[at("longest_gap_ms")], "\\N");  // a record does not say
+  EXPECT_EQ(dump[at("because")], json["verdict"]["because"]);
+  // Counts and exact shares from the dump; a record holds neither.
+  for (const auto& [name, histogram] : json["histograms"].items()) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Json& bucket = histogram["buckets"][i];
+      const std::string n = std::to_string(i + 1);
+      EXPECT_EQ(dump[at(name + "_count" + n)],
+                bucket["count"].is_null() ? "\\N" : bucket["count"].dump())
+          << name;
+      EXPECT_EQ(dump[at(name + "_share" + n)],
+                histogram["shares_exact"] && !bucket["share"].is_null()
+                    ? bucket["share"].dump()
+                    : "\\N")
+          << name;
+      EXPECT_EQ(record[at(name + "_count" + n)], "\\N") << name;
+      EXPECT_EQ(record[at(name + "_share" + n)], "\\N") << name;
+    }
+  }
+
+  // A call without audio has no duration: \N, never 0.
+  CMoxReport video;
+  for (int i = 0; i < 20; ++i) {
+    video.WriteGrossReport(REPORT_SOLO_VIDEO_PACKETS_SEND, 30);
+  }
+  _NewGrossReportStruct silent{};
+  ASSERT_EQ(video.GetGrossReport(&silent), 1);
+  WriteFile(RecordPath(),
+            std::string(reinterpret_cast<const char*>(&silent), sizeof silent));
+  options.files = {RecordPath()};
+  const Outcome quiet = Report(options);
+  std::istringstream quietLines(quiet.out);
+  std::string line;
+  std::getline(quietLines, line);
+  std::getline(quietLines, line);
+  EXPECT_EQ(CsvCells(line)[at("duration_ms")], "\\N");
 }
 
 }  // namespace

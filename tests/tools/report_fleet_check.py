@@ -12,11 +12,19 @@ queries run in each database; their answers must agree with each other and
 with what the JSON says. The CSV of the records must give the gross reports
 that the dumps give, where a record can tell.
 
+Each database also takes the migration from the first table: a table made
+by the first schema (data/first-table/, the schemas as first shipped) is
+loaded with the rows of the first CSV's columns, migrated with the shipped
+ALTER TABLE script, and loaded with today's rows; the old rows keep NULL
+(and rules_version 1), and today's rows answer every query as in a fresh
+table.
+
 Without clickhouse-server the ClickHouse half is skipped (exit 77), unless
 CI=true: there it fails.
 """
 import argparse
 import contextlib
+import csv
 import json
 import os
 import pwd
@@ -68,7 +76,77 @@ QUERIES = [
      "SELECT SUM(ulVideoPacketsRecv) FROM calls",
      "SELECT sum(ulVideoPacketsRecv) FROM calls",
      lambda calls: sum(c["gross"]["ulVideoPacketsRecv"] or 0 for c in calls)),
+    # A query for each column added since the first table.
+    ("the rule table that judged the calls",
+     "SELECT MIN(rules_version), MAX(rules_version) FROM calls",
+     "SELECT min(rules_version), max(rules_version) FROM calls",
+     lambda calls: [(min(c["rules_version"] for c in calls),
+                     max(c["rules_version"] for c in calls))]),
+    ("distinct call ids",
+     "SELECT COUNT(DISTINCT call_id) FROM calls",
+     "SELECT uniqExact(call_id) FROM calls",
+     lambda calls: len({c["call_id"] for c in calls})),
+    ("calls without a duration, and the longest",
+     "SELECT COUNT(*) - COUNT(duration_ms), MAX(duration_ms) FROM calls",
+     "SELECT count() - count(duration_ms), max(duration_ms) FROM calls",
+     lambda calls: [(sum(1 for c in calls if c["duration_ms"] is None),
+                     max(c["duration_ms"] or 0 for c in calls))]),
+    ("calls with a longest video gap, and the longest",
+     "SELECT COUNT(longest_gap_ms), MAX(longest_gap_ms) FROM calls",
+     "SELECT count(longest_gap_ms), max(longest_gap_ms) FROM calls",
+     lambda calls: [(sum(1 for c in calls if c["longest_gap_ms"] is not None),
+                     max(c["longest_gap_ms"] or 0 for c in calls))]),
+    ("calls whose verdict has no because",
+     "SELECT COUNT(*) FROM calls WHERE because = ''",
+     "SELECT count() FROM calls WHERE because = ''",
+     lambda calls: sum(1 for c in calls if c["verdict"]["because"] == "")),
+    ("received-frame-rate samples at 0 fps in all",
+     "SELECT SUM(ulVideoRecvFrameRateDetail_count1) FROM calls",
+     "SELECT sum(ulVideoRecvFrameRateDetail_count1) FROM calls",
+     lambda calls: sum(c["histograms"]["ulVideoRecvFrameRateDetail"]["buckets"][0]["count"]
+                       or 0 for c in calls)),
+    ("calls whose exact audio-delay shares do not add to 100",
+     "SELECT COUNT(*) FROM calls WHERE ulAudioTimeDelay_share1 + ulAudioTimeDelay_share2"
+     " + ulAudioTimeDelay_share3 + ulAudioTimeDelay_share4 <> 100",
+     "SELECT count() FROM calls WHERE ulAudioTimeDelay_share1 + ulAudioTimeDelay_share2"
+     " + ulAudioTimeDelay_share3 + ulAudioTimeDelay_share4 != 100",
+     lambda calls: sum(1 for c in calls if c["histograms"]["ulAudioTimeDelay"]["shares_exact"]
+                       and sum(b["share"] for b in
+                               c["histograms"]["ulAudioTimeDelay"]["buckets"]) != 100)),
+    ("calls whose received picture froze at some sample",
+     "SELECT COUNT(*) FROM calls WHERE ulVideoRecvFrameRateDetail_share1 > 0",
+     "SELECT count() FROM calls WHERE ulVideoRecvFrameRateDetail_share1 > 0",
+     lambda calls: sum(1 for c in calls
+                       if c["histograms"]["ulVideoRecvFrameRateDetail"]["shares_exact"]
+                       and c["histograms"]["ulVideoRecvFrameRateDetail"]["buckets"][0]["share"]
+                       > 0)),
+    ("calls per finding on received audio",
+     "SELECT finding_audio_recv, COUNT(*) FROM calls GROUP BY 1 ORDER BY 1",
+     "SELECT finding_audio_recv, count() FROM calls GROUP BY finding_audio_recv"
+     " ORDER BY finding_audio_recv",
+     lambda calls: sorted(
+         {s: sum(1 for c in calls if by_rule(c)["audio_recv"] == s)
+          for s in {by_rule(c)["audio_recv"] for c in calls}}.items())),
 ]
+
+# The columns of the first table, and where its schemas are kept.
+FIRST_TABLE_COLUMNS = 189
+FIRST_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                           "first-table")
+# Today's rows only, in a migrated table that holds the first table's too.
+TODAYS_ROWS = " FROM (SELECT * FROM calls WHERE rules_version = 2)"
+
+
+def by_rule(call):
+    return {f["rule"]: f["severity"] for f in call["findings"]}
+
+
+def first_table_csv(csv_path, out_path):
+    """The rows as the first table's CSV had them: its columns only."""
+    with open(csv_path, newline="") as src, open(out_path, "w", newline="") as dst:
+        writer = csv.writer(dst, lineterminator="\n")
+        for row in csv.reader(src):
+            writer.writerow(row[:FIRST_TABLE_COLUMNS])
 
 
 def clickhouse_missing(reason):
@@ -79,20 +157,43 @@ def clickhouse_missing(reason):
     sys.exit(SKIP)
 
 
+def sqlite_script(db, path, cwd):
+    with open(path) as sql:
+        subprocess.run(["sqlite3", "-bail", db], stdin=sql, cwd=cwd, check=True,
+                       capture_output=True, text=True)
+
+
 def sqlite_answers(work, schemas, csv_name, queries):
     """Loads the CSV as the README does and runs each query."""
     db = os.path.join(work, "calls.db")
     if os.path.exists(db):
         os.remove(db)
     for script in ("calls-sqlite.sql", "calls-sqlite-load.sql"):
-        with open(os.path.join(schemas, script)) as sql:
-            subprocess.run(["sqlite3", "-bail", db], stdin=sql, cwd=work, check=True,
-                           capture_output=True, text=True)
+        sqlite_script(db, os.path.join(schemas, script), work)
     answers = []
     for query in queries:
         out = run(["sqlite3", "-bail", "-separator", "\t", db, query])
         answers.append(out)
     return db, answers
+
+
+def sqlite_migrated(work, schemas, queries):
+    """The first table with the first CSV's rows, migrated, then today's rows
+    loaded: the counts of old and new rows, and the queries on today's."""
+    old = os.path.join(work, "first-table")
+    os.makedirs(old, exist_ok=True)
+    first_table_csv(os.path.join(work, "calls.csv"), os.path.join(old, "calls.csv"))
+    db = os.path.join(work, "migrated.db")
+    if os.path.exists(db):
+        os.remove(db)
+    sqlite_script(db, os.path.join(FIRST_TABLE, "calls-sqlite.sql"), old)
+    sqlite_script(db, os.path.join(FIRST_TABLE, "calls-sqlite-load.sql"), old)
+    sqlite_script(db, os.path.join(schemas, "calls-sqlite-migrate.sql"), work)
+    sqlite_script(db, os.path.join(schemas, "calls-sqlite-load.sql"), work)
+    counts = run(["sqlite3", "-separator", "\t", db,
+                  "SELECT COUNT(*), SUM(rules_version = 1), COUNT(call_id) FROM calls"])
+    return parse(counts), [run(["sqlite3", "-bail", "-separator", "\t", db,
+                                q.replace(" FROM calls", TODAYS_ROWS)]) for q in queries]
 
 
 def free_port():
@@ -168,17 +269,34 @@ def clickhouse_server(server):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def clickhouse_answers(client, port, schemas, csv_path, queries):
-    base = [client, "--host", "127.0.0.1", "--port", str(port)]
-    with open(os.path.join(schemas, "calls-clickhouse.sql")) as sql:
+def clickhouse_load(base, script, csv_path):
+    with open(script) as sql:
         subprocess.run(base + ["--multiquery"], stdin=sql, check=True, capture_output=True,
                        text=True)
+    if csv_path is None:
+        return
     with open(csv_path) as data:
         result = subprocess.run(base + ["--query", "INSERT INTO calls FORMAT CSVWithNames"],
                                 stdin=data, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"FAIL: the CSV did not load into ClickHouse: {result.stderr}")
-    return [run(base + ["--query", query]) for query in queries]
+
+
+def clickhouse_answers(client, port, schemas, csv_path, queries):
+    base = [client, "--host", "127.0.0.1", "--port", str(port)]
+    clickhouse_load(base, os.path.join(schemas, "calls-clickhouse.sql"), csv_path)
+    answers = [run(base + ["--query", query]) for query in queries]
+    # The migration, on the same server: the first table and its rows, the
+    # ALTER TABLE script, today's rows.
+    run(base + ["--query", "DROP TABLE calls"])
+    old_csv = os.path.join(os.path.dirname(csv_path), "first-table", "calls.csv")
+    clickhouse_load(base, os.path.join(FIRST_TABLE, "calls-clickhouse.sql"), old_csv)
+    clickhouse_load(base, os.path.join(schemas, "calls-clickhouse-migrate.sql"), csv_path)
+    counts = run(base + ["--query", "SELECT count(), countIf(rules_version = 1),"
+                         " count(call_id) FROM calls"])
+    migrated = [run(base + ["--query", q.replace(" FROM calls", TODAYS_ROWS)])
+                for q in queries]
+    return answers, parse(counts), migrated
 
 
 def parse(text):
@@ -261,12 +379,22 @@ def main():
                                     f"record, {dump['gross'][name]!r} from the dump")
                     break
 
+    # Rows stored before the new columns, migrated, beside today's rows.
+    rows = [(2 * len(calls), len(calls), len(calls))]
+    counts, migrated = sqlite_migrated(args.work, args.schemas, [q[1] for q in QUERIES])
+    expect("SQLite migrated: rows, first-table rows, rows with a call id", counts, rows)
+    for (what, _, _, _), a, b in zip(QUERIES, lite, migrated):
+        expect(f"SQLite migrated against fresh: {what}", parse(b), parse(a))
+
     if args.clickhouse:
         with clickhouse_server(server) as port:
-            house = clickhouse_answers(client, port, args.schemas, csv_path,
-                                       [q[2] for q in QUERIES])
-        for (what, _, _, _), a, b in zip(QUERIES, lite, house):
+            house, counts, migrated = clickhouse_answers(client, port, args.schemas,
+                                                         csv_path, [q[2] for q in QUERIES])
+        expect("ClickHouse migrated: rows, first-table rows, rows with a call id",
+               counts, rows)
+        for (what, _, _, _), a, b, c in zip(QUERIES, lite, house, migrated):
             expect(f"ClickHouse against SQLite: {what}", parse(b), parse(a))
+            expect(f"ClickHouse migrated against fresh: {what}", parse(c), parse(b))
 
     where = "SQLite and ClickHouse" if args.clickhouse else "SQLite"
     return verdict(failures, f"{len(calls)} calls loaded into {where}; the answers match")

@@ -62,6 +62,13 @@ const std::vector<CsvColumn>& CsvColumns() {
   return columns;
 }
 
+std::size_t FirstTableColumnCount() {
+  // file to verdict, the gross report, five columns a histogram, a finding
+  // a rule of the first table.
+  return 6 + reading::kGrossFieldCount + 5 * report::kHistogramCount +
+         reading::kFirstTableRuleCount;
+}
+
 std::string CsvHeader() {
   std::string line;
   for (const CsvColumn& column : CsvColumns()) {

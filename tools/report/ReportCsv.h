@@ -21,6 +21,8 @@ struct CsvColumn {
 };
 
 const std::vector<CsvColumn>& CsvColumns();
+// How many of them the first table had; later columns only ever follow.
+std::size_t FirstTableColumnCount();
 
 std::string CsvHeader();
 std::string CsvRow(const reading::CallValue& call);

@@ -24,7 +24,42 @@ const char* ClickHouseType(ColumnType type) {
   return "String";
 }
 
+// The column as a table made by the first schema takes it: nullable, since
+// the rows already there have no value, but for the version of the rules.
+struct Added {
+  const CsvColumn& column;
+  bool version() const { return column.name == "rules_version"; }
+};
+
 }  // namespace
+
+std::string SqliteMigration() {
+  std::string sql =
+      "-- From the first table of moxlog report --csv to today's: new columns\n"
+      "-- only, appended in the CSV's order.\n";
+  const auto& columns = CsvColumns();
+  for (std::size_t i = FirstTableColumnCount(); i < columns.size(); ++i) {
+    const Added added{columns[i]};
+    sql += "ALTER TABLE calls ADD COLUMN \"" + added.column.name + "\" " +
+           SqliteType(added.column.type) +
+           (added.version() ? " NOT NULL DEFAULT 1" : "") + ";\n";
+  }
+  return sql;
+}
+
+std::string ClickHouseMigration() {
+  std::string sql =
+      "-- From the first table of moxlog report --csv to today's: new columns\n"
+      "-- only, appended in the CSV's order.\n";
+  const auto& columns = CsvColumns();
+  for (std::size_t i = FirstTableColumnCount(); i < columns.size(); ++i) {
+    const Added added{columns[i]};
+    const std::string type = ClickHouseType(added.column.type);
+    sql += "ALTER TABLE calls ADD COLUMN " + added.column.name + " " +
+           (added.version() ? type + " DEFAULT 1" : "Nullable(" + type + ")") + ";\n";
+  }
+  return sql;
+}
 
 std::string SqliteSchema() {
   std::string sql = "CREATE TABLE calls (\n";

@@ -18,6 +18,14 @@ std::string SqliteLoad();
 // CREATE TABLE calls (...) for ClickHouse, 18.16 and later.
 std::string ClickHouseSchema();
 
+// ALTER TABLE calls ADD COLUMN ... for each column added since the first
+// table, in the CSV's order: a table made by the first schema takes the
+// rows of today's CSV after it. Rows stored before keep NULL in the new
+// columns, except rules_version, which they get as 1: the rule table that
+// judged them.
+std::string SqliteMigration();
+std::string ClickHouseMigration();
+
 }  // namespace moxtrace::tools
 
 #endif  // MOXTRACE_TOOLS_REPORT_REPORTSCHEMA_H_

@@ -1,6 +1,7 @@
 // Writes the fleet schemas into a directory at build time, for the install
-// (share/moxtrace/): calls-sqlite.sql, calls-sqlite-load.sql and
-// calls-clickhouse.sql.
+// (share/moxtrace/): calls-sqlite.sql, calls-sqlite-load.sql,
+// calls-clickhouse.sql, and the migrations of a table made by the first
+// schema, calls-sqlite-migrate.sql and calls-clickhouse-migrate.sql.
 #include <cstdio>
 #include <string>
 
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
   const bool ok =
       Write(dir + "/calls-sqlite.sql", moxtrace::tools::SqliteSchema()) &&
       Write(dir + "/calls-sqlite-load.sql", moxtrace::tools::SqliteLoad()) &&
-      Write(dir + "/calls-clickhouse.sql", moxtrace::tools::ClickHouseSchema());
+      Write(dir + "/calls-clickhouse.sql", moxtrace::tools::ClickHouseSchema()) &&
+      Write(dir + "/calls-sqlite-migrate.sql", moxtrace::tools::SqliteMigration()) &&
+      Write(dir + "/calls-clickhouse-migrate.sql",
+            moxtrace::tools::ClickHouseMigration());
   if (!ok) {
     (void)std::fprintf(stderr, "write_report_schema: cannot write into %s\n",
                        dir.c_str());
