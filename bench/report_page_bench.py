@@ -5,8 +5,11 @@ Writes a log of --calls calls (2,000 by default), makes its page and opens
 it in Debian's headless chromium through chromedriver: the page's size,
 its element count, and the time from navigation to the end of the load
 event, the median of --loads loads. Then makes the page of --memory-calls
-calls (20,000 by default) and reports the peak resident memory of moxlog
-while it wrote it. Figures only: nothing here fails on a number.
+calls (20,000 by default, all in one log, as a client that appends every
+call to one file leaves them) and reports the peak resident memory of
+moxlog while it wrote it, and while it wrote the same calls as JSON, CSV
+and text (the goal: within 64 MB each). Figures only: nothing here fails
+on a number.
 """
 import argparse
 import json
@@ -20,6 +23,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tools"))
 from report_check import KEY, run  # noqa: E402
 import report_page_check  # noqa: E402
+
+
+def peak_of(command):
+    """The peak resident memory of one moxlog run, in KiB; output dropped."""
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)} exited {os.waitstatus_to_exitcode(status)}")
+    return usage.ru_maxrss
 
 
 def page_of(args, calls, directory):
@@ -66,6 +79,11 @@ def main():
                 "return document.querySelectorAll('tr.details figure.chart').length")
     # The peak of the child that wrote the big page; ru_maxrss is in KiB.
     _, peak = page_of(args, args.memory_calls, os.path.join(args.work, "memory"))
+    log = os.path.join(args.work, "memory", "calls.log")
+    streamed = {name: round(peak_of([args.moxlog, "report", "--key", KEY] + option + [log])
+                            / 1024, 1)
+                for name, option in (("json", ["--json"]), ("csv", ["--csv"]),
+                                     ("text", []))}
     figures = {
         "calls": args.calls,
         "page_bytes": os.path.getsize(page),
@@ -75,6 +93,7 @@ def main():
         "charts_of_an_opened_call": opened,
         "memory_calls": args.memory_calls,
         "html_peak_rss_mib": round(peak / 1024, 1),
+        "one_log_peak_rss_mib": streamed,
     }
     print(json.dumps(figures, indent=2))
     return 0

@@ -2,6 +2,7 @@
 #include "tools/RunProgram.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +68,9 @@ ProgramRun StartProgram(const std::string& program, const std::vector<std::strin
 ProgramResult FinishProgram(const ProgramRun& run) {
   ProgramResult result;
   int status = 0;
-  if (run.pid > 0 && ::waitpid(run.pid, &status, 0) == run.pid) {
+  struct rusage usage {};
+  if (run.pid > 0 && ::wait4(run.pid, &status, 0, &usage) == run.pid) {
+    result.peakKib = usage.ru_maxrss;
     if (WIFEXITED(status)) {
       result.status = WEXITSTATUS(status);
     }

@@ -115,5 +115,38 @@ TEST_F(MoxlogReport, ATruncatedRecordFileGivesItsWholeRecords) {
                 "of its 212 bytes\n");
 }
 
+// JSON, CSV and the text go out call by call, so that one log of many dumps
+// (a client appending every call to one file) takes no more memory than a
+// log of a few: the peak grows by less than a megabyte a hundred calls here
+// would take when kept. At full size (20,000 dumps in one log, within 64 MB):
+// python3 bench/report_page_bench.py, see its --memory-calls.
+TEST_F(MoxlogReport, ALogOfManyDumpsTakesNoMoreMemoryThanALogOfFew) {
+  const std::string dump = ReadFile(Path("report.log"));
+  const auto logOf = [&](int calls, const char* name) {
+    std::string log;
+    for (int i = 0; i < calls; ++i) {
+      log += dump;
+    }
+    WriteFile(dir_ / name, log);
+    return Path(name);
+  };
+  const std::string few = logOf(50, "few.log");
+  const std::string many = logOf(1500, "many.log");
+  const std::vector<std::vector<std::string>> commands = {
+      {"report", "--json"}, {"report", "--csv"}, {"report"}};
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> fewArgs = command;
+    fewArgs.push_back(few);
+    std::vector<std::string> manyArgs = command;
+    manyArgs.push_back(many);
+    const ProgramResult small = Moxlog(fewArgs);
+    const ProgramResult large = Moxlog(manyArgs);
+    ASSERT_EQ(small.status, 0) << small.err;
+    ASSERT_EQ(large.status, 0) << large.err;
+    // Kept whole, 1,450 more calls would take 30 MB or more as JSON.
+    EXPECT_LT(large.peakKib, small.peakKib + 8 * 1024) << command.back();
+  }
+}
+
 }  // namespace
 }  // namespace moxtrace::testing
