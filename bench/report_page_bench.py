@@ -50,6 +50,69 @@ def page_of(args, calls, directory):
     return page, usage.ru_maxrss
 
 
+def renderer_mib(profile):
+    """The resident memory of the renderers of the browser that uses
+    `profile`, in MiB: the renderers of its session (the browser is started
+    in a session of its own)."""
+    processes = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().split(b"\0")
+            with open(f"/proc/{pid}/stat") as f:
+                session = int(f.read().rsplit(")", 1)[1].split()[3])
+            with open(f"/proc/{pid}/status") as f:
+                rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS"))
+        except (OSError, StopIteration, ValueError, IndexError):
+            continue
+        processes[pid] = (command, session, rss)
+    sessions = {session for command, session, _ in processes.values()
+                if any(profile.encode() in part for part in command)}
+    total = sum(rss for command, session, rss in processes.values()
+                if session in sessions and b"--type=renderer" in command)
+    return round(total / 1024, 1)
+
+
+# Each action, timed in the page from before it to the end of the layout it
+# caused.
+TIMED = """
+const t0 = performance.now();
+%s;
+document.body.offsetHeight;
+return performance.now() - t0;
+"""
+
+
+def fleet_page(args, browser, profile, page):
+    """The goals of a fleet's page: load, memory, sort, filter, open all."""
+    browser.get("about:blank")
+    browser.get("file://" + os.path.abspath(page))
+    load = browser.execute_script(
+        "const t = performance.getEntriesByType('navigation')[0];"
+        "return t.loadEventEnd - t.startTime;")
+    figures = {"load_ms": round(load, 1), "renderer_mib": renderer_mib(profile),
+               "page_bytes": os.path.getsize(page),
+               "elements": browser.execute_script(
+                   "return document.getElementsByTagName('*').length")}
+    sort = "document.querySelectorAll('th[data-sort] button')[%d].click()"
+    figures["sort_verdict_ms"] = round(browser.execute_script(TIMED % (sort % 3)), 1)
+    figures["sort_file_ms"] = round(browser.execute_script(TIMED % (sort % 1)), 1)
+    figures["filter_ms"] = round(browser.execute_script(TIMED % (
+        "const box = document.getElementById('filter'); box.value = 'poor';"
+        "box.dispatchEvent(new Event('input'))")), 1)
+    figures["unfilter_ms"] = round(browser.execute_script(TIMED % (
+        "const box = document.getElementById('filter'); box.value = '';"
+        "box.dispatchEvent(new Event('input'))")), 1)
+    figures["open_all_ms"] = round(browser.execute_script(TIMED % (
+        "document.getElementById('open-all').click()")), 1)
+    figures["opened"] = browser.execute_script(
+        "return document.querySelectorAll('tr.details').length")
+    figures["open_all_says"] = browser.execute_script(
+        "return document.getElementById('shown').textContent")
+    figures["renderer_mib_after"] = renderer_mib(profile)
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--moxlog", required=True)
@@ -78,7 +141,13 @@ def main():
             opened = browser.execute_script(
                 "return document.querySelectorAll('tr.details figure.chart').length")
     # The peak of the child that wrote the big page; ru_maxrss is in KiB.
-    _, peak = page_of(args, args.memory_calls, os.path.join(args.work, "memory"))
+    big, peak = page_of(args, args.memory_calls, os.path.join(args.work, "memory"))
+    # The fleet's page in a browser of its own, so that its renderers are
+    # the page's alone. Goals: loads under 2 s, under 400 MB of renderer
+    # memory, sorts and filters under 200 ms, opens at most 100 at once.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
+        with report_page_check.start_browser(chromium, driver, profile) as browser:
+            fleet = fleet_page(args, browser, profile, big)
     log = os.path.join(args.work, "memory", "calls.log")
     streamed = {name: round(peak_of([args.moxlog, "report", "--key", KEY] + option + [log])
                             / 1024, 1)
@@ -94,6 +163,7 @@ def main():
         "memory_calls": args.memory_calls,
         "html_peak_rss_mib": round(peak / 1024, 1),
         "one_log_peak_rss_mib": streamed,
+        "fleet_page": fleet,
     }
     print(json.dumps(figures, indent=2))
     return 0

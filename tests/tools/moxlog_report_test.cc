@@ -78,7 +78,12 @@ TEST_F(MoxlogReport, ReadsStandardInput) {
       Moxlog({"report", "--record", "--html", "-", "-"}, "", Path("calls.rec"));
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_THAT(page.out, StartsWith("<!DOCTYPE html>"));
-  EXPECT_THAT(page.out, HasSubstr("<tr data-call=\"1\" data-verdict=\"poor\">"));
+  // One overview row, drawn by the page's script: file "-", offset 0, no
+  // time, poor (4).
+  EXPECT_THAT(page.out,
+              HasSubstr("<script type=\"application/json\" id=\"files\">[\"-\"]"));
+  EXPECT_THAT(page.out,
+              HasSubstr("<script type=\"application/json\" id=\"rows\">[[0,0,null,4,"));
 }
 
 TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {

@@ -5,8 +5,12 @@
 // from the call's own embedded JSON when it is opened. Nothing is fetched;
 // the inline script is the page's only code. Every text from a file or an
 // argument is escaped; the JSON is made safe for its script element.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "tools/callmodel/OutsideText.h"
 #include "tools/callmodel/SummaryRows.h"
@@ -196,26 +200,22 @@ class Title {
   std::string last_;
 };
 
-std::string OverviewRow(std::size_t index, const CallValue& value) {
+// One call's overview row as the script draws it: [file, offset, time,
+// verdict, because, complete, from a dump], the file as its index in the
+// page's list of files, which a fleet's page names many times.
+void OverviewRow(JsonWriter& rows, std::size_t file, const CallValue& value) {
   const CallReport& call = value.source;
-  const reading::Assessment& assessment = value.assessment;
-  const std::string number = std::to_string(index + 1);
-  const bool complete = value.complete();
-  return "<tr data-call=\"" + number + "\" data-verdict=\"" +
-         reading::SeverityName(assessment.verdict) + "\"><td class=\"num\" data-key=\"" +
-         number + "\" data-label=\"Call\">" + number +
-         " <button class=\"open\" aria-expanded=\"false\">Details</button></td>"
-         "<td class=\"file\" data-label=\"File\">" +
-         HtmlEscape(call.file) + " @" + std::to_string(call.offset) +
-         "</td><td data-label=\"Time\">" +
-         (call.time.empty() ? "-" : HtmlEscape(call.time)) + "</td><td data-key=\"" +
-         std::to_string(static_cast<int>(assessment.verdict)) +
-         "\" data-label=\"Verdict\"><span class=\"" + SeverityClass(assessment.verdict) +
-         "\">" + reading::SeverityName(assessment.verdict) +
-         "</span></td><td data-label=\"Because\">" + HtmlEscape(assessment.because) +
-         "</td><td data-label=\"Source\">" +
-         (call.origin == reading::Origin::kDump ? "dump" : "record") +
-         (complete ? "" : ", <span class=\"warning\">incomplete</span>") + "</td></tr>\n";
+  rows.BeginArray().Number(file).Number(call.offset);
+  if (call.time.empty()) {
+    rows.Null();
+  } else {
+    rows.String(call.time);
+  }
+  rows.Number(static_cast<uint64_t>(value.assessment.verdict))
+      .String(value.assessment.because)
+      .Bool(value.complete())
+      .Bool(value.fromDump())
+      .EndArray();
 }
 
 std::string RuleTable() {
@@ -239,37 +239,72 @@ std::string RuleTable() {
          "add to 100.</p></details>\n";
 }
 
+JsonWriter StartArray() {
+  JsonWriter json;
+  json.BeginArray();
+  return json;
+}
+
 // The page needs every call before its first byte (the title and the
 // counts come first), so it keeps each call's overview row and details as
 // the text they will be on the page, and writes it all at the end.
 class HtmlOut final : public ReportSink {
  public:
-  explicit HtmlOut(std::string path) : path_(std::move(path)) {}
+  explicit HtmlOut(std::string path) : path_(std::move(path)), spill_(std::tmpfile()) {}
+  ~HtmlOut() override {
+    if (spill_ != nullptr) {
+      (void)std::fclose(spill_);
+    }
+  }
+  HtmlOut(const HtmlOut&) = delete;
+  HtmlOut& operator=(const HtmlOut&) = delete;
 
   std::string Format(const CallValue& call) const override { return CallData(call); }
   void Take(const CallValue& call, std::string text, std::FILE*) override {
     const std::size_t index = title_.calls();
     title_.Add(call.source.file);
     counts_[static_cast<std::size_t>(call.assessment.verdict)] += 1;
-    rows_ += OverviewRow(index, call);
-    details_ +=
-        "<script type=\"application/json\" id=\"d" + std::to_string(index + 1) + "\">";
-    details_ += text;
-    details_ += "</script>\n";
+    const auto [file, added] = fileIndex_.emplace(call.source.file, fileIndex_.size());
+    if (added) {
+      files_.String(call.source.file);
+    }
+    OverviewRow(rows_, file->second, call);
+    Keep("<script type=\"application/json\" id=\"d" + std::to_string(index + 1) + "\">");
+    Keep(text);
+    Keep("</script>\n");
   }
   int End(std::FILE* out, std::FILE* err) override;
 
  private:
-  bool Write(std::FILE* out) const;
+  bool Write(std::FILE* out);
+  // The details go to a temporary file while the calls are read (a fleet's
+  // run to tens of megabytes), or stay in memory where none can be made.
+  // After a failed write (a full disk) the rest stays in memory, after the
+  // bytes that were written whole.
+  void Keep(std::string_view text) {
+    if (spill_ != nullptr && !spillFailed_) {
+      if (std::fwrite(text.data(), 1, text.size(), spill_) == text.size()) {
+        spilled_ += text.size();
+        return;
+      }
+      spillFailed_ = true;
+    }
+    details_.append(text);
+  }
 
   std::string path_;
   Title title_;
   std::size_t counts_[5] = {};
-  std::string rows_;
+  std::unordered_map<std::string, std::size_t> fileIndex_;
+  JsonWriter files_ = StartArray();
+  JsonWriter rows_ = StartArray();
+  std::FILE* spill_;
+  uint64_t spilled_ = 0;  // bytes of whole texts in spill_
+  bool spillFailed_ = false;
   std::string details_;
 };
 
-bool HtmlOut::Write(std::FILE* out) const {
+bool HtmlOut::Write(std::FILE* out) {
   PageOut page(out);
   const std::string title = title_.Text();
   page(
@@ -292,17 +327,42 @@ bool HtmlOut::Write(std::FILE* out) const {
   }
   page(
       "</ul>\n<div class=\"controls\"><label>Filter <input id=\"filter\" "
-      "type=\"search\" placeholder=\"file, time, concern\"></label><span id=\"shown\">"
-      "</span><button id=\"open-all\">Open all shown</button></div>\n");
+      "type=\"search\" placeholder=\"file, time, concern\"></label><span id=\"shown\" "
+      "role=\"status\"></span><button type=\"button\" id=\"open-all\">Open all shown "
+      "(up to 100)</button><label class=\"sort-control\">Sort <select id=\"sort\">"
+      "</select></label></div>\n<p id=\"filter-state\"></p>\n");
   page(RuleTable());
-  page(
-      "<table class=\"overview\"><thead><tr><th data-sort=\"number\">Call</th>"
-      "<th data-sort=\"text\">File @ offset</th><th data-sort=\"text\">Time</th>"
-      "<th data-sort=\"number\">Verdict</th><th data-sort=\"text\">Because</th>"
-      "<th>Source</th></tr></thead>\n<tbody>\n");
-  page(rows_);
-  page("</tbody></table>\n</section>\n");
+  // The rows are drawn by the script as they come into view, from the
+  // lists below: a fleet's page holds tens of thousands.
+  page("<table class=\"overview\"><thead><tr>");
+  for (const auto& [label, sort] :
+       {std::pair{"Call", "number"}, std::pair{"File @ offset", "file"},
+        std::pair{"Time", "text"}, std::pair{"Verdict", "number"},
+        std::pair{"Because", "text"}}) {
+    page(std::string("<th data-sort=\"") + sort + "\" aria-sort=\"none\"><button " +
+         "type=\"button\" class=\"sort\">" + label + "</button></th>");
+  }
+  page("<th>Source</th></tr></thead>\n</table>\n</section>\n");
+  page("<script type=\"application/json\" id=\"files\">");
+  page(ScriptSafeJson(files_.view()));
+  page("</script>\n<script type=\"application/json\" id=\"rows\">");
+  page(ScriptSafeJson(rows_.view()));
+  page("</script>\n");
   page(Tables());
+  if (spill_ != nullptr &&
+      (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0)) {
+    return false;
+  }
+  char buffer[1 << 16];
+  for (uint64_t left = spilled_; left > 0;) {
+    const std::size_t n =
+        std::fread(buffer, 1, std::min<uint64_t>(left, sizeof buffer), spill_);
+    if (n == 0) {
+      return false;  // the temporary file lost what it took
+    }
+    page(std::string_view(buffer, n));
+    left -= n;
+  }
   page(details_);
   page("<script>");
   page(kPageScript);
@@ -311,8 +371,14 @@ bool HtmlOut::Write(std::FILE* out) const {
 }
 
 int HtmlOut::End(std::FILE* out, std::FILE* err) {
+  files_.EndArray();
+  rows_.EndArray();
   if (path_ == "-") {
-    (void)Write(out);
+    // A failed write to the output is told when it is flushed.
+    if (!Write(out) && std::ferror(out) == 0) {
+      (void)std::fprintf(err, "moxlog: the page's details could not be read back\n");
+      return kExitFailure;
+    }
     return kExitOk;
   }
   std::FILE* file = std::fopen(path_.c_str(), "wb");
