@@ -7,9 +7,14 @@ chromedriver: the page must load offline with no console message of error
 level and fetch nothing; its overview counts the calls per verdict; each
 call's details open on demand with its findings and 17 charts whose bucket
 labels, shares, counts, "no data" and colours are those of the JSON; at
-360 px it does not scroll sideways. On a page of 60 calls the verdict
-filter, the text filter and sorting must work. A screenshot of the page is
-kept in the artifacts directory.
+360 px it does not scroll sideways. On a page of 120 calls the verdict
+filter, the text filter and sorting must work, from the header buttons
+(reached by keyboard, with aria-sort) and from the sort control shown at
+360 px; a file and offset sort as numbers; rows are drawn as they come into
+view; "open all" opens at most 100 and says so; a printout names its
+filter and closes the calls that printing opened; every colour swatch has
+an edge of at least 3:1 against its background. A screenshot of the page
+is kept in the artifacts directory.
 
 Without chromium, chromedriver or selenium the check is skipped (exit 77),
 unless CI=true is in the environment: there a missing browser fails.
@@ -228,15 +233,66 @@ def check_page(browser, page, calls, screenshot):
     return failures
 
 
+def contrast(a, b):
+    """The contrast ratio of two (r, g, b) colours, as WCAG defines it."""
+    def luminance(colour):
+        channels = [c / 255 for c in colour]
+        linear = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+                  for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(a), luminance(b)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+NEXT_FRAME = """
+const done = arguments[arguments.length - 1];
+%s;
+requestAnimationFrame(() => requestAnimationFrame(() => done()));
+"""
+
+
 def check_many(browser, page, calls):
-    """Sorting and filtering on a page of many calls."""
+    """Sorting, filtering, drawing, opening and printing on a page of many
+    calls."""
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
 
     failures = []
-    browser.set_window_size(1280, 1600)
+    # A small window first: the rows far below are not drawn until they
+    # come into view.
+    browser.set_window_size(1280, 800)
     browser.get("file://" + os.path.abspath(page))
-    visible = lambda: [r for r in browser.find_elements(
-        By.CSS_SELECTOR, "table.overview tbody tr[data-call]") if r.is_displayed()]
+    drawn = lambda: len(browser.find_elements(By.CSS_SELECTOR,
+                                              "table.overview tbody tr[data-call]"))
+    if drawn() >= len(calls):
+        failures.append(f"all {drawn()} rows are drawn before they come into view")
+    browser.execute_async_script(NEXT_FRAME % "window.scrollTo(0, document.body.scrollHeight)")
+    if not browser.find_elements(By.CSS_SELECTOR, f'tr[data-call="{len(calls)}"]'):
+        failures.append("the last row is not drawn when it comes into view")
+
+    # Every swatch, on the overview and in a call's details: an edge of at
+    # least 3:1 against the white page.
+    browser.execute_script("window.scrollTo(0, 0)")
+    browser.find_element(By.CSS_SELECTOR, "button.open").click()
+    edges = browser.execute_script(
+        "return Array.from(document.querySelectorAll('.sev')).map(e =>"
+        " getComputedStyle(e, '::before').borderTopColor).concat("
+        "Array.from(document.querySelectorAll('.bar')).map(e =>"
+        " getComputedStyle(e).boxShadow.split(')')[0] + ')'))")
+    weak = {e for e in edges if contrast(rgb(e), (255, 255, 255)) < 3}
+    if weak or not edges:
+        failures.append(f"swatch edges below 3:1 against white: {sorted(weak)}")
+    browser.find_element(By.CSS_SELECTOR, "button.open").click()
+
+    # The rest in a window that holds every row.
+    browser.set_window_size(1280, 9000)
+    browser.execute_async_script(NEXT_FRAME % "window.dispatchEvent(new Event('resize'))")
+    # The rows shown: [call, verdict key, file @ offset], read in one script.
+    visible = lambda: browser.execute_script(
+        "return Array.from(document.querySelectorAll('table.overview tbody tr[data-call]'))"
+        ".filter(r => r.offsetParent !== null).map(r =>"
+        " [r.dataset.call, Number(r.cells[3].dataset.key), r.cells[1].textContent])")
     poor = browser.find_element(By.CSS_SELECTOR, '.counts button[data-verdict="poor"]')
     poor.click()
     want = sum(1 for c in calls if c["verdict"]["rating"] == "poor")
@@ -245,23 +301,63 @@ def check_many(browser, page, calls):
     poor.click()
     box = browser.find_element(By.ID, "filter")
     box.send_keys(calls[7]["time"])
-    if [r.get_attribute("data-call") for r in visible()] != ["8"]:
-        failures.append(f"filtering by {calls[7]['time']} shows "
-                        f"{[r.get_attribute('data-call') for r in visible()]}")
+    if [r[0] for r in visible()] != ["8"]:
+        failures.append(f"filtering by {calls[7]['time']} shows {[r[0] for r in visible()]}")
+    # A printout says which filter it shows, holds the calls shown, and
+    # closes what printing opened.
+    browser.execute_script("window.dispatchEvent(new Event('beforeprint'))")
+    state = browser.find_element(By.ID, "filter-state").get_attribute("textContent")
+    if calls[7]["time"] not in state or "1 of " not in state:
+        failures.append(f"the printout says {state!r}")
+    if not browser.find_elements(By.ID, "call-8"):
+        failures.append("printing one call shown does not show its details")
+    browser.execute_script("window.dispatchEvent(new Event('afterprint'))")
+    if browser.find_elements(By.CSS_SELECTOR, "tr.details"):
+        failures.append("the details that printing opened stay open after it")
     box.clear()
     browser.execute_script("document.getElementById('filter')"
                            ".dispatchEvent(new Event('input'))")
+
+    # The header's sort buttons, by keyboard.
+    buttons = browser.find_elements(By.CSS_SELECTOR, "table.overview th[data-sort] button")
+    if len(buttons) != 5 or any(b.get_attribute("tabIndex") != "0" for b in buttons):
+        failures.append(f"{len(buttons)} header buttons reachable by keyboard")
     header = browser.find_element(By.XPATH, "//table[@class='overview']//th[.='Verdict']")
-    header.click()
-    keys = [int(r.find_elements(By.TAG_NAME, "td")[3].get_attribute("data-key"))
-            for r in visible()]
+    header.find_element(By.TAG_NAME, "button").send_keys(Keys.ENTER)
+    keys = [r[1] for r in visible()]
     if keys != sorted(keys) or len(keys) != len(calls):
         failures.append(f"sorting by verdict gives {keys[:20]}...")
-    header.click()
-    keys = [int(r.find_elements(By.TAG_NAME, "td")[3].get_attribute("data-key"))
-            for r in visible()]
+    if header.get_attribute("aria-sort") != "ascending":
+        failures.append(f"the verdict header's aria-sort is {header.get_attribute('aria-sort')}")
+    header.find_element(By.TAG_NAME, "button").click()
+    keys = [r[1] for r in visible()]
     if keys != sorted(keys, reverse=True):
         failures.append("sorting by verdict again does not reverse the order")
+    # The offsets of one file sort as numbers, not as text.
+    browser.find_element(
+        By.XPATH, "//table[@class='overview']//th[.='File @ offset']/button").click()
+    offsets = [int(r[2].rsplit("@", 1)[1]) for r in visible()]
+    if offsets != sorted(offsets) or len(set(offsets)) != len(calls):
+        failures.append(f"sorting by file and offset gives {offsets[:12]}...")
+
+    # Open all: a bounded number, and the page says so.
+    browser.find_element(By.ID, "open-all").click()
+    opened = len(browser.find_elements(By.CSS_SELECTOR, "tr.details"))
+    said = browser.find_element(By.ID, "shown").text
+    if opened != min(100, len(calls)) or (len(calls) > 100 and "at most 100" not in said):
+        failures.append(f"open all opened {opened} and says {said!r}")
+
+    # At 360 px the header is hidden: the sort control takes its place.
+    browser.get("file://" + os.path.abspath(page))
+    browser.set_window_size(360, 9000)
+    control = browser.find_element(By.ID, "sort")
+    if not control.is_displayed():
+        failures.append("no sort control at 360 px")
+    else:
+        Select(control).select_by_visible_text("Verdict, descending")
+        keys = [r[1] for r in visible()]
+        if keys != sorted(keys, reverse=True) or not keys:
+            failures.append(f"the sort control at 360 px gives {keys[:20]}...")
     return failures
 
 
@@ -291,7 +387,7 @@ def main():
     if args.writer:
         many = os.path.join(args.work, "many")
         os.makedirs(many, exist_ok=True)
-        run([args.writer, many, "60"])
+        run([args.writer, many, "120"])
         many_log = os.path.join(many, "calls.log")
         many_calls = [json.loads(line) for line in run(
             [args.moxlog, "report", "--key", args.key, "--json", many_log]).splitlines()]
