@@ -14,6 +14,7 @@ on a number.
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -26,7 +27,16 @@ import report_page_check  # noqa: E402
 
 
 def peak_of(command):
-    """The peak resident memory of one moxlog run, in KiB; output dropped."""
+    """The peak resident memory of one moxlog run, in KiB; output dropped.
+    Through GNU time where it is installed: a child of this script counts
+    the script's own memory, which it had until its exec, in its peak."""
+    timer = shutil.which("time", path="/usr/bin")
+    if timer:
+        result = subprocess.run([timer, "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            sys.exit(f"{' '.join(command)} exited {result.returncode}")
+        return int(result.stderr.strip().splitlines()[-1])
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
@@ -39,26 +49,22 @@ def page_of(args, calls, directory):
     os.makedirs(directory, exist_ok=True)
     run([args.writer, directory, str(calls)])
     page = os.path.join(directory, "calls.html")
-    # The peak of that one process, whatever else this script has started.
-    process = subprocess.Popen([args.moxlog, "report", "--key", KEY, "--html", page,
-                                os.path.join(directory, "calls.log")],
-                               stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        sys.exit(f"moxlog report --html exited {process.returncode}")
-    return page, usage.ru_maxrss
+    peak = peak_of([args.moxlog, "report", "--key", KEY, "--html", page,
+                    os.path.join(directory, "calls.log")])
+    return page, peak
 
 
 def renderer_mib(profile):
-    """The resident memory of the renderers of the browser that uses
-    `profile`, in MiB: the renderers of its session (the browser is started
-    in a session of its own)."""
+    """The resident memory of the page's renderer, in MiB: the largest of
+    the renderers of the browser that uses `profile` (those of its session:
+    the browser is started in a session of its own), the others holding
+    blank pages and the browser's own."""
     processes = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
+            # Chromium rewrites its arguments as one string: searched whole.
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                command = f.read().split(b"\0")
+                command = f.read()
             with open(f"/proc/{pid}/stat") as f:
                 session = int(f.read().rsplit(")", 1)[1].split()[3])
             with open(f"/proc/{pid}/status") as f:
@@ -67,10 +73,10 @@ def renderer_mib(profile):
             continue
         processes[pid] = (command, session, rss)
     sessions = {session for command, session, _ in processes.values()
-                if any(profile.encode() in part for part in command)}
-    total = sum(rss for command, session, rss in processes.values()
-                if session in sessions and b"--type=renderer" in command)
-    return round(total / 1024, 1)
+                if profile.encode() in command}
+    largest = max((rss for command, session, rss in processes.values()
+                   if session in sessions and b"--type=renderer" in command), default=0)
+    return round(largest / 1024, 1)
 
 
 # Each action, timed in the page from before it to the end of the layout it
