@@ -149,7 +149,7 @@ TEST_F(MoxlogReport, ALogOfManyDumpsTakesNoMoreMemoryThanALogOfFew) {
     ASSERT_EQ(small.status, 0) << small.err;
     ASSERT_EQ(large.status, 0) << large.err;
     // Kept whole, 1,450 more calls would take 30 MB or more as JSON.
-    EXPECT_LT(large.peakKib, small.peakKib + 8 * 1024) << command.back();
+    EXPECT_LT(large.peakKib, small.peakKib + 8L * 1024) << command.back();
   }
 }
 

@@ -537,7 +537,7 @@ TEST_F(ReportCommand, CsvColumnsAfterTodaysGiveIdsDurationsCountsAndExactShares)
     EXPECT_EQ(header[first + i], added[i]);
   }
   EXPECT_EQ(header[first + 5], "ulAudioPacketLossRateSend_count1");
-  EXPECT_EQ(header[first + 5 + 4 * 17], "ulAudioPacketLossRateSend_share1");
+  EXPECT_EQ(header[first + 5 + std::size_t{4} * 17], "ulAudioPacketLossRateSend_share1");
   EXPECT_EQ(header.back(), "finding_length");
   for (const auto& row : rows) {
     EXPECT_EQ(row.size(), header.size());
@@ -561,17 +561,20 @@ TEST_F(ReportCommand, CsvColumnsAfterTodaysGiveIdsDurationsCountsAndExactShares)
   for (const auto& [name, histogram] : json["histograms"].items()) {
     for (std::size_t i = 0; i < 4; ++i) {
       const Json& bucket = histogram["buckets"][i];
-      const std::string n = std::to_string(i + 1);
-      EXPECT_EQ(dump[at(name + "_count" + n)],
+      const std::string number = std::to_string(i + 1);
+      std::string count = name;
+      count.append("_count").append(number);
+      std::string share = name;
+      share.append("_share").append(number);
+      EXPECT_EQ(dump[at(count)],
                 bucket["count"].is_null() ? "\\N" : bucket["count"].dump())
           << name;
-      EXPECT_EQ(dump[at(name + "_share" + n)],
-                histogram["shares_exact"] && !bucket["share"].is_null()
-                    ? bucket["share"].dump()
-                    : "\\N")
+      EXPECT_EQ(dump[at(share)], histogram["shares_exact"] && !bucket["share"].is_null()
+                                     ? bucket["share"].dump()
+                                     : "\\N")
           << name;
-      EXPECT_EQ(record[at(name + "_count" + n)], "\\N") << name;
-      EXPECT_EQ(record[at(name + "_share" + n)], "\\N") << name;
+      EXPECT_EQ(record[at(count)], "\\N") << name;
+      EXPECT_EQ(record[at(share)], "\\N") << name;
     }
   }
 

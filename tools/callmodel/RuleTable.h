@@ -48,7 +48,9 @@ enum class Role : uint8_t { kVerdict, kCause };
 // of a rule, a threshold or the verdict's arithmetic.
 inline constexpr uint32_t kRulesVersion = 2;
 
-struct Rule {
+// A table of a few dozen entries, initialised by position: its padding
+// costs nothing worth a less readable order.
+struct Rule {           // NOLINT(clang-analyzer-optin.performance.Padding)
   const char* id;       // for JSON and the CSV column finding_<id>
   const char* concern;  // for people
   RuleKind kind;

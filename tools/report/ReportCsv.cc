@@ -65,7 +65,7 @@ const std::vector<CsvColumn>& CsvColumns() {
 std::size_t FirstTableColumnCount() {
   // file to verdict, the gross report, five columns a histogram, a finding
   // a rule of the first table.
-  return 6 + reading::kGrossFieldCount + 5 * report::kHistogramCount +
+  return 6 + reading::kGrossFieldCount + std::size_t{5} * report::kHistogramCount +
          reading::kFirstTableRuleCount;
 }
 
