@@ -2,7 +2,6 @@
 // first, since the no-data reasons and the findings both look at them.
 #include "tools/callmodel/CallValue.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "tools/callmodel/CallTimes.h"
@@ -23,10 +22,11 @@ CallValue ReadCall(CallReport source) {
   value.audioErr = call.Gross(audioErr);
   value.videoErr = call.Gross(videoErr);
   value.assessment = AssessCall(call, value.histograms);
-  char id[17];
-  (void)std::snprintf(id, sizeof id, "%016llx",
-                      static_cast<unsigned long long>(call.sourceHash));
-  value.callId = id;
+  // 16 hex digits, most significant first.
+  value.callId.assign(16, '0');
+  for (std::size_t i = 0; i < 16; ++i) {
+    value.callId[15 - i] = "0123456789abcdef"[call.sourceHash >> (4 * i) & 0xF];
+  }
   value.durationMs = CallDurationMs(call);
   value.longestGapMs = LongestGapMs(call);
   return value;
