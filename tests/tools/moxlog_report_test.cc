@@ -126,6 +126,11 @@ TEST_F(MoxlogReport, ATruncatedRecordFileGivesItsWholeRecords) {
 // would take when kept. At full size (20,000 dumps in one log, within 64 MB):
 // python3 bench/report_page_bench.py, see its --memory-calls.
 TEST_F(MoxlogReport, ALogOfManyDumpsTakesNoMoreMemoryThanALogOfFew) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator keeps freed memory in quarantine, so that the
+  // peak grows with the work done whatever the program keeps.
+  GTEST_SKIP() << "memory is measured in builds without a sanitizer";
+#endif
   const std::string dump = ReadFile(Path("report.log"));
   const auto logOf = [&](int calls, const char* name) {
     std::string log;
