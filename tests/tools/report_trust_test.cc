@@ -314,6 +314,10 @@ TEST_F(ReportTrust, KnownCallsGetTheirFindings) {
     const Outcome text =
         Report(tools::TextSink, {(Dir() / (std::string(c.name) + ".log")).string()});
     EXPECT_THAT(text.out, HasSubstr(std::string("  verdict: ") + c.verdict)) << c.name;
+    const std::string causes = call["verdict"]["likely_causes"];
+    if (!causes.empty()) {
+      EXPECT_THAT(text.out, HasSubstr("  likely causes: " + causes)) << c.name;
+    }
     const Outcome csv =
         Report(tools::CsvSink, {(Dir() / (std::string(c.name) + ".log")).string()});
     EXPECT_THAT(csv.out, HasSubstr(std::string(",") + c.verdict + ",")) << c.name;

@@ -114,6 +114,9 @@ std::string TextSummary(const CallValue& call) {
       SeverityName(assessment.verdict) +
           (assessment.because.empty() ? std::string() : " (" + assessment.because + ")"),
       "    ");
+  if (!assessment.likelyCauses.empty()) {
+    lines.PutWords("  likely causes:", assessment.likelyCauses, "    ");
+  }
   lines.Put("  findings (see doc/report-rules.md):");
   std::string notApplicable;
   for (const Finding& finding : assessment.findings) {

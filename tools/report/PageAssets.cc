@@ -131,6 +131,7 @@ function details(call) {
   const box = el("div", {class: "call-details"});
   box.append(el("p", {}, el("strong", {}, "Verdict: "), sev(call.v),
                 call.b ? " (" + call.b + ")" : ""));
+  if (call.c) box.append(el("p", {}, el("strong", {}, "Likely causes: "), call.c));
   const findings = el("table", {class: "findings"},
     el("thead", {}, el("tr", {}, el("th", {}, "Finding"), el("th", {}, "Concern"),
                       el("th", {}, "Figure"))));

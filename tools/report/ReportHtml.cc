@@ -130,6 +130,7 @@ std::string CallData(const CallValue& call) {
   json.BeginObject();
   json.Key("v").Number(static_cast<uint64_t>(assessment.verdict));
   json.Key("b").Text(assessment.because);
+  json.Key("c").Text(assessment.likelyCauses);
   json.Key("f").BeginArray();
   for (std::size_t i = 0; i < assessment.findings.size(); ++i) {
     const reading::Finding& finding = assessment.findings[i];
