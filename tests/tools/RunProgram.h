@@ -18,7 +18,7 @@ struct ProgramRun {
 };
 
 struct ProgramResult {
-  int status = -1;  // the exit status; 128 + the signal when killed by one
+  int status = -1;   // the exit status; 128 + the signal when killed by one
   long peakKib = 0;  // the program's peak resident memory
   std::string out;
   std::string err;

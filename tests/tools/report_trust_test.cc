@@ -393,6 +393,42 @@ TEST_F(ReportTrust, AnAudioOnlyCallIsJudgedOnItsAudioFromTheDumpAsFromTheRecord)
   EXPECT_EQ(dump["histograms"]["ulCPUUsageDetail"]["samples"], 60);
 }
 
+// 7 of 14 samples at 120 kbit/s or less: exactly half, fair from the dump's
+// counts; the record's bytes (21 and 28, each cut down) say 49 %, which
+// lies within their rounding of the line: "about".
+TEST_F(ReportTrust, ARoundedShareNearAThresholdSaysAbout) {
+  const Json dump = CallJson(WriteCall("rounded.log", [](CMoxReport& r) {
+    FeedHealthyCall(r, 60);
+    Every(r, 3, {{REPORT_SOLO_INSIDE_VIDEO_SEND_BR, 30}});
+    Every(r, 4, {{REPORT_SOLO_INSIDE_VIDEO_SEND_BR, 100}});
+  }));
+  WriteFile(Dir() / "rounded.rec", records_);
+  const Json record =
+      Json::parse(Report(tools::JsonSink, {(Dir() / "rounded.rec").string()}, true).out);
+  // 60 healthy samples at 300 kbit/s as well: 7 of 67, far from the line.
+  EXPECT_EQ(ByRule(dump)["video_send_bit_rate"]["severity"], "good");
+  EXPECT_THAT(ByRule(record)["video_send_bit_rate"]["figure"].get<std::string>(),
+              Not(HasSubstr("about")));
+
+  records_.clear();
+  const Json nearDump = CallJson(WriteCall("near.log", [](CMoxReport& r) {
+    FeedHealthyCall(r, 60, false);
+    Every(r, 14, {{REPORT_SOLO_VIDEO_PACKETS_SEND, 30}});
+    Every(r, 3, {{REPORT_SOLO_INSIDE_VIDEO_SEND_BR, 30}});
+    Every(r, 4, {{REPORT_SOLO_INSIDE_VIDEO_SEND_BR, 100}});
+    Every(r, 7, {{REPORT_SOLO_INSIDE_VIDEO_SEND_BR, 300}});
+  }));
+  WriteFile(Dir() / "near.rec", records_);
+  const Json nearRecord =
+      Json::parse(Report(tools::JsonSink, {(Dir() / "near.rec").string()}, true).out);
+  const Json exact = ByRule(nearDump)["video_send_bit_rate"];
+  const Json rounded = ByRule(nearRecord)["video_send_bit_rate"];
+  EXPECT_EQ(exact["severity"], "fair");
+  EXPECT_THAT(exact["figure"].get<std::string>(), HasSubstr("50 % of 14 samples"));
+  EXPECT_EQ(rounded["severity"], "good");
+  EXPECT_THAT(rounded["figure"].get<std::string>(), ::testing::StartsWith("about 49 %"));
+}
+
 TEST_F(ReportTrust, SharesFromCountsAddToOneHundred) {
   const uint32_t cases[][5] = {// counts, then the total
                                {1, 1, 1, 0, 3},
