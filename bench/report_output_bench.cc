@@ -1,6 +1,6 @@
-// What `moxlog report` costs per call once the call is read: its JSON line,
-// its CSV row and its text summary, for a call read back from a dump (the
-// largest: every field, the working record and exact counts).
+// What `moxlog report` costs per call: reading it into its value, then its
+// JSON line, its CSV row and its text summary, for a call read back from a
+// dump (the largest: every field, the working record and exact counts).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,6 +28,15 @@ moxtrace::reading::CallValue ReadCall() {
   parser.Finish();
   return moxtrace::reading::ReadCall(parser.Take().front());
 }
+
+// Reading a call into the value that every output walks, once a call.
+void BM_ReadCall(benchmark::State& state) {
+  const moxtrace::reading::CallValue call = ReadCall();
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    benchmark::DoNotOptimize(moxtrace::reading::ReadCall(call.source));
+  }
+}
+BENCHMARK(BM_ReadCall)->Unit(benchmark::kMicrosecond);
 
 void BM_CallJson(benchmark::State& state) {
   const moxtrace::reading::CallValue call = ReadCall();
