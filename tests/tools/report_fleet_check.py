@@ -372,6 +372,13 @@ def main():
                     run([args.moxlog, "report", "--record", "--json", records]).splitlines()]
     expect("records", len(from_records), len(calls))
     for dump, record in zip(calls, from_records):
+        # A histogram whose half of the computation never ran holds no data
+        # in both: its rule is not applicable from the dump as from the record.
+        for rule in ("cpu_usage", "video_recv_frame_rate", "audio_send_loss"):
+            a, b = by_rule(dump)[rule], by_rule(record)[rule]
+            if (a == "not applicable") != (b == "not applicable"):
+                failures.append(f"call at {dump['offset']}: {rule} {a} from the dump, "
+                                f"{b} from the record")
         for name, value in record["gross"].items():
             if name not in record["no_data"] and name not in dump["no_data"]:
                 if dump["gross"][name] != value:
