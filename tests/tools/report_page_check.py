@@ -183,7 +183,8 @@ def check_call(browser, number, call, failures):
                   ("audio_error_", "video_error_")) and f["rule"][-6:] != "_other")]
     shown = [e.get_attribute("textContent")
              for e in details.find_elements(By.CSS_SELECTOR, "tr.finding")]
-    want = sorted(f"{f['severity']}{f['concern']}{f['figure']}" for f in judged)
+    cause = lambda f: " (a likely cause)" if f["role"] == "likely cause" else ""
+    want = sorted(f"{f['severity']}{f['concern']}{cause(f)}{f['figure']}" for f in judged)
     if sorted(shown) != want:
         failures.append(f"call {number}: findings {sorted(shown)}, expected {want}")
     verdict_text = details.find_element(By.CSS_SELECTOR, "p").get_attribute("textContent")

@@ -132,7 +132,8 @@ std::string TextSummary(const CallValue& call) {
     }
     char head[32];
     (void)std::snprintf(head, sizeof head, "    %-10s ", SeverityName(finding.severity));
-    lines.PutWords(head + std::string(finding.rule->concern) + ":", finding.figure,
+    const char* role = finding.rule->role == Role::kCause ? " (a likely cause)" : "";
+    lines.PutWords(head + std::string(finding.rule->concern) + role + ":", finding.figure,
                    "               ");
   }
   if (!notApplicable.empty()) {

@@ -63,6 +63,7 @@ figcaption .samples { font-weight: normal; }
 .m-good .bar { background: var(--good); } .m-fair .bar { background: var(--fair); }
 .m-poor .bar { background: var(--poor); }
 .meaning { color: #444; font-size: .85em; }
+.role { color: #444; font-style: italic; }
 .nodata { color: #333; font-style: italic; }
 .warning { border-left: 4px solid var(--poor); padding-left: .5em; }
 @media (max-width: 40em) {
@@ -141,7 +142,9 @@ function details(call) {
     if (f[1] === 0) continue;
     const rule = RULES[f[0]];
     body.append(el("tr", {class: "finding", title: rule.threshold + " (" + f[3] + ")"},
-      el("td", {}, sev(f[1])), el("td", {}, rule.concern), el("td", {}, f[2])));
+      el("td", {}, sev(f[1])),
+      el("td", {}, rule.concern, rule.cause ? el("span", {class: "role"}, " (a likely cause)") : ""),
+      el("td", {}, f[2])));
   }
   findings.append(body);
   box.append(findings);

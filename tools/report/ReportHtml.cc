@@ -78,7 +78,8 @@ std::string Tables() {
   for (std::size_t i = 0; i < reading::kRuleCount; ++i) {
     const reading::Rule& rule = reading::kRules[i];
     rules.BeginObject().Key("id").Text(rule.id).Key("concern").Text(rule.concern);
-    rules.Key("threshold").Text(rule.threshold).Key("histogram");
+    rules.Key("threshold").Text(rule.threshold);
+    rules.Key("cause").Bool(rule.role == reading::Role::kCause).Key("histogram");
     if (rule.kind == reading::RuleKind::kHistogram) {
       rules.Number(rule.histogram);
     } else {
