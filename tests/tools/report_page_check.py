@@ -187,6 +187,13 @@ def check_call(browser, number, call, failures):
     want = sorted(f"{f['severity']}{f['concern']}{cause(f)}{f['figure']}" for f in judged)
     if sorted(shown) != want:
         failures.append(f"call {number}: findings {sorted(shown)}, expected {want}")
+    # The summary: the page's labels beside the call's texts.
+    summary = browser.execute_script(
+        "return Array.from(arguments[0].querySelectorAll('table.summary tr')).map(r =>"
+        " [r.cells[0].textContent, r.cells[1].textContent])", details)
+    if [row[0] for row in summary[:2]] != ["Ready after", "Call length"] or \
+            not all(text for _, text in summary):
+        failures.append(f"call {number}: summary {summary[:3]}")
     verdict_text = details.find_element(By.CSS_SELECTOR, "p").get_attribute("textContent")
     if call["verdict"]["rating"] not in verdict_text:
         failures.append(f"call {number}: verdict {verdict_text!r}")

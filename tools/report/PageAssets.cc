@@ -89,6 +89,7 @@ const char kPageScript[] = R"js(
 "use strict";
 const RULES = JSON.parse(document.getElementById("rules").textContent);
 const HISTOGRAMS = JSON.parse(document.getElementById("histograms").textContent);
+const SUMMARY = JSON.parse(document.getElementById("summary").textContent);
 const SEVERITIES = ["not applicable", "good", "not judged", "fair", "poor"];
 function el(tag, attrs, ...children) {
   const e = document.createElement(tag);
@@ -151,9 +152,10 @@ function details(call) {
   const na = call.f.filter(f => f[1] === 0).map(f => RULES[f[0]].concern);
   if (na.length) box.append(el("p", {class: "meaning"}, "Not applicable: " + na.join(", ")));
   const summary = el("table", {class: "summary"});
-  for (const s of call.s) {
-    summary.append(el("tr", {title: s[2]}, el("th", {scope: "row"}, s[0]), el("td", {}, s[1])));
-  }
+  call.s.forEach((text, i) => {
+    const [label, fields] = SUMMARY[i];
+    summary.append(el("tr", {title: fields}, el("th", {scope: "row"}, label), el("td", {}, text)));
+  });
   box.append(summary);
   const weight = {};
   for (const f of call.f) {

@@ -71,7 +71,22 @@ std::string SeverityClass(Severity severity) {
   return "sev sev-" + name;
 }
 
-// The tables the script shares between calls: rules, histograms, groups.
+// The summary's rows, the same for every call: [label, fields] each. A
+// dump's summary has every row; a record's leaves out the last.
+JsonWriter SummaryLabels() {
+  reading::CallReport dump;
+  dump.origin = reading::Origin::kDump;
+  JsonWriter labels;
+  labels.BeginArray();
+  for (const reading::SummaryRow& row : reading::SummaryRows(reading::ReadCall(dump))) {
+    labels.BeginArray().Text(row.label).Text(row.fields).EndArray();
+  }
+  labels.EndArray();
+  return labels;
+}
+
+// The tables the script shares between calls: rules, histograms, groups,
+// the summary's labels.
 std::string Tables() {
   JsonWriter rules;
   rules.BeginArray();
@@ -121,7 +136,9 @@ std::string Tables() {
          "</script>\n<script type=\"application/json\" id=\"histograms\">" +
          ScriptSafeJson(histograms.view()) +
          "</script>\n<script type=\"application/json\" id=\"groups\">" +
-         ScriptSafeJson(groups.view()) + "</script>\n";
+         ScriptSafeJson(groups.view()) +
+         "</script>\n<script type=\"application/json\" id=\"summary\">" +
+         ScriptSafeJson(SummaryLabels().view()) + "</script>\n";
 }
 
 // What the script needs to draw one call, in arrays to keep the page small.
@@ -145,8 +162,9 @@ std::string CallData(const CallValue& call) {
     json.Text(finding.figure).Text(finding.metric).EndArray();
   }
   json.EndArray().Key("s").BeginArray();
+  // The texts only: the labels and fields are the page's, in "summary".
   for (const reading::SummaryRow& row : reading::SummaryRows(call)) {
-    json.BeginArray().Text(row.label).Text(row.text).Text(row.fields).EndArray();
+    json.String(row.text);
   }
   json.EndArray().Key("h").BeginArray();
   for (std::size_t id = 0; id < report::kHistogramCount; ++id) {
