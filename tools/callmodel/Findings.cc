@@ -563,8 +563,8 @@ Assessment AssessCall(const CallReport& report, const HistogramViews& views) {
   if (length != nullptr && length->figure.empty()) {
     JudgeLength(report, views, assessment.findings, *length);
   }
-  const bool tooShort = length != nullptr && length->rule->kind == RuleKind::kLength &&
-                        length->severity == Severity::kNotJudged &&
+  // "too short to judge (5 s)" or "too few samples to judge (...)".
+  const bool tooShort = length != nullptr && length->severity == Severity::kNotJudged &&
                         length->figure.rfind("too ", 0) == 0;
 
   Severity worst = Severity::kNotApplicable;
@@ -585,8 +585,9 @@ Assessment AssessCall(const CallReport& report, const HistogramViews& views) {
     if (tooShort && (WantsSamples(finding) || finding.figure == "too short to judge")) {
       continue;
     }
-    const std::string concern =
-        &finding == length ? finding.figure : std::string(finding.rule->concern);
+    const std::string concern = tooShort && &finding == length
+                                    ? finding.figure
+                                    : std::string(finding.rule->concern);
     assessment.because += (assessment.because.empty() ? "" : ", ") + concern;
   }
   if (assessment.verdict == Severity::kFair || assessment.verdict == Severity::kPoor) {
