@@ -38,7 +38,9 @@ class MemoryFile final : public moxtrace::platform::AppendFile {
  public:
   explicit MemoryFile(std::string bytes, std::size_t limit)
       : bytes_(std::move(bytes)), limit_(limit) {}
-  moxtrace::platform::WriteResult Append(const void* data, std::size_t n) override {
+  moxtrace::platform::WriteResult AppendWithin(
+      const void* data, std::size_t n,
+      moxtrace::platform::WaitBudget& /*budget*/) override {
     const std::size_t taken = n < limit_ ? n : limit_;
     limit_ -= taken;
     bytes_.append(static_cast<const char*>(data), taken);
@@ -60,7 +62,7 @@ class MemoryFile final : public moxtrace::platform::AppendFile {
   }
   // One stream alone on its file: it never rotates.
   moxtrace::platform::FileIdentity Identity() const override { return {}; }
-  bool TryLockRotation() override { return false; }
+  bool LockRotation(moxtrace::platform::WaitBudget& /*budget*/) override { return false; }
   bool CanLock() const override { return true; }
   void ReleaseRotation() override {}
   const std::string& bytes() const { return bytes_; }

@@ -21,12 +21,13 @@ struct FileShare {
   // Taken briefly around each use of the wait rules; never held while
   // waiting.
   Mutex waitsGuard;
-  // The wait rule of the lock that every open stream holds shared, and of
-  // the one that each record is written under (on Windows). Kept apart: a
-  // lock held at open says nothing of the writers of records, and a record
-  // written without its lock risks more than one written without waiting.
+  // The wait rule of the lock that every open stream holds shared, of the
+  // one that each record is written under (on Windows) and of the rotation
+  // lock. Kept apart: a reader's lock on one says nothing of the others'
+  // holders, and a record whose lock is not had is lost.
   LockWaits openLockWaits;
   LockWaits recordLockWaits;
+  LockWaits rotationLockWaits;
 };
 
 // One stream's hold on the share of its file; the share lives while any

@@ -4,27 +4,23 @@
 namespace moxtrace::platform {
 
 std::uint64_t LockWaits::Allowance(std::uint64_t nowUs) {
-  if (quiet_) {
-    if (nowUs - quietSinceUs_ < kLockQuietUs) {
-      return kLockQuietRetryUs;
-    }
-    quiet_ = false;
-    spentUs_ = 0;
+  if (quiet_ && nowUs - quietSinceUs_ < kLockQuietUs) {
+    return kLockQuietRetryUs;
   }
-  return spentUs_ < kLockWaitBoundUs ? kLockWaitBoundUs - spentUs_ : 0;
+  quiet_ = false;
+  return kLockWaitBoundUs;
 }
 
-void LockWaits::Record(std::uint64_t waitedUs, bool granted, std::uint64_t nowUs) {
-  if (quiet_) {
-    return;  // the quiet time runs its course, whatever the attempts find
-  }
-  if (granted) {
-    spentUs_ = waitedUs == 0 ? 0 : spentUs_ + waitedUs;
+void LockWaits::RecordRunOut(bool changedHands, std::uint64_t nowUs) {
+  if (changedHands) {
+    quiet_ = false;
     return;
+  }
+  if (quiet_) {
+    return;  // a held lock does not lengthen the quiet time
   }
   quiet_ = true;
   quietSinceUs_ = nowUs;
-  spentUs_ = 0;
 }
 
 }  // namespace moxtrace::platform

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileIdentity.h"
+#include "platform/LockWaits.h"
 
 namespace moxtrace::platform {
 
@@ -85,6 +86,7 @@ enum class WriteError {
   kTooLarge,    // the file reached the largest size allowed (RLIMIT_FSIZE)
   kIo,          // the device reported an error
   kShortWrite,  // the system took fewer bytes than given and named no error
+  kLockNotHad,  // the record's lock was not had within the bound: not written
   kOther,
 };
 
@@ -98,19 +100,31 @@ struct WriteResult {
 // A log file opened for appending in binary mode and for reading its tail,
 // created when missing and not inherited by child processes. While it is
 // open it holds a shared advisory lock on the file, so that a stream can
-// tell whether it is the file's only one. The lock is waited for at most
-// 20 ms (platform/LockWaits.h); a stream that has not got it tries again,
-// without waiting, before each append. A file that may be written but not
-// read is opened for appending only: that stream never locks, and never
-// gets the exclusive lock. The streams of one process that have the same
-// file open take turns to append (platform/FileShare.h).
+// tell whether it is the file's only one. The lock is waited for as the
+// file's rule and the call's budget allow (platform/LockWaits.h); a stream
+// that has not got it tries again, without waiting, before each append. A
+// file that may be written but not read is opened for appending only: that
+// stream never locks, and never gets the exclusive lock. The streams of one
+// process that have the same file open take turns to append
+// (platform/FileShare.h).
 class AppendFile {
  public:
   virtual ~AppendFile() = default;
   // Appends n bytes in one write of the operating system, so that a crash or
   // a second appender on the same file never splits them. A write that the
   // system takes only in part is continued; the result tells how far it got.
-  virtual WriteResult Append(const void* data, std::size_t n) = 0;
+  // Where the system's append is not one indivisible step (Windows, as Wine
+  // runs it), the bytes are written only under the per-record lock, waited
+  // for as its rule and `budget` allow; a lock not had writes nothing and
+  // gives WriteError::kLockNotHad. With a host's file size limit in force,
+  // the write raises no signal that could end the host (Linux: SIGXFSZ).
+  virtual WriteResult AppendWithin(const void* data, std::size_t n,
+                                   WaitBudget& budget) = 0;
+  // The same, with a budget of its own.
+  WriteResult Append(const void* data, std::size_t n) {
+    WaitBudget budget;
+    return AppendWithin(data, n, budget);
+  }
 
   // Takes the file's lock exclusively if that is granted at once, which is
   // only when no other stream, in this process or any other, has the file
@@ -129,11 +143,13 @@ class AppendFile {
 
   // The file this stream has open, as it was when the stream opened it.
   virtual FileIdentity Identity() const = 0;
-  // Takes the file's rotation lock if that is granted at once: a lock of its
-  // own (one byte beyond any log's end), apart from the shared lock that
-  // every stream holds and the exclusive one of a mend, so that streams of
-  // this and other processes rotate a file once. Never waits.
-  virtual bool TryLockRotation() = 0;
+  // Takes the file's rotation lock: a lock of its own (one byte beyond any
+  // log's end), apart from the shared lock that every stream holds and the
+  // exclusive one of a mend, so that streams of this and other processes
+  // rotate a file once. Waited for as the rotation lock's rule and `budget`
+  // allow; false when it is not had (another stream rotating, a reader's
+  // lock on the byte or on the whole file, a stopped process).
+  virtual bool LockRotation(WaitBudget& budget) = 0;
   // False for a stream that takes no part in the locks (a write-only log,
   // a file system without locks): it never mends and never rotates.
   virtual bool CanLock() const = 0;
@@ -144,9 +160,11 @@ class AppendFile {
 // a device or a directory at the path is refused without blocking).
 // kExisting opens only a file that is there already: a stream that follows a
 // rotation never creates the new file, which begins with its rotation record.
+// The wait for the shared lock takes from `budget`, or from one of its own.
 enum class AppendOpen { kCreate, kExisting };
 std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path,
-                                           AppendOpen open = AppendOpen::kCreate);
+                                           AppendOpen open = AppendOpen::kCreate,
+                                           WaitBudget* budget = nullptr);
 
 // Waits about a millisecond (on Windows up to a timer period), for the
 // bounded waits of the trace log.

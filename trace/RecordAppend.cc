@@ -23,8 +23,9 @@ void NoteFailure(OpenLog& openLog, platform::WriteError error) {
 // it left at the end of the file would hide every later record from a
 // reader that follows the framing; the stream remembers it, so that it can
 // complete it by appending once writing works again. Nothing is cut.
-bool AppendOrRemember(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
-  const platform::WriteResult result = openLog.stream->Append(bytes, size);
+bool AppendOrRemember(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
+                      platform::WaitBudget& budget) {
+  const platform::WriteResult result = openLog.stream->AppendWithin(bytes, size, budget);
   if (result.written == size && result.error == platform::WriteError::kNone) {
     return true;
   }
@@ -64,12 +65,12 @@ void CountLostRecord(OpenLog& openLog) {
 }
 
 // The lost-records record, stamped with the time of this moment.
-bool AppendLostRecords(OpenLog& openLog) {
+bool AppendLostRecords(OpenLog& openLog, platform::WaitBudget& budget) {
   char message[kMessageBufferSize];
   FormatLostRecordsMessage(openLog.lostRecords, openLog.lostReason, message);
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeNoteRecord(message, openLog.key, bytes);
-  if (!AppendOrRemember(openLog, bytes, size)) {
+  if (!AppendOrRemember(openLog, bytes, size, budget)) {
     return false;
   }
   openLog.lostRecords = 0;
@@ -90,6 +91,8 @@ const char* WriteErrorText(platform::WriteError error) {
       return "Input/output error";
     case platform::WriteError::kShortWrite:
       return "Short write";
+    case platform::WriteError::kLockNotHad:
+      return "record lock not had";
     case platform::WriteError::kOther:
       break;
   }
@@ -102,10 +105,13 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 }
 
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
+  // Whatever locks of other processes this call meets, its waits add up to
+  // one bound.
+  platform::WaitBudget budget;
   // A capped log may be rotated first, so that the record goes wholly into
   // one file; without a cap this costs one comparison. While no file can be
   // had at the log's path, the record is lost and counted.
-  if (openLog.rotation.capBytes != 0 && !BeforeAppend(openLog, size)) {
+  if (openLog.rotation.capBytes != 0 && !BeforeAppend(openLog, size, budget)) {
     NoteFailure(openLog, platform::WriteError::kOther);
     CountLostRecord(openLog);
     return false;
@@ -115,8 +121,8 @@ bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
   // losses cannot be written, this record is not tried either: it would
   // stand in the log with no word of the gap before it.
   if ((openLog.ownTear.pending && !CompleteOwnTornRecord(openLog)) ||
-      (openLog.lostRecords > 0 && !AppendLostRecords(openLog)) ||
-      !AppendOrRemember(openLog, bytes, size)) {
+      (openLog.lostRecords > 0 && !AppendLostRecords(openLog, budget)) ||
+      !AppendOrRemember(openLog, bytes, size, budget)) {
     CountLostRecord(openLog);
     return false;
   }

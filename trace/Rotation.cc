@@ -17,15 +17,14 @@
 namespace moxtrace::trace {
 namespace {
 
-// The longest a stream waits for another stream's rotation of its file.
-constexpr std::uint64_t kRotationWaitUs = 20000;
-
 // A record of the library's own, straight to `file`: nothing of the lost-
-// records bookkeeping, which belongs to the host's records.
-void AppendNote(platform::AppendFile& file, const LogKey& key, const char* message) {
+// records bookkeeping, which belongs to the host's records. Its lock waits
+// take from the call's `budget`.
+void AppendNote(platform::AppendFile& file, const LogKey& key, const char* message,
+                platform::WaitBudget& budget) {
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeNoteRecord(message, key, bytes);
-  (void)file.Append(bytes, size);
+  (void)file.AppendWithin(bytes, size, budget);
 }
 
 const char* StopReason(platform::RenameResult result) {
@@ -43,24 +42,29 @@ const char* StopReason(platform::RenameResult result) {
 
 // Rotation refused for good: logging to the current file goes on, and one
 // record of this stream says why it no longer rotates.
-void Stop(OpenLog& openLog, const char* reason) {
+void Stop(OpenLog& openLog, const char* reason, platform::WaitBudget& budget) {
   openLog.rotationState.stopped = true;
   char message[kMessageBufferSize];
   FormatRotationStoppedNote(reason, message);
-  AppendNote(*openLog.stream, openLog.key, message);
+  AppendNote(*openLog.stream, openLog.key, message, budget);
 }
 
 // A rotation that cannot be made for now (the new file cannot be created
-// or its record not written: no file handle left, a full disk) is tried
-// again at the next check; the file meanwhile grows past its cap, and one
-// record of this stream says so until a rotation succeeds.
-void PutOff(OpenLog& openLog, const char* reason) {
+// or its record not written: no file handle left, a full disk; its lock not
+// had within the wait rule: a reader's lock on the rotation byte or over the
+// whole file, a stopped process) is tried again at the next check; the file
+// meanwhile grows past its cap, and a record of this stream says so, once
+// per kPutOffNoteMs until a rotation succeeds.
+void PutOff(OpenLog& openLog, const char* reason, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
-  if (!state.putOffNoted) {
+  state.putOff = true;
+  const std::uint32_t now = platform::TickCount();
+  if (!state.putOffNoted || now - state.putOffNotedAt >= kPutOffNoteMs) {
     state.putOffNoted = true;
+    state.putOffNotedAt = now;
     char message[kMessageBufferSize];
     FormatRotationPutOffNote(reason, message);
-    AppendNote(*openLog.stream, openLog.key, message);
+    AppendNote(*openLog.stream, openLog.key, message, budget);
   }
 }
 
@@ -68,13 +72,13 @@ void PutOff(OpenLog& openLog, const char* reason) {
 // not be opened): the stream's file has been moved away and is past its
 // cap, so records are refused until a look finds a file at the path again.
 // The first refusal of a stretch says why, in the file the stream has.
-void Block(OpenLog& openLog, const char* reason) {
+void Block(OpenLog& openLog, const char* reason, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
   if (!state.blocked) {
     state.blocked = true;
     char message[kMessageBufferSize];
     FormatRotationStoppedNote(reason, message);
-    AppendNote(*openLog.stream, openLog.key, message);
+    AppendNote(*openLog.stream, openLog.key, message, budget);
   }
 }
 
@@ -112,7 +116,7 @@ std::uint64_t SequenceOfFile(platform::AppendFile& file, const LogKey& key) {
 // `name` is the stream on NAME when place 0 is asked for. 0 when no file
 // names one: the log has not been rotated, or its numbered files are gone.
 std::uint64_t SequenceOfSet(const std::string& path, const LogKey& key, int from,
-                            platform::AppendFile* name) {
+                            platform::AppendFile* name, platform::WaitBudget& budget) {
   std::uint64_t filesBetween = 0;
   for (int n = from; n <= kMaxKeep; ++n) {
     std::uint64_t sequence = 0;
@@ -125,7 +129,7 @@ std::uint64_t SequenceOfSet(const std::string& path, const LogKey& key, int from
       const std::unique_ptr<platform::AppendFile> file =
           platform::PathExists(RotatedPath(path, n))
               ? platform::OpenAppendFile(RotatedPath(path, n),
-                                         platform::AppendOpen::kExisting)
+                                         platform::AppendOpen::kExisting, &budget)
               : nullptr;
       if (!file) {
         continue;
@@ -146,12 +150,13 @@ std::uint64_t SequenceOfSet(const std::string& path, const LogKey& key, int from
 // the path. nullptr when it cannot be made or the record does not go in.
 std::unique_ptr<platform::AppendFile> PrepareNewFile(const std::string& path,
                                                      const LogKey& key,
-                                                     std::uint64_t sequence) {
+                                                     std::uint64_t sequence,
+                                                     platform::WaitBudget& budget) {
   const std::string newPath = RotatedPath(path, 0);
   // What a rotation killed before its last step left there.
   (void)platform::RemoveFile(newPath);
   std::unique_ptr<platform::AppendFile> fresh =
-      platform::OpenAppendFile(newPath, platform::AppendOpen::kCreate);
+      platform::OpenAppendFile(newPath, platform::AppendOpen::kCreate, &budget);
   if (!fresh) {
     return nullptr;
   }
@@ -159,7 +164,7 @@ std::unique_ptr<platform::AppendFile> PrepareNewFile(const std::string& path,
   FormatRotationNote(sequence, message);
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeNoteRecord(message, key, bytes);
-  const platform::WriteResult result = fresh->Append(bytes, size);
+  const platform::WriteResult result = fresh->AppendWithin(bytes, size, budget);
   if (result.written != size || result.error != platform::WriteError::kNone) {
     fresh.reset();
     (void)platform::RemoveFile(newPath);
@@ -174,7 +179,8 @@ std::unique_ptr<platform::AppendFile> PrepareNewFile(const std::string& path,
 // nullptr, with the reason in `*placed`, when no file can be had there.
 std::unique_ptr<platform::AppendFile> PlaceNewFile(
     const std::string& path, const LogKey& key, std::uint64_t sequence,
-    std::unique_ptr<platform::AppendFile> fresh, platform::RenameResult* placed) {
+    std::unique_ptr<platform::AppendFile> fresh, platform::RenameResult* placed,
+    platform::WaitBudget& budget) {
   const std::string newPath = RotatedPath(path, 0);
   *placed = platform::RenameNoReplace(newPath, path);
   if (*placed == platform::RenameResult::kDone) {
@@ -184,12 +190,12 @@ std::unique_ptr<platform::AppendFile> PlaceNewFile(
   fresh.reset();
   (void)platform::RemoveFile(newPath);
   std::unique_ptr<platform::AppendFile> there =
-      platform::OpenAppendFile(path, platform::AppendOpen::kExisting);
+      platform::OpenAppendFile(path, platform::AppendOpen::kExisting, &budget);
   // A stream that followed the same rotation may have begun it already.
   if (there && SequenceOfFile(*there, key) != sequence) {
     char message[kMessageBufferSize];
     FormatRotationNote(sequence, message);
-    AppendNote(*there, key, message);
+    AppendNote(*there, key, message, budget);
   }
   return there;
 }
@@ -227,25 +233,20 @@ platform::RenameResult MoveFilesUp(const std::string& path, int keep) {
   return platform::RenameReplacing(path, RotatedPath(path, 1));
 }
 
-// Another stream is rotating this one's file. Every record appended
-// meanwhile would take the moved file further past its cap, so this one
-// waits a little (as long as any lock wait of the library, 20 ms at most)
-// for the path to name the new file, and opens it. Should the wait run out,
-// the stream goes on in its file until its next look.
-void WaitForNewFile(OpenLog& openLog) {
-  const std::uint64_t start = platform::MonotonicMicroseconds();
+// Opens the file at the path in place of the stream's, once another stream
+// has rotated the stream's file away; false when no file is there yet.
+bool OpenMovedPath(OpenLog& openLog, platform::WaitBudget& budget) {
   platform::FileIdentity atPath;
-  while (platform::MonotonicMicroseconds() - start < kRotationWaitUs) {
-    platform::PauseBriefly();
-    if (platform::PathIdentity(openLog.path, &atPath) &&
-        atPath != openLog.stream->Identity()) {
-      if (std::unique_ptr<platform::AppendFile> fresh =
-              platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting)) {
-        openLog.stream = std::move(fresh);
-      }
-      return;
-    }
+  if (!platform::PathIdentity(openLog.path, &atPath) ||
+      atPath == openLog.stream->Identity()) {
+    return false;
   }
+  if (std::unique_ptr<platform::AppendFile> fresh = platform::OpenAppendFile(
+          openLog.path, platform::AppendOpen::kExisting, &budget)) {
+    openLog.stream = std::move(fresh);
+    openLog.rotationState.putOff = false;
+  }
+  return true;
 }
 
 // A stream's file is no longer at the path. Opens the file that is there
@@ -258,7 +259,7 @@ void WaitForNewFile(OpenLog& openLog) {
 // file, the file removed by hand), it makes the new file itself. False when
 // records must be refused: something that is no file this stream can open
 // stands at the path.
-bool FollowPath(OpenLog& openLog) {
+bool FollowPath(OpenLog& openLog, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
   platform::FileIdentity atPath;
   if (platform::PathIdentity(openLog.path, &atPath) &&
@@ -267,44 +268,50 @@ bool FollowPath(OpenLog& openLog) {
     return true;
   }
   std::unique_ptr<platform::AppendFile> fresh =
-      platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting);
+      platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting, &budget);
   if (!fresh && !platform::PathExists(openLog.path)) {
     platform::AppendFile& old = *openLog.stream;
     if (!old.CanLock()) {
       return !state.blocked;
     }
-    if (!old.TryLockRotation()) {
-      WaitForNewFile(openLog);
+    // A rotating stream holds the lock until its new file is at the path,
+    // and is waited for as every lock of another process is; a lock held
+    // longer (a reader's, a stopped process's) leaves this stream in its
+    // file until a later look.
+    if (!old.LockRotation(budget)) {
+      OpenMovedPath(openLog, budget);
       return !state.blocked;
     }
     // Looked at again under the lock: another stream of this file may have
     // made the new file meanwhile.
     if (platform::PathExists(openLog.path)) {
-      fresh = platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting);
+      fresh = platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting,
+                                       &budget);
     } else {
       const std::uint64_t sequence =
           std::max(SequenceOfFile(old, openLog.key),
-                   SequenceOfSet(openLog.path, openLog.key, 1, nullptr)) +
+                   SequenceOfSet(openLog.path, openLog.key, 1, nullptr, budget)) +
           1;
       platform::RenameResult placed = platform::RenameResult::kFailed;
       if (std::unique_ptr<platform::AppendFile> made =
-              PrepareNewFile(openLog.path, openLog.key, sequence)) {
-        fresh =
-            PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made), &placed);
+              PrepareNewFile(openLog.path, openLog.key, sequence, budget)) {
+        fresh = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made),
+                             &placed, budget);
       }
     }
     old.ReleaseRotation();
   }
   if (!fresh) {
-    Block(openLog, "no file can be opened at the log's path");
+    Block(openLog, "no file can be opened at the log's path", budget);
     return false;
   }
   openLog.stream = std::move(fresh);
   state.blocked = false;
+  state.putOff = false;
   return true;
 }
 
-void Rotate(OpenLog& openLog, std::size_t size) {
+void Rotate(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
   // The old stream stays open until the lock on it is released.
   std::unique_ptr<platform::AppendFile> old = std::move(openLog.stream);
@@ -315,9 +322,15 @@ void Rotate(OpenLog& openLog, std::size_t size) {
       openLog.stream = std::move(old);
     }
   };
-  if (!old->TryLockRotation()) {
+  // Another stream rotating the file holds the lock for the moment of its
+  // renames, and is waited for; a reader's lock on the byte (or over the
+  // whole file) or a stopped process holds it for as long as it likes, and
+  // the wait rule makes each attempt brief then: the rotation is put off.
+  if (!old->LockRotation(budget)) {
     openLog.stream = std::move(old);
-    WaitForNewFile(openLog);
+    if (!OpenMovedPath(openLog, budget)) {
+      PutOff(openLog, "rotation lock held", budget);
+    }
     return;
   }
   // Looked at again under the lock: another stream may have rotated the
@@ -327,27 +340,28 @@ void Rotate(OpenLog& openLog, std::size_t size) {
   if (!platform::PathIdentity(openLog.path, &atPath) || atPath != old->Identity() ||
       !old->Size(&fileSize) || fileSize + size <= openLog.rotation.capBytes) {
     restore();
+    state.putOff = false;
     return;
   }
   if (RotatedPath(openLog.path, kMaxKeep).size() > platform::kMaxLogPath) {
     restore();
-    Stop(openLog, StopReason(platform::RenameResult::kTooLong));
+    Stop(openLog, StopReason(platform::RenameResult::kTooLong), budget);
     return;
   }
   // The new file first, with its record: should it not be had, nothing has
   // moved, and the rotation is tried again at a later check.
   const std::uint64_t sequence =
-      SequenceOfSet(openLog.path, openLog.key, 0, old.get()) + 1;
+      SequenceOfSet(openLog.path, openLog.key, 0, old.get(), budget) + 1;
   std::unique_ptr<platform::AppendFile> fresh =
-      PrepareNewFile(openLog.path, openLog.key, sequence);
+      PrepareNewFile(openLog.path, openLog.key, sequence, budget);
   if (!fresh) {
     restore();
     if (platform::PathExists(RotatedPath(openLog.path, 0))) {
       // Something that is no file stands at NAME.0 (a directory): no
       // rotation can ever be made, as for any rotated name in the way.
-      Stop(openLog, StopReason(platform::RenameResult::kInTheWay));
+      Stop(openLog, StopReason(platform::RenameResult::kInTheWay), budget);
     } else {
-      PutOff(openLog, "the new file cannot be made");
+      PutOff(openLog, "the new file cannot be made", budget);
     }
     return;
   }
@@ -360,13 +374,13 @@ void Rotate(OpenLog& openLog, std::size_t size) {
     // a later check, with nothing lost. Anything else stops rotation.
     if (moved != platform::RenameResult::kBusy &&
         moved != platform::RenameResult::kMissing) {
-      Stop(openLog, StopReason(moved));
+      Stop(openLog, StopReason(moved), budget);
     }
     return;
   }
   platform::RenameResult placed = platform::RenameResult::kFailed;
-  openLog.stream =
-      PlaceNewFile(openLog.path, openLog.key, sequence, std::move(fresh), &placed);
+  openLog.stream = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(fresh),
+                                &placed, budget);
   // The file just rotated is complete to its end if it can be: a torn tail
   // that a killed stream left would otherwise stay torn in NAME.1.
   (void)RepairTornTail(*old, openLog.key);
@@ -375,6 +389,7 @@ void Rotate(OpenLog& openLog, std::size_t size) {
       state.knownSize = 0;
     }
     state.putOffNoted = false;
+    state.putOff = false;
     restore();
     return;
   }
@@ -382,7 +397,7 @@ void Rotate(OpenLog& openLog, std::size_t size) {
   // permission): the stream stays with the moved file, past its cap, and
   // refuses records until a later check finds a file there.
   restore();
-  Block(openLog, StopReason(placed));
+  Block(openLog, StopReason(placed), budget);
 }
 
 }  // namespace
@@ -421,23 +436,31 @@ void MendRotatedTails(const std::string& path, const LogKey& key) {
   }
 }
 
-bool BeforeAppend(OpenLog& openLog, std::size_t size) {
+bool BeforeAppend(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
   const std::uint64_t cap = openLog.rotation.capBytes;
   if (cap == 0 || (state.stopped && !state.blocked)) {
     return true;
   }
   // The count alone decides whether the file system is asked at all; a
-  // stream that refuses records looks again only every kRecheckMs.
+  // stream that refuses records looks again only every kRecheckMs. Near the
+  // cap every append checks, except while a rotation is put off: it is then
+  // tried at the usual steps only, and each append just looks whether the
+  // stream that held the lock has rotated the file meanwhile, so as to
+  // follow it at once.
   const std::uint32_t now = platform::TickCount();
   if (state.blocked && now - state.checkedAt < kRecheckMs) {
     return false;
   }
   if (!state.blocked && state.checked && state.appendedSince < kRecheckBytes &&
       now - state.checkedAt < kRecheckMs &&
-      state.knownSize + state.appendedSince + kRecheckBytes < cap) {
-    state.appendedSince += size;
-    return true;
+      (state.putOff || state.knownSize + state.appendedSince + kRecheckBytes < cap)) {
+    platform::FileIdentity atPath;
+    if (!state.putOff || (platform::PathIdentity(openLog.path, &atPath) &&
+                          atPath == openLog.stream->Identity())) {
+      state.appendedSince += size;
+      return true;
+    }
   }
   state.checked = true;
   state.checkedAt = now;
@@ -446,7 +469,7 @@ bool BeforeAppend(OpenLog& openLog, std::size_t size) {
   if (openLog.ownTear.pending) {
     return !state.blocked;
   }
-  if (!FollowPath(openLog)) {
+  if (!FollowPath(openLog, budget)) {
     return false;
   }
   if (!openLog.stream->Size(&state.knownSize)) {
@@ -454,7 +477,7 @@ bool BeforeAppend(OpenLog& openLog, std::size_t size) {
   }
   if (!state.stopped && state.knownSize > 0 && state.knownSize + size > cap &&
       openLog.stream->CanLock()) {
-    Rotate(openLog, size);
+    Rotate(openLog, size, budget);
   }
   return !state.blocked;
 }

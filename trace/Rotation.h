@@ -7,7 +7,12 @@
 // (platform/Platform.h) lets one stream rotate, and every stream re-checks
 // its file's size and identity every kRecheckBytes it appends, every
 // kRecheckMs, and before each append once it is within kRecheckBytes of the
-// cap; a stream whose file was rotated away opens the file at the path.
+// cap; a stream whose file was rotated away opens the file at the path. A
+// rotation whose lock is not had within the wait rule (platform/LockWaits.h:
+// a reader's lock on the byte or the whole file, a stopped process) is put
+// off to the next check, which then comes every kRecheckBytes or kRecheckMs
+// again, and said so once per kPutOffNoteMs; the file grows past its cap
+// meanwhile.
 //
 // A file thus goes past its cap by at most what the streams sharing it
 // append between two checks (one step, kRecheckBytes, each) and one record,
@@ -21,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/LockWaits.h"
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
 #include "trace/LogRecord.h"
@@ -56,8 +62,9 @@ void MendRotatedTails(const std::string& path, const LogKey& key);
 // afterwards; false while no file can be had at the path after the stream's
 // file was rotated away (a directory made there, no permission), so that
 // the moved file stays within the bound: the record is then lost, and
-// counted. Called from the module's one writing thread.
-bool BeforeAppend(OpenLog& openLog, std::size_t size);
+// counted. Its lock waits take from the call's `budget`. Called from the
+// module's one writing thread.
+bool BeforeAppend(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget);
 
 }  // namespace moxtrace::trace
 

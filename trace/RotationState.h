@@ -10,6 +10,8 @@ namespace moxtrace::trace {
 
 inline constexpr std::uint64_t kRecheckBytes = std::uint64_t{64} * 1024;
 inline constexpr std::uint32_t kRecheckMs = 100;
+// A put-off rotation is said at most once in this many milliseconds.
+inline constexpr std::uint32_t kPutOffNoteMs = 10'000;
 
 // What a stream knows of its file between checks: no system call is made
 // for a record unless these say the cap may be near.
@@ -21,6 +23,8 @@ struct RotationState {
   bool stopped = false;             // rotation refused for good; said so
   bool blocked = false;             // no file at the path: records refused
   bool putOffNoted = false;         // a rotation put off since the last one
+  std::uint32_t putOffNotedAt = 0;  // tick count of that note
+  bool putOff = false;              // due, but its lock was not had
 };
 
 }  // namespace moxtrace::trace

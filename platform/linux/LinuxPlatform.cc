@@ -2,11 +2,15 @@
 // Linux's open-file-description locks and /proc/self/exe). A configuration file
 // is read once per open, and the Win32 profile rules are applied to its text.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/BoundedLock.h"
 #include "platform/FileShare.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
@@ -75,54 +80,88 @@ std::uint64_t MonotonicUs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
-// What an attempt at a lock found.
-enum class LockAttempt {
-  kGranted,
-  kBusy,         // another stream or process holds a lock in the way
-  kUnsupported,  // the file system has no such locks, or the stream may not
-};
-
-LockAttempt TrySharedLock(int fd) {
-  if (SetLock(fd, F_RDLCK)) {
+LockAttempt TryLock(int fd, short type, off_t start = 0,
+                    off_t length = kRotationLockByte) {
+  if (SetLock(fd, type, start, length)) {
     return LockAttempt::kGranted;
   }
   return errno == EAGAIN || errno == EACCES ? LockAttempt::kBusy
                                             : LockAttempt::kUnsupported;
 }
 
-// The shared lock waits while another stream holds the exclusive one: that
-// stream is checking a bounded tail, which takes a moment. The wait is
-// bounded all the same (a log must never stop its host, and a foreign
-// program may hold a lock on the file for as long as it likes): at most
-// what the file's wait rule allows, and not at all on a file system without
-// locks. A stream without the lock tries again before each append.
-LockAttempt TakeSharedLock(int fd, FileShare& share) {
-  LockAttempt attempt = TrySharedLock(fd);
-  if (attempt == LockAttempt::kUnsupported) {
-    return attempt;
+// Between two attempts at a lock: a yield first, since another stream holds
+// the rotation lock or the exclusive one for a moment; then sleeps of a
+// millisecond at most, never past what is left.
+void PauseBeforeRetry(int round, std::uint64_t leftUs) {
+  if (round < 64 || leftUs < 100) {
+    ::sched_yield();
+    return;
   }
-  std::uint64_t allowance = 0;
-  {
-    const MutexLock guard(&share.waitsGuard);
-    allowance = attempt == LockAttempt::kGranted
-                    ? 0
-                    : share.openLockWaits.Allowance(MonotonicUs());
-  }
-  const std::uint64_t start = MonotonicUs();
-  std::uint64_t waited = 0;
-  while (attempt == LockAttempt::kBusy && waited < allowance) {
-    const std::uint64_t left = allowance - waited;
-    timespec pause{0, static_cast<long>(left < 1000 ? left * 1000 : 1000000)};
-    ::nanosleep(&pause, nullptr);
-    attempt = TrySharedLock(fd);
-    waited = MonotonicUs() - start;
-  }
-  if (attempt != LockAttempt::kUnsupported) {
-    const MutexLock guard(&share.waitsGuard);
-    share.openLockWaits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
-  }
-  return attempt;
+  timespec pause{0, static_cast<long>(leftUs < 1000 ? leftUs * 1000 : 1000000)};
+  ::nanosleep(&pause, nullptr);
 }
+
+// A lock that another process can hold, waited for as its rule and the
+// call's budget allow (a log must never stop its host, and a foreign
+// program may hold a lock on the file for as long as it likes), and not at
+// all on a file system without locks.
+LockAttempt TakeLock(int fd, short type, off_t start, off_t length, FileShare& share,
+                     LockWaits& rule, WaitBudget& budget) {
+  return LockWithinRule([&] { return TryLock(fd, type, start, length); },
+                        PauseBeforeRetry, [] { return false; }, share, rule, budget);
+}
+
+// Whether this process has a finite file size limit, read when a log is
+// opened: only then can a write raise SIGXFSZ.
+bool FileSizeLimited() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// Around one write at a finite file size limit: SIGXFSZ, whose default
+// action ends the process, is blocked for this thread alone, and the one
+// that the write itself raised (a thread-directed signal, pending while
+// blocked) is taken away before the thread's mask is restored. A SIGXFSZ
+// that was pending before the write (the host's own, blocked) is left
+// pending; a second one would merge with it, so nothing is taken then. No
+// handler is installed and nothing of the process changes.
+class FileSizeSignalGuard {
+ public:
+  FileSizeSignalGuard() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    blocked_ = ::pthread_sigmask(SIG_BLOCK, &signal_, &previous_) == 0;
+    sigset_t pending;
+    sigemptyset(&pending);
+    pendingBefore_ =
+        !blocked_ || ::sigpending(&pending) != 0 || sigismember(&pending, SIGXFSZ) == 1;
+  }
+  ~FileSizeSignalGuard() {
+    if (blocked_) {
+      (void)::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+  }
+  FileSizeSignalGuard(const FileSizeSignalGuard&) = delete;
+  FileSizeSignalGuard& operator=(const FileSizeSignalGuard&) = delete;
+
+  // After a write that failed with EFBIG.
+  void TakeOwnSignal() {
+    if (pendingBefore_) {
+      return;
+    }
+    const timespec none{0, 0};
+    int taken;
+    do {
+      taken = ::sigtimedwait(&signal_, nullptr, &none);
+    } while (taken < 0 && errno == EINTR);
+  }
+
+ private:
+  sigset_t signal_{};
+  sigset_t previous_{};
+  bool blocked_ = false;
+  bool pendingBefore_ = true;
+};
 
 // A stream that cannot read its file (a log of mode 222) appends all the
 // same, but takes no file lock (a shared one needs read access) and so
@@ -130,17 +169,27 @@ LockAttempt TakeSharedLock(int fd, FileShare& share) {
 // that has no locks.
 class PosixAppendFile final : public AppendFile {
  public:
-  PosixAppendFile(int fd, FileShareRef share, bool writeOnly, FileIdentity id)
-      : fd_(fd), share_(std::move(share)), lockable_(!writeOnly), id_(id) {
+  // The shared lock waits while another stream holds the exclusive one:
+  // that stream is checking a bounded tail, which takes a moment.
+  PosixAppendFile(int fd, FileShareRef share, bool writeOnly, FileIdentity id,
+                  WaitBudget& budget)
+      : fd_(fd),
+        share_(std::move(share)),
+        lockable_(!writeOnly),
+        sizeLimited_(FileSizeLimited()),
+        id_(id) {
     if (lockable_) {
-      NoteSharedLock(TakeSharedLock(fd_, *share_));
+      NoteSharedLock(TakeLock(fd_, F_RDLCK, 0, kRotationLockByte, *share_,
+                              share_->openLockWaits, budget));
     }
   }
   ~PosixAppendFile() override { ::close(fd_); }
   PosixAppendFile(const PosixAppendFile&) = delete;
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
 
-  WriteResult Append(const void* data, std::size_t n) override {
+  // No record lock is needed here, so nothing of `budget` is spent.
+  WriteResult AppendWithin(const void* data, std::size_t n,
+                           WaitBudget& /*budget*/) override {
     // The streams of this process that share the file take turns; under the
     // exclusive lock this stream has the turn already.
     const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
@@ -148,7 +197,7 @@ class PosixAppendFile final : public AppendFile {
     // waiting, until it has it: until then a mend of another stream could
     // run beside its appends.
     if (!shared_ && lockable_) {
-      NoteSharedLock(TrySharedLock(fd_));
+      NoteSharedLock(TryLock(fd_, F_RDLCK));
     }
     // O_APPEND makes each write land whole at the end of the file, whoever
     // else appends to it. A regular file takes fewer bytes only when it is
@@ -214,9 +263,10 @@ class PosixAppendFile final : public AppendFile {
   bool CanLock() const override { return lockable_; }
 
   // A write-only stream takes no part in the locks, and so never rotates.
-  bool TryLockRotation() override {
+  bool LockRotation(WaitBudget& budget) override {
     if (!rotating_ && lockable_) {
-      rotating_ = SetLock(fd_, F_WRLCK, kRotationLockByte, 1);
+      rotating_ = TakeLock(fd_, F_WRLCK, kRotationLockByte, 1, *share_,
+                           share_->rotationLockWaits, budget) == LockAttempt::kGranted;
     }
     return rotating_;
   }
@@ -229,8 +279,21 @@ class PosixAppendFile final : public AppendFile {
   }
 
  private:
-  // One system write.
+  // One system write; at a finite file size limit, one that raises no
+  // signal that could end the host.
   WriteResult WriteOnce(const char* data, std::size_t n) const {
+    if (!sizeLimited_) {
+      return WriteSystem(data, n);
+    }
+    FileSizeSignalGuard guard;
+    const WriteResult result = WriteSystem(data, n);
+    if (result.error == WriteError::kTooLarge) {
+      guard.TakeOwnSignal();
+    }
+    return result;
+  }
+
+  WriteResult WriteSystem(const char* data, std::size_t n) const {
     ssize_t result;
     do {
       result = ::write(fd_, data, n);
@@ -251,6 +314,7 @@ class PosixAppendFile final : public AppendFile {
   int fd_;
   FileShareRef share_;
   bool lockable_;           // the file can be locked through this stream
+  bool sizeLimited_;        // a file size limit was in force at open
   bool shared_ = false;     // holds the shared lock
   bool exclusive_ = false;  // holds the exclusive lock and the turn
   bool rotating_ = false;   // holds the rotation lock
@@ -391,7 +455,8 @@ uint32_t SystemTickCount() {
   return static_cast<uint32_t>(ms);  // kept to 32 bits: wraps like Win32's
 }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open) {
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open,
+                                           WaitBudget* budget) {
   // Read access too: the tail of the file is checked before appending. A
   // file that may be written but not read is appended to all the same, as
   // a C runtime stream opened with "ab" would be.
@@ -412,8 +477,10 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen o
     id = IdentityOf(info);
     share = FileShareRef::Acquire(id);
   }
+  WaitBudget ownBudget;
   auto* stream = share ? new (std::nothrow)
-                             PosixAppendFile(fd, std::move(share), writeOnly, id)
+                             PosixAppendFile(fd, std::move(share), writeOnly, id,
+                                             budget != nullptr ? *budget : ownBudget)
                        : nullptr;
   if (stream == nullptr) {
     ::close(fd);

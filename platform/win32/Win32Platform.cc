@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/BoundedLock.h"
 #include "platform/FileShare.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
@@ -28,6 +30,15 @@ constexpr DWORD kOpenLockOffset = 0xFFFFFFFEu;
 constexpr DWORD kRecordLockOffset = 0xFFFFFFFFu;
 // And the one byte that a stream rotating the file holds exclusively.
 constexpr DWORD kRotationLockOffset = 0xFFFFFFFDu;
+// The way to the record byte: a writer takes this byte, then the record
+// byte, and lets this one go before it writes. The record byte's holder thus
+// holds no queue byte, the next writer in line waits on the record byte
+// alone, and the writer that has just written waits behind it for the queue
+// byte: writers of the file take turns, where a writer polling a lock that
+// another takes again at once could wait the whole bound. It costs two
+// more lock calls a record: under Wine, where each is a call to its server,
+// an uncontended record took 150 to 196 µs instead of 92 to 103.
+constexpr DWORD kQueueLockOffset = 0xFFFFFFFCu;
 
 OVERLAPPED LockByte(DWORD offset) {
   OVERLAPPED at{};
@@ -65,55 +76,55 @@ std::uint64_t MonotonicUs() {
   return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
 }
 
-// What an attempt at a lock found.
-enum class LockAttempt {
-  kGranted,
-  kBusy,     // another handle holds a lock in the way
-  kRefused,  // refused outright (no access for locks, say)
-};
-
 LockAttempt TryLockByte(HANDLE file, DWORD offset, DWORD flags) {
   OVERLAPPED at = LockByte(offset);
   if (::LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     return LockAttempt::kGranted;
   }
   return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::kBusy
-                                                  : LockAttempt::kRefused;
+                                                  : LockAttempt::kUnsupported;
+}
+
+// How long a Sleep(1) lasted when last measured, in microseconds: a whole
+// timer period (up to 15.6 ms) unless the host asked for a finer one, and
+// about a millisecond under Wine. A whole period until measured.
+std::atomic<std::uint32_t> g_sleepUs{16'000};
+
+// A record takes microseconds to write: yield first, then sleep while a
+// sleep fits in what is left. Writers that only yield keep each other (and,
+// under Wine, its one server) busy with attempts; sleeping, they let the
+// holders finish (8 modules in each of 2 processes under Wine: 105 waits
+// ran out in 640,000 records with yields only; 0 to 3 with sleeps and the
+// queue byte).
+void PauseBeforeRetry(int round, std::uint64_t leftUs) {
+  const std::uint32_t sleepUs = g_sleepUs.load(std::memory_order_relaxed);
+  if (round < 16 || leftUs < std::uint64_t{sleepUs} + 1000) {
+    ::SwitchToThread();
+    return;
+  }
+  const std::uint64_t start = MonotonicUs();
+  ::Sleep(1);
+  const std::uint64_t slept = MonotonicUs() - start;
+  g_sleepUs.store(static_cast<std::uint32_t>(slept < 16'000 ? slept : 16'000),
+                  std::memory_order_relaxed);
+}
+
+std::uint64_t FileSize(HANDLE file) {
+  LARGE_INTEGER size{};
+  return ::GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
 // Takes a lock on one byte, retrying while another handle holds it for as
-// long as that lock's wait rule for the file allows (the waits of one call
-// add up to 20 ms at most; after a wait that ran out, brief ones for 10 s).
+// long as that lock's wait rule for the file and the call's budget allow.
+// Only the record byte changes hands with every record, which the file's
+// growth shows.
 LockAttempt LockWithinBound(HANDLE file, DWORD offset, DWORD flags, FileShare& share,
-                            LockWaits FileShare::*rule) {
-  LockWaits& waits = share.*rule;
-  LockAttempt attempt = TryLockByte(file, offset, flags);
-  if (attempt == LockAttempt::kRefused) {
-    return attempt;
-  }
-  std::uint64_t allowance = 0;
-  {
-    const MutexLock guard(&share.waitsGuard);
-    allowance = attempt == LockAttempt::kGranted ? 0 : waits.Allowance(MonotonicUs());
-  }
-  const std::uint64_t start = MonotonicUs();
-  std::uint64_t waited = 0;
-  for (int round = 0; attempt == LockAttempt::kBusy && waited < allowance; ++round) {
-    // A record takes microseconds to write: yield first. Sleep(1) may
-    // sleep a whole timer period (up to 16 ms), so only while that fits.
-    if (round < 64 || allowance - waited < 17000) {
-      ::SwitchToThread();
-    } else {
-      ::Sleep(1);
-    }
-    attempt = TryLockByte(file, offset, flags);
-    waited = MonotonicUs() - start;
-  }
-  if (attempt != LockAttempt::kRefused) {
-    const MutexLock guard(&share.waitsGuard);
-    waits.Record(waited, attempt == LockAttempt::kGranted, MonotonicUs());
-  }
-  return attempt;
+                            LockWaits& rule, WaitBudget& budget) {
+  const bool record = offset == kRecordLockOffset || offset == kQueueLockOffset;
+  const std::uint64_t sizeBefore = record ? FileSize(file) : 0;
+  return LockWithinRule(
+      [&] { return TryLockByte(file, offset, flags); }, PauseBeforeRetry,
+      [&] { return record && FileSize(file) != sizeBefore; }, share, rule, budget);
 }
 
 void Unlock(HANDLE file, DWORD offset) {
@@ -130,26 +141,29 @@ void Unlock(HANDLE file, DWORD offset) {
 // Windows places an append-only write at the end as one piece, but Wine
 // finds the end and writes in two steps, and loses records that way. So each
 // record is written under an exclusive lock on a byte far beyond any log's
-// end, which every MoxTrace writer of the file, in any process, takes. The
-// wait for it is bounded, and a refused lock never stops the write.
+// end, which every MoxTrace writer of the file, in any process, takes, and
+// never without it: the wait for it is bounded, and a record whose lock is
+// not had within the bound is not written (the caller counts it lost and
+// says so). Only a handle that can take no lock at all writes without one.
 //
 // A file that may be appended to but not read is opened for appending only;
 // such a stream takes no lock (LockFileEx needs read or write access) and
 // never looks at the tail or mends it.
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly, FileIdentity id)
+  Win32AppendFile(HANDLE file, FileShareRef share, bool writeOnly, FileIdentity id,
+                  WaitBudget& budget)
       : file_(file), share_(std::move(share)), lockable_(!writeOnly), id_(id) {
     if (lockable_) {
-      NoteSharedLock(
-          LockWithinBound(file_, kOpenLockOffset, 0, *share_, &FileShare::openLockWaits));
+      NoteSharedLock(LockWithinBound(file_, kOpenLockOffset, 0, *share_,
+                                     share_->openLockWaits, budget));
     }
   }
   ~Win32AppendFile() override { ::CloseHandle(file_); }
   Win32AppendFile(const Win32AppendFile&) = delete;
   Win32AppendFile& operator=(const Win32AppendFile&) = delete;
 
-  WriteResult Append(const void* data, std::size_t n) override {
+  WriteResult AppendWithin(const void* data, std::size_t n, WaitBudget& budget) override {
     // The streams of this process that share the file take turns; under the
     // exclusive lock this stream has the turn already.
     const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
@@ -160,10 +174,12 @@ class Win32AppendFile final : public AppendFile {
     }
     // One WriteFile, unbuffered: the bytes are handed to the system before
     // this returns. A record is at most 1044 bytes, far below DWORD's range.
-    const bool locked =
-        lockable_ &&
-        LockWithinBound(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK, *share_,
-                        &FileShare::recordLockWaits) == LockAttempt::kGranted;
+    const LockAttempt record =
+        lockable_ ? LockRecordByte(budget) : LockAttempt::kUnsupported;
+    if (record == LockAttempt::kBusy) {
+      return WriteResult{0, WriteError::kLockNotHad};
+    }
+    const bool locked = record == LockAttempt::kGranted;
     const WriteResult result = WriteAll(
         static_cast<const char*>(data), n,
         [this](const char* bytes, std::size_t left) { return WriteOnce(bytes, left); });
@@ -236,10 +252,11 @@ class Win32AppendFile final : public AppendFile {
   bool CanLock() const override { return lockable_; }
 
   // A write-only stream takes no part in the locks, and so never rotates.
-  bool TryLockRotation() override {
+  bool LockRotation(WaitBudget& budget) override {
     if (!rotating_ && lockable_) {
-      rotating_ = TryLockByte(file_, kRotationLockOffset, LOCKFILE_EXCLUSIVE_LOCK) ==
-                  LockAttempt::kGranted;
+      rotating_ =
+          LockWithinBound(file_, kRotationLockOffset, LOCKFILE_EXCLUSIVE_LOCK, *share_,
+                          share_->rotationLockWaits, budget) == LockAttempt::kGranted;
     }
     return rotating_;
   }
@@ -261,11 +278,27 @@ class Win32AppendFile final : public AppendFile {
     return WriteResult{written, WriteError::kNone};
   }
 
+  // The record byte, by way of the queue byte; both waits follow the record
+  // lock's rule and take from `budget`.
+  LockAttempt LockRecordByte(WaitBudget& budget) {
+    const LockAttempt queue =
+        LockWithinBound(file_, kQueueLockOffset, LOCKFILE_EXCLUSIVE_LOCK, *share_,
+                        share_->recordLockWaits, budget);
+    if (queue != LockAttempt::kGranted) {
+      return queue;
+    }
+    const LockAttempt record =
+        LockWithinBound(file_, kRecordLockOffset, LOCKFILE_EXCLUSIVE_LOCK, *share_,
+                        share_->recordLockWaits, budget);
+    Unlock(file_, kQueueLockOffset);
+    return record;
+  }
+
   // After an attempt at the shared lock: held, in the way of another
   // handle's (tried again later), or refused for good.
   void NoteSharedLock(LockAttempt attempt) {
     shared_ = attempt == LockAttempt::kGranted;
-    lockable_ = attempt != LockAttempt::kRefused;
+    lockable_ = attempt != LockAttempt::kUnsupported;
   }
 
   HANDLE file_;
@@ -363,7 +396,8 @@ LocalTime SystemLocalTime() {
 
 uint32_t SystemTickCount() { return ::GetTickCount(); }
 
-std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open) {
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen open,
+                                           WaitBudget* budget) {
   // Shared for reading and writing like a C runtime stream, so that readers
   // and a second module on the same file are let in, and for deletion, so
   // that the file can be renamed away when it is rotated while open. The handle is not
@@ -390,8 +424,10 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen o
     id = IdentityOf(info);
     share = FileShareRef::Acquire(id);
   }
+  WaitBudget ownBudget;
   auto* stream = share ? new (std::nothrow)
-                             Win32AppendFile(file, std::move(share), writeOnly, id)
+                             Win32AppendFile(file, std::move(share), writeOnly, id,
+                                             budget != nullptr ? *budget : ownBudget)
                        : nullptr;
   if (stream == nullptr) {
     ::CloseHandle(file);

@@ -6,6 +6,7 @@
 #ifndef MOXTRACE_TESTS_TRACE_FOREIGNLOCK_H_
 #define MOXTRACE_TESTS_TRACE_FOREIGNLOCK_H_
 
+#include <limits>
 #include <string>
 
 #if defined(_WIN32)
@@ -17,10 +18,12 @@
 
 namespace moxtrace::testing {
 
-// Which lock to hold. Linux has one lock over the whole file; Windows has
+// Which lock to hold. Linux has one lock over the file's data; Windows has
 // the byte that every open stream holds shared and the byte that each
-// record is written under.
-enum class LockKind { kOpen, kRecord };
+// record is written under. Both have the rotation byte, and a lock over the
+// whole file (l_len 0 on Linux; from 0 for the largest length on Windows),
+// as many tools take one.
+enum class LockKind { kOpen, kRecord, kRotation, kWholeFile };
 
 class ForeignLock {
  public:
@@ -51,18 +54,29 @@ class ForeignLock {
     return ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                         0, &at) != 0;
 #else
-    (void)kind;
-    return Set(F_WRLCK);
+    return Set(F_WRLCK, kind);
+#endif
+  }
+
+  // Takes the lock shared, as a reader would: true when granted.
+  bool TryShared(LockKind kind) {
+#if defined(_WIN32)
+    OVERLAPPED at = Byte(kind);
+    const DWORD high = kind == LockKind::kWholeFile ? MAXDWORD : 0;
+    return ::LockFileEx(file_, LOCKFILE_FAIL_IMMEDIATELY, 0, high == 0 ? 1 : MAXDWORD,
+                        high, &at) != 0;
+#else
+    return Set(F_RDLCK, kind);
 #endif
   }
 
   void Release(LockKind kind = LockKind::kOpen) {
 #if defined(_WIN32)
     OVERLAPPED at = Byte(kind);
-    ::UnlockFileEx(file_, 0, 1, 0, &at);
+    const DWORD high = kind == LockKind::kWholeFile ? MAXDWORD : 0;
+    ::UnlockFileEx(file_, 0, high == 0 ? 1 : MAXDWORD, high, &at);
 #else
-    (void)kind;
-    Set(F_UNLCK);
+    Set(F_UNLCK, kind);
 #endif
   }
 
@@ -70,16 +84,34 @@ class ForeignLock {
 #if defined(_WIN32)
   static OVERLAPPED Byte(LockKind kind) {
     OVERLAPPED at{};
-    at.Offset = kind == LockKind::kOpen ? 0xFFFFFFFEu : 0xFFFFFFFFu;
+    switch (kind) {
+      case LockKind::kOpen:
+        at.Offset = 0xFFFFFFFEu;
+        break;
+      case LockKind::kRecord:
+        at.Offset = 0xFFFFFFFFu;
+        break;
+      case LockKind::kRotation:
+        at.Offset = 0xFFFFFFFDu;
+        break;
+      case LockKind::kWholeFile:
+        return at;
+    }
     at.OffsetHigh = 0x7FFFFFFFu;
     return at;
   }
   HANDLE file_ = INVALID_HANDLE_VALUE;
 #else
-  bool Set(short type) {
+  // The open and record kinds are the whole file too: the library's lock
+  // covers every byte before the rotation byte.
+  bool Set(short type, LockKind kind) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    if (kind == LockKind::kRotation) {
+      lock.l_start = std::numeric_limits<off_t>::max() - 1;
+      lock.l_len = 1;
+    }
     return ::fcntl(fd_, F_SETLK, &lock) == 0;
   }
   int fd_ = -1;

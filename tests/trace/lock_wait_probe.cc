@@ -1,23 +1,26 @@
 // Measures how long the log's calls wait while another process holds the
 // log's locks, for doc/reliability.md: the open, and every one of a run of
 // MoxLog calls, each timed on its own; then the holder lets go and a few
-// more records are written. Two cases: every lock held before the module
-// opens (on Linux a lock over the whole file, on Windows both lock bytes),
-// and, on Windows, the record byte taken after the open. Exits 1 when a
-// call did not give its result or a record is missing; the times are
-// printed, never judged.
+// more records are written. The cases: every lock held before the module
+// opens (on Linux a write lock over the whole file, on Windows the open and
+// record bytes); on Windows the record byte taken after the open; and a
+// reader's read lock on the rotation byte, and over the whole file, taken
+// when a capped log is just below its cap. Exits 1 when a record that
+// MoxLog acknowledged is missing, or one it refused is not counted in a
+// lost-records note; the times are printed, never judged.
 //
 //   lock_wait_probe [RECORDS]          (default 500)
 //
 // The holder is this program again, started as "lock_wait_probe hold WHAT
-// PATH READY RELEASE" (WHAT: all or record): it takes the locks, creates
-// READY and keeps them until RELEASE exists.
+// PATH READY RELEASE" (WHAT: all, record, rotation or whole): it takes the
+// locks, creates READY and keeps them until RELEASE exists.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,28 +55,37 @@ void WaitForFile(const fs::path& path) {
 int Hold(const std::string& what, const std::string& path, const fs::path& ready,
          const fs::path& release) {
 #if defined(_WIN32)
+  // Shared with deletion, as a reader that lets a log rotate opens it.
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool reader = what == "rotation" || what == "whole";
   const std::vector<DWORD> bytes = what == "all"
                                        ? std::vector<DWORD>{0xFFFFFFFEu, 0xFFFFFFFFu}
-                                       : std::vector<DWORD>{0xFFFFFFFFu};
+                                   : what == "rotation" ? std::vector<DWORD>{0xFFFFFFFDu}
+                                   : what == "whole"    ? std::vector<DWORD>{0}
+                                                        : std::vector<DWORD>{0xFFFFFFFFu};
   for (DWORD offset : bytes) {
     OVERLAPPED at{};
     at.Offset = offset;
-    at.OffsetHigh = 0x7FFFFFFFu;
+    at.OffsetHigh = what == "whole" ? 0 : 0x7FFFFFFFu;
+    const DWORD high = what == "whole" ? MAXDWORD : 0;
     if (file == INVALID_HANDLE_VALUE ||
-        !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                      &at)) {
+        !::LockFileEx(file,
+                      (reader ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY,
+                      0, high == 0 ? 1 : MAXDWORD, high, &at)) {
       return 3;
     }
   }
 #else
-  (void)what;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = what == "all" || what == "record" ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
+  if (what == "rotation") {
+    lock.l_start = std::numeric_limits<off_t>::max() - 1;
+    lock.l_len = 1;
+  }
   if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) {
     return 3;
   }
@@ -131,9 +143,27 @@ void StopHolder(const fs::path& release, Holder* holder) {
 #endif
 }
 
-// One case: true when every call gave its result and every record is there.
-bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
-             int records) {
+// The messages of a log, oldest file first (NAME.1, then NAME).
+std::vector<std::string> Messages(const fs::path& dir, const std::string& name) {
+  std::vector<std::string> messages;
+  for (const char* suffix : {".1", ""}) {
+    const fs::path file = dir / (name + suffix);
+    if (!fs::exists(file)) {
+      continue;
+    }
+    for (const std::string& line : moxtrace::testing::ReadTraceLines(file)) {
+      messages.push_back(line.substr(15));
+    }
+  }
+  return messages;
+}
+
+// One case: true when every record acknowledged is in the log, in order,
+// and every one refused is counted in a lost-records note. With `capped`
+// the log's cap is 64 KiB, and the holder takes its lock when the log is
+// just below it.
+bool Measure(const char* label, const std::string& what, bool holdBeforeOpen, int records,
+             bool capped = false) {
   const std::string self = moxtrace::platform::ExecutablePath();
   const fs::path dir = moxtrace::testing::ExecutableDir() / "probe-logs";
   fs::remove_all(dir);
@@ -141,7 +171,8 @@ bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
   const std::string root = dir.string() + moxtrace::platform::PathSeparator();
   std::ofstream(moxtrace::testing::ExecutableDir() / "MoxTraceCfg.ini", std::ios::binary)
       << "[GLOBALINFO]\nTraceFileRoot=" << root
-      << "\n[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=held.log\n";
+      << "\n[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=held.log\n"
+      << (capped ? "tracemaxsize=64\n" : "");
   const std::string path = (dir / "held.log").string();
 
   bool ok = true;
@@ -152,8 +183,21 @@ bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
     ok = OpenMoxLogFile(MOX_QOS_MODULE) == 0 && ok;
     openMs = MsSince(start);
   };
+  // Each record is numbered as acknowledged.
+  int acknowledged = 0;
+  int refused = 0;
+  const std::string padding(capped ? 180 : 0, 'r');
+  const auto write = [&](const char* when) {
+    const int result = MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d %s%s",
+                              acknowledged, when, padding.c_str());
+    acknowledged += result;
+    refused += 1 - result;
+  };
   if (!holdBeforeOpen) {
     open();
+  }
+  while (capped && fs::file_size(path) + 2048 < std::uintmax_t{64} * 1024) {
+    write("before");
   }
   if (!StartHolder(self, what, path, dir / "ready", dir / "release", &holder)) {
     (void)std::fprintf(stderr, "lock_wait_probe: the holder did not start\n");
@@ -166,17 +210,38 @@ bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
   const Clock::time_point runStart = Clock::now();
   for (int i = 0; i < records; ++i) {
     const Clock::time_point start = Clock::now();
-    ok = MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d while held", i) == 1 && ok;
+    write("while held");
     callMs.push_back(MsSince(start));
   }
   const double runMs = MsSince(runStart);
+  const int refusedWhileHeld = refused;
+  const bool rotatedWhileHeld = fs::exists(path + ".1");
   StopHolder(dir / "release", &holder);
-  for (int i = 0; i < 5; ++i) {
-    ok = MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "record %d after", i) == 1 && ok;
+  // Capped, the records go on until the put-off rotation is made: at the
+  // next check (every 64 KiB or 100 ms).
+  const Clock::time_point released = Clock::now();
+  int after = 0;
+  while (after < 5 || (capped && !fs::exists(path + ".1") && after < 2000)) {
+    write("after");
+    ++after;
   }
+  const double untilRotatedMs = MsSince(released);
+  ok = refused == refusedWhileHeld && ok;  // none refused once the lock is gone
   CloseMoxLogFile(MOX_QOS_MODULE);
-  const std::size_t lines = moxtrace::testing::ReadTraceLines(path).size();
-  ok = lines == static_cast<std::size_t>(records) + 5 && ok;
+
+  int next = 0;
+  long lostSaid = 0;
+  for (const std::string& message : Messages(dir, "held.log")) {
+    long lost = 0;
+    int i = -1;
+    if (std::sscanf(message.c_str(), "MoxTrace: %ld records lost", &lost) == 1) {
+      lostSaid += lost;
+    } else if (std::sscanf(message.c_str(), "record %d", &i) == 1) {
+      ok = i == next && ok;
+      ++next;
+    }
+  }
+  ok = next == acknowledged && lostSaid == refused && ok;
 
   std::vector<double> sorted = callMs;
   std::sort(sorted.begin(), sorted.end());
@@ -192,7 +257,14 @@ bool Measure(const char* label, const std::string& what, bool holdBeforeOpen,
   std::printf("    median call         %8.3f ms\n",
               sorted.empty() ? 0.0 : sorted[sorted.size() / 2]);
   std::printf("    calls over 1 ms     %8ld\n", static_cast<long>(over(1.0)));
-  std::printf("  records in the log    %8zu of %d\n", lines, records + 5);
+  std::printf("    refused (MoxLog 0)  %8d\n", refusedWhileHeld);
+  if (capped) {
+    std::printf("  rotated while held    %8s\n", rotatedWhileHeld ? "yes" : "no");
+    std::printf("  rotated after         %8d records, %.2f ms after the release\n", after,
+                untilRotatedMs);
+    ok = !rotatedWhileHeld && fs::exists(path + ".1") && ok;
+  }
+  std::printf("  records in the log    %8d of %d acknowledged\n", next, acknowledged);
   fs::remove_all(dir);
   fs::remove(moxtrace::testing::ExecutableDir() / "MoxTraceCfg.ini");
   return ok;
@@ -213,5 +285,11 @@ int main(int argc, char** argv) {
                /*holdBeforeOpen=*/false, records) &&
        ok;
 #endif
+  ok = Measure("a reader's read lock on the rotation byte, at the cap", "rotation",
+               /*holdBeforeOpen=*/false, records, /*capped=*/true) &&
+       ok;
+  ok = Measure("a reader's read lock over the whole file, at the cap", "whole",
+               /*holdBeforeOpen=*/false, records, /*capped=*/true) &&
+       ok;
   return ok ? 0 : 1;
 }

@@ -15,12 +15,17 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #endif
 
 #include "MoxTrace.h"
@@ -423,34 +428,113 @@ std::vector<std::string> Messages(const fs::path& log, int* completedOut = nullp
   return messages;
 }
 
-TEST_F(WriteFailure, FileSizeLimitForReal) {
-  // The soft limit of this process, lowered to a little above the log's
-  // size and raised again: writes beyond it fail with EFBIG.
-  Open();
+// What a host may have done with SIGXFSZ before it logs.
+enum class HostSignal {
+  kDefault,        // the default action, which ends the process
+  kBlocked,        // blocked on the logging thread
+  kPendingBefore,  // blocked there, and one of the host's own pending
+};
+
+bool SignalPending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+}
+
+bool SignalBlocked() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  return ::pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 &&
+         sigismember(&mask, SIGXFSZ) == 1;
+}
+
+// At the file size limit for real, in a child process whose SIGXFSZ is as
+// `host` says: the limit is finite when the module opens, and lowered after
+// its first record to a little above the log's size, then raised again.
+// Writes beyond it fail with EFBIG, and no signal ends the process. What
+// went wrong, or nothing.
+std::string AtTheFileSizeLimit(HostSignal host, const fs::path& log,
+                               const std::function<void()>& open) {
+  std::string problems;
+  const auto expect = [&problems](bool holds, const char* what) {
+    if (!holds) {
+      problems += std::string(what) + "\n";
+    }
+  };
+  (void)std::signal(SIGXFSZ, SIG_DFL);
+  sigset_t xfsz;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  if (host != HostSignal::kDefault) {
+    (void)::pthread_sigmask(SIG_BLOCK, &xfsz, nullptr);
+  }
+  if (host == HostSignal::kPendingBefore) {
+    (void)::pthread_kill(::pthread_self(), SIGXFSZ);
+  }
+  rlimit saved{};
+  (void)::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = rlim_t{1} << 30;
+  (void)::setrlimit(RLIMIT_FSIZE, &low);
+  open();
   platform::SetWriteFaultsForTesting(nullptr);
   Attempts attempts;
-  ASSERT_EQ(attempts.Write("before"), 1);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(fs::file_size(Log()) + 20000);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  expect(attempts.Write("before") == 1, "the first record was refused");
+  low.rlim_cur = static_cast<rlim_t>(fs::file_size(log) + 20000);
+  (void)::setrlimit(RLIMIT_FSIZE, &low);
   attempts.UntilFailures(50);
-  const std::uintmax_t sizeAtLimit = fs::file_size(Log());
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  (void)std::signal(SIGXFSZ, previous);
-  EXPECT_LE(sizeAtLimit, low.rlim_cur);
-
+  const std::uintmax_t sizeAtLimit = fs::file_size(log);
+  (void)::setrlimit(RLIMIT_FSIZE, &saved);
+  expect(sizeAtLimit <= low.rlim_cur, "the file went past the limit");
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(attempts.Write("after " + std::to_string(i)), 1);
+    expect(attempts.Write("after " + std::to_string(i)) == 1,
+           "a record after the limit was raised was refused");
   }
-  EXPECT_EQ(attempts.Failed(), 50);
-  int completed = 0;
-  EXPECT_EQ(Messages(Log(), &completed), attempts.ExpectedMessages("File too large"));
-  std::cout << "RLIMIT_FSIZE: " << attempts.Made() << " records, " << attempts.Failed()
-            << " lost (MoxLog 0), " << Messages(Log()).size() << " records read back, "
-            << completed << " torn record completed\n";
+  CloseMoxLogFile(MOX_QOS_MODULE);
+  expect(attempts.Failed() == 50, "not 50 records refused");
+  expect(Messages(log) == attempts.ExpectedMessages("File too large"),
+         "the log does not read back as acknowledged");
+
+  // The thread's mask and the process's action are the host's again, and
+  // only the signals the library's own writes raised are gone.
+  expect(SignalBlocked() == (host != HostSignal::kDefault), "the mask changed");
+  struct sigaction action {};
+  expect(::sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL,
+         "the action of SIGXFSZ changed");
+  expect(SignalPending() == (host == HostSignal::kPendingBefore),
+         host == HostSignal::kPendingBefore ? "the host's own SIGXFSZ was taken"
+                                            : "a SIGXFSZ was left pending");
+  if (host == HostSignal::kPendingBefore) {
+    const timespec none{0, 0};
+    (void)::sigtimedwait(&xfsz, nullptr, &none);
+    expect(!SignalPending(), "a second SIGXFSZ was left pending");
+  }
+  return problems;
+}
+
+// Before, a host that left SIGXFSZ at its default action died at the limit.
+TEST_F(WriteFailure, FileSizeLimitForReal) {
+  const struct {
+    const char* name;
+    HostSignal host;
+  } cases[] = {
+      {"default action", HostSignal::kDefault},
+      {"blocked", HostSignal::kBlocked},
+      {"the host's own pending", HostSignal::kPendingBefore},
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Log());
+    EXPECT_EXIT(
+        {
+          const std::string problems =
+              AtTheFileSizeLimit(c.host, Log(), [this] { Open(); });
+          (void)std::fputs(problems.c_str(), stderr);
+          std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(WriteFailure, SmallTmpfsForReal) {
