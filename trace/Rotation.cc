@@ -423,13 +423,16 @@ std::unique_ptr<platform::AppendFile> OpenLogFile(const std::string& path) {
 }
 
 void MendRotatedTails(const std::string& path, const LogKey& key) {
+  // The opens of all of them wait for other processes' locks one bound at
+  // most together.
+  platform::WaitBudget budget;
   for (int n = 1; n <= kMaxKeep; ++n) {
     const std::string rotated = RotatedPath(path, n);
     if (!platform::PathExists(rotated)) {
       continue;
     }
     const std::unique_ptr<platform::AppendFile> file =
-        platform::OpenAppendFile(rotated, platform::AppendOpen::kExisting);
+        platform::OpenAppendFile(rotated, platform::AppendOpen::kExisting, &budget);
     if (file) {
       (void)RepairTornTail(*file, key);
     }
