@@ -25,6 +25,9 @@ FileShareRef::Entry* g_shares = nullptr;  // guarded by g_sharesGuard
 
 FileShareRef FileShareRef::Acquire(const FileIdentity& id) {
   const MutexLock guard(&g_sharesGuard);
+  if (!guard.held()) {
+    return FileShareRef();
+  }
   for (Entry* entry = g_shares; entry != nullptr; entry = entry->next) {
     if (entry->id == id) {
       ++entry->holders;
@@ -46,8 +49,10 @@ FileShareRef::~FileShareRef() {
   if (entry_ == nullptr) {
     return;
   }
+  // While the process ends with the list held by an ended thread, the entry
+  // is left as it is.
   const MutexLock guard(&g_sharesGuard);
-  if (--entry_->holders > 0) {
+  if (!guard.held() || --entry_->holders > 0) {
     return;
   }
   for (Entry** at = &g_shares; *at != nullptr; at = &(*at)->next) {

@@ -11,14 +11,14 @@ int MoxLog(TRACE_MODULE module, TRACE_LEVEL level, const char* format, ...) {
   // The open test and the level filter come before any formatting: a
   // filtered message costs one table read and one comparison. Everything
   // else, with its buffers, is out of line, so this frame stays small.
-  moxtrace::trace::OpenLog* openLog = moxtrace::trace::FindOpenModule(module);
-  if (openLog == nullptr || openLog->levelThreshold > static_cast<int32_t>(level) ||
+  if (!moxtrace::trace::PassesModuleFilter(module, static_cast<int32_t>(level)) ||
       format == nullptr) {
     return 0;
   }
   va_list args;
   va_start(args, format);
-  const bool written = moxtrace::trace::WriteFormattedMessage(*openLog, format, args);
+  const bool written = moxtrace::trace::WriteModuleMessage(
+      module, static_cast<int32_t>(level), format, args);
   va_end(args);
   return written ? 1 : 0;
 }

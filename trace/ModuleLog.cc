@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "MoxTrace.h"
+#include "platform/Mutex.h"
 #include "platform/Once.h"
 #include "platform/Platform.h"
 #include "trace/LogConfig.h"
@@ -49,6 +50,13 @@ int OpenModule(int module) {
   // Only 0 to 25 open; for any other number nothing is read.
   if (!IsOpenableModule(module)) {
     return kFailed;
+  }
+  // One open or close of the module at a time, from the look at the table
+  // to the log's place in it. Refused only while the process ends with an
+  // ended thread inside an open or close of this module.
+  const platform::MutexLock opening(&ModuleOpenLock(module));
+  if (!opening.held()) {
+    return FindOpenModule(module) != nullptr ? kOpened : kFailed;
   }
   const char* section = ModuleName(module);
 
@@ -154,7 +162,15 @@ int OpenMoxLogFile(TRACE_MODULE module) {
 }
 
 int CloseMoxLogFile(TRACE_MODULE module) {
-  // Destroying the record closes its stream.
-  moxtrace::trace::RemoveOpenModule(module).reset();
+  // Freeing the record closes its stream, once the writers that found the
+  // module open are done. While the process ends with an ended thread
+  // inside an open or close of the module, nothing is done.
+  if (!moxtrace::trace::IsOpenableModule(module)) {
+    return 1;
+  }
+  const moxtrace::platform::MutexLock closing(&moxtrace::trace::ModuleOpenLock(module));
+  if (closing.held()) {
+    moxtrace::trace::RemoveOpenModule(module);
+  }
   return 1;
 }

@@ -2,6 +2,7 @@
 #include "trace/ModuleTable.h"
 
 #include <array>
+#include <new>
 #include <utility>
 
 namespace moxtrace::trace {
@@ -19,14 +20,35 @@ constexpr std::array<const char*, kModuleCount> kModuleNames = {
     "MOX_PC2PHONE_MODULE",   "GLOBALINFO",           "NULLINFO",
 };
 
-bool IsSlot(int module) { return module >= 0 && module < kOpenModuleSlots; }
+// One openable module's place in the table. The uses counter has a cache
+// line of its own: every written record touches it on every writing thread.
+struct ModuleSlot {
+  std::atomic<OpenLog*> log{nullptr};
+  platform::Mutex openLock;
+  alignas(64) std::atomic<unsigned> uses{0};
+};
+
+// Never destroyed, so that a host thread that still writes while the process
+// exits (static destructors run while other threads go on) never meets a
+// destroyed table: the library never closes open logs by itself. Built
+// before any host code can call the library (a library's initialisation
+// runs before that of the code that uses it).
+union SlotTable {
+  SlotTable() : slots() {}
+  ~SlotTable() {}  // NOLINT(modernize-use-equals-default): keeps the slots
+  SlotTable(const SlotTable&) = delete;
+  SlotTable& operator=(const SlotTable&) = delete;
+  ModuleSlot slots[kOpenableModuleCount];
+};
+SlotTable g_table;
+
+ModuleSlot* Slot(int module) {
+  return IsOpenableModule(module) ? &g_table.slots[module] : nullptr;
+}
 
 }  // namespace
 
-// Plain pointers, zero at load, so that no destructor runs at unload: the
-// library never closes open logs by itself, and a host thread that still
-// writes while the process exits must not meet a destroyed table.
-OpenLog* g_openModules[kOpenModuleSlots] = {};
+ModuleThreshold g_moduleThresholds[kOpenableModuleCount];
 
 const char* ModuleName(int module) {
   if (module < 0 || module >= kModuleCount) {
@@ -35,18 +57,62 @@ const char* ModuleName(int module) {
   return kModuleNames[static_cast<std::size_t>(module)];
 }
 
-void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog) {
-  if (!IsOpenableModule(module) || g_openModules[module] != nullptr) {
+// Sequentially consistent, with the close's exchange and its reading of the
+// counter: either the close sees this use, or this use sees the slot empty.
+ModuleUse::ModuleUse(int module) : module_(module) {
+  ModuleSlot* slot = Slot(module);
+  if (slot == nullptr) {
     return;
   }
-  g_openModules[module] = openLog.release();
+  slot->uses.fetch_add(1);
+  log_ = slot->log.load();
 }
 
-std::unique_ptr<OpenLog> RemoveOpenModule(int module) {
-  if (!IsSlot(module)) {
-    return nullptr;
+ModuleUse::~ModuleUse() {
+  if (ModuleSlot* slot = Slot(module_)) {
+    slot->uses.fetch_sub(1);
   }
-  return std::unique_ptr<OpenLog>(std::exchange(g_openModules[module], nullptr));
+}
+
+OpenLog* FindOpenModule(int module) {
+  ModuleSlot* slot = Slot(module);
+  return slot != nullptr ? slot->log.load() : nullptr;
+}
+
+platform::Mutex& ModuleOpenLock(int module) {
+  // Any number has a lock; the numbers that open are 0 to 25.
+  return g_table.slots[IsOpenableModule(module) ? module : 0].openLock;
+}
+
+void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog) {
+  ModuleSlot* slot = Slot(module);
+  if (slot == nullptr || slot->log.load() != nullptr || !openLog) {
+    return;
+  }
+  const int32_t threshold = openLog->levelThreshold;
+  slot->log.store(openLog.release());
+  g_moduleThresholds[module].value.store(threshold, std::memory_order_relaxed);
+}
+
+void RemoveOpenModule(int module) {
+  ModuleSlot* slot = Slot(module);
+  if (slot == nullptr) {
+    return;
+  }
+  g_moduleThresholds[module].value.store(kClosedThreshold, std::memory_order_relaxed);
+  std::unique_ptr<OpenLog> openLog(slot->log.exchange(nullptr));
+  if (!openLog) {
+    return;
+  }
+  // A writer that found the log open finishes its record first: a moment,
+  // or as long as a stalled write of a live thread lasts.
+  for (unsigned round = 0; slot->uses.load() != 0; ++round) {
+    if (platform::ProcessEnding()) {
+      (void)openLog.release();  // an ended thread's use: left as it is
+      return;
+    }
+    platform::PauseForOtherThreads(round);
+  }
 }
 
 }  // namespace moxtrace::trace

@@ -1,14 +1,18 @@
 // The fixed list of modules and the process-wide table of open module logs.
-// The table is shared by all threads without a lock: one module is opened,
-// written and closed by one thread at a time, and different modules touch
-// different slots.
+// Any thread may open, write and close any module at any time, several at
+// once on one module too: each open log has a lock for its state, a writer
+// holds a use of the log while it formats and enciphers outside that lock,
+// and a close waits for the uses to end before it frees the log.
 #ifndef MOXTRACE_TRACE_MODULETABLE_H_
 #define MOXTRACE_TRACE_MODULETABLE_H_
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
 #include "trace/RotationPolicy.h"
@@ -20,9 +24,6 @@ namespace moxtrace::trace {
 // TRACE_MODULE runs from 0 to 26; 0 to 25 can be opened, 26 closes the list.
 inline constexpr int kModuleCount = 27;
 inline constexpr int kOpenableModuleCount = 26;
-// Slots of the open-module table. Only 0 to 25 are ever filled; the rest
-// always read as empty.
-inline constexpr int kOpenModuleSlots = 10000;
 
 // The threshold of a module whose configuration sets no "tracelevel".
 inline constexpr int32_t kDefaultLevelThreshold = 4;
@@ -35,7 +36,10 @@ inline bool IsOpenableModule(int module) {
   return module >= 0 && module < kOpenableModuleCount;
 }
 
-// One open module log. It exists exactly while its module is open.
+// One open module log. It exists exactly while its module is open, and a
+// little longer, until the last writer that found it open is done with it.
+// What an open sets (path, threshold, key) is never changed afterwards;
+// everything else is guarded by `writeLock`.
 struct OpenLog {
   OpenLog() = default;
   OpenLog(const OpenLog&) = delete;
@@ -43,6 +47,9 @@ struct OpenLog {
   // The key does not outlive the module in memory.
   ~OpenLog() { WipeLogKey(key); }
 
+  // Held for each record's append (rotation, mend and lost-records note
+  // included), so that threads writing the module take turns on its state.
+  platform::Mutex writeLock;
   std::unique_ptr<platform::AppendFile> stream;
   // The log's path; a capped log is rotated, and followed after another
   // stream rotated it, by this path.
@@ -61,25 +68,63 @@ struct OpenLog {
   RotationState rotationState;
 };
 
-// The open-module table itself: zero at load, one slot a module. Read it
-// through FindOpenModule; only ModuleTable.cc writes it.
-extern OpenLog* g_openModules[kOpenModuleSlots];
+// The threshold of a closed module: no level reaches it (a level of this
+// value passes the filter, and then finds the module closed).
+inline constexpr int32_t kClosedThreshold = std::numeric_limits<int32_t>::max();
 
-// The record of an open module; nullptr when the module is not open,
-// whatever the number (negative and large numbers included). Inline, as
-// every MoxLog call starts here, the filtered ones too.
-inline OpenLog* FindOpenModule(int module) {
-  return static_cast<unsigned>(module) < static_cast<unsigned>(kOpenModuleSlots)
-             ? g_openModules[module]
-             : nullptr;
+// The first filter of every MoxLog call: the threshold of each openable
+// module's open log, kClosedThreshold while it is closed. Constant-initialised
+// (ready before any code of the library runs, never destroyed) and kept
+// where a close cannot free it. Written only by ModuleTable.cc.
+struct ModuleThreshold {
+  std::atomic<int32_t> value{kClosedThreshold};
+};
+extern ModuleThreshold g_moduleThresholds[kOpenableModuleCount];
+
+// Whether a message of `level` to `module` may be written: false for a
+// closed module, for a level below the module's threshold and for any
+// number that is not an openable module (negative and large numbers
+// included). One table read and one comparison; the open log is asked
+// again under its use, as a close may come between.
+inline bool PassesModuleFilter(int module, int32_t level) {
+  return static_cast<unsigned>(module) < static_cast<unsigned>(kOpenableModuleCount) &&
+         g_moduleThresholds[module].value.load(std::memory_order_relaxed) <= level;
 }
 
-// Puts `record` into the empty slot of an openable module; the table owns it
-// from then on.
+// A writer's use of a module's open log: while it lasts, a close of the
+// module waits before it frees the log. Taken on the writing thread, for
+// one record.
+class ModuleUse {
+ public:
+  explicit ModuleUse(int module);
+  ~ModuleUse();
+  ModuleUse(const ModuleUse&) = delete;
+  ModuleUse& operator=(const ModuleUse&) = delete;
+
+  // The open log, or nullptr when the module is closed (or no module).
+  OpenLog* log() const { return log_; }
+
+ private:
+  int module_;
+  OpenLog* log_ = nullptr;
+};
+
+// The open log of a module, nullptr when it is closed or no module; only
+// for a thread that opens or closes the module, and for tests.
+OpenLog* FindOpenModule(int module);
+
+// Opens and closes of one module, one at a time. Held by an open from its
+// look at the table until the log is in it, and by a close.
+platform::Mutex& ModuleOpenLock(int module);
+
+// Puts `openLog` into the empty slot of an openable module, holding its
+// ModuleOpenLock; the table owns it from then on.
 void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog);
 
-// Empties the module's slot and hands its record (or nullptr) to the caller.
-std::unique_ptr<OpenLog> RemoveOpenModule(int module);
+// Empties the module's slot, holding its ModuleOpenLock, waits until no
+// writer uses the log any more and frees it. While the process is ending
+// with a use left by an ended thread, the log is left as it is.
+void RemoveOpenModule(int module);
 
 }  // namespace moxtrace::trace
 

@@ -26,8 +26,8 @@ void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
 
 // Appends the `size` bytes of one whole record to the module's stream; when
 // records of this stream were lost before, the lost-records record goes
-// first. True when the record reached the file whole. The caller writes the
-// module from one thread at a time, as for every other use of it.
+// first. True when the record reached the file whole. The caller holds the
+// log's write lock.
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size);
 
 }  // namespace moxtrace::trace

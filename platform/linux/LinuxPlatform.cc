@@ -193,6 +193,11 @@ class PosixAppendFile final : public AppendFile {
     // The streams of this process that share the file take turns; under the
     // exclusive lock this stream has the turn already.
     const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
+    // A turn refused (the process is ending, and a thread the system ended
+    // holds it) writes nothing: that thread's record may be half written.
+    if (!turn.held()) {
+      return WriteResult{0, WriteError::kOther};
+    }
     // A stream whose shared lock was refused at open tries again, without
     // waiting, until it has it: until then a mend of another stream could
     // run beside its appends.
@@ -215,7 +220,9 @@ class PosixAppendFile final : public AppendFile {
     if (!lockable_) {
       return false;
     }
-    share_->appends.Lock();
+    if (share_->appends.Lock() == LockResult::kRefused) {
+      return false;
+    }
     if (!SetLock(fd_, F_WRLCK)) {
       share_->appends.Unlock();
       return false;

@@ -1,35 +1,84 @@
-// The lock primitive on Windows: a slim reader/writer lock, taken in
-// exclusive mode only. It needs no thread library, no cleanup and no heap.
+// The lock primitive on Windows: one word holding the id of the thread that
+// holds the lock, so that a waiter can tell a live holder from one that is
+// gone. It needs no thread library, no cleanup and no heap. (An SRWLOCK or a
+// critical section does not know its holder: one held by a thread that
+// ExitProcess ended stays held while the DLLs' detach runs, and every wait
+// on it there never ends.)
 #include <windows.h>
 
 #include <new>
 
 #include "platform/Mutex.h"
+#include "platform/win32/ProcessEnd.h"
 
 namespace moxtrace::platform {
 namespace {
 
-static_assert(sizeof(SRWLOCK) <= Mutex::kStorageSize &&
-                  alignof(SRWLOCK) <= Mutex::kStorageAlign,
-              "SRWLOCK must fit the storage of Mutex");
+static_assert(sizeof(LONG) <= Mutex::kStorageSize, "the owner word must fit Mutex");
 
-SRWLOCK* Native(unsigned char* storage) {
-  return std::launder(reinterpret_cast<SRWLOCK*>(storage));
+LONG volatile* Owner(unsigned char* storage) {
+  return std::launder(reinterpret_cast<LONG volatile*>(storage));
 }
+
+LONG CurrentThread() { return static_cast<LONG>(::GetCurrentThreadId()); }
+
+// Whether the thread `id` has ended. A thread that cannot be opened is no
+// longer there. (An id the system gave again to a new thread counts as
+// alive; the wait then lasts while that thread lives.)
+bool ThreadEnded(LONG id) {
+  HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (thread == nullptr) {
+    return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  }
+  const bool ended = ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  ::CloseHandle(thread);
+  return ended;
+}
+
+// How often a waiter asks whether the holder still lives.
+constexpr unsigned kRoundsPerHolderCheck = 64;
 
 }  // namespace
 
-Mutex::Mutex() noexcept { ::InitializeSRWLock(new (storage_) SRWLOCK); }
+Mutex::Mutex() noexcept { new (storage_) LONG(0); }
 
-// An SRWLOCK owns no resource.
 Mutex::~Mutex() = default;
 
-void Mutex::Lock() noexcept { ::AcquireSRWLockExclusive(Native(storage_)); }
-
-bool Mutex::TryLock() noexcept {
-  return ::TryAcquireSRWLockExclusive(Native(storage_)) != 0;
+LockResult Mutex::Lock() noexcept {
+  LONG volatile* owner = Owner(storage_);
+  const LONG self = CurrentThread();
+  for (unsigned round = 0;; ++round) {
+    const LONG holder = ::InterlockedCompareExchange(owner, self, 0);
+    if (holder == 0) {
+      return LockResult::kHeld;
+    }
+    // Every other thread has been ended: nobody will let the lock go.
+    if (ProcessEnding()) {
+      return LockResult::kRefused;
+    }
+    if (round % kRoundsPerHolderCheck == kRoundsPerHolderCheck - 1 && ThreadEnded(holder) &&
+        ::InterlockedCompareExchange(owner, self, holder) == holder) {
+      ++lostHolders_;
+      return LockResult::kHeldAfterLoss;
+    }
+    PauseForOtherThreads(round);
+  }
 }
 
-void Mutex::Unlock() noexcept { ::ReleaseSRWLockExclusive(Native(storage_)); }
+bool Mutex::TryLock() noexcept {
+  return ::InterlockedCompareExchange(Owner(storage_), CurrentThread(), 0) == 0;
+}
+
+void Mutex::Unlock() noexcept { ::InterlockedExchange(Owner(storage_), 0); }
+
+void PauseForOtherThreads(unsigned round) noexcept {
+  if (round < 64) {
+    YieldProcessor();
+  } else if (round < 256) {
+    (void)::SwitchToThread();
+  } else {
+    ::Sleep(1);
+  }
+}
 
 }  // namespace moxtrace::platform

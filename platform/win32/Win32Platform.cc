@@ -167,6 +167,11 @@ class Win32AppendFile final : public AppendFile {
     // The streams of this process that share the file take turns; under the
     // exclusive lock this stream has the turn already.
     const MutexLock turn(exclusive_ ? nullptr : &share_->appends);
+    // A turn refused (the process is ending, and a thread the system ended
+    // holds it) writes nothing: that thread's record may be half written.
+    if (!turn.held()) {
+      return WriteResult{0, WriteError::kOther};
+    }
     // A stream whose shared lock was refused at open tries again, without
     // waiting, until it has it.
     if (!shared_ && !exclusive_ && lockable_) {
@@ -197,7 +202,9 @@ class Win32AppendFile final : public AppendFile {
     if (!lockable_) {
       return false;
     }
-    share_->appends.Lock();
+    if (share_->appends.Lock() == LockResult::kRefused) {
+      return false;
+    }
     if (shared_) {
       Unlock(file_, kOpenLockOffset);
       shared_ = false;

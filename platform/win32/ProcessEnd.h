@@ -1,0 +1,18 @@
+// Whether the process is ending: set by the DLL's detach when the process
+// terminates, and asked of the system's loader for the detach of the DLLs
+// that go before this one.
+#ifndef MOXTRACE_PLATFORM_WIN32_PROCESSEND_H_
+#define MOXTRACE_PLATFORM_WIN32_PROCESSEND_H_
+
+namespace moxtrace::platform {
+
+// Called from DLL_PROCESS_ATTACH: looks up what the end will need.
+void NoteProcessStart() noexcept;
+
+// Called from DLL_PROCESS_DETACH when the process terminates (lpReserved
+// non-null): every other thread has been ended by then.
+void NoteProcessEnding() noexcept;
+
+}  // namespace moxtrace::platform
+
+#endif  // MOXTRACE_PLATFORM_WIN32_PROCESSEND_H_
