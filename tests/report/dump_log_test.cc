@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MoxTrace.h"
@@ -114,6 +115,34 @@ TEST_F(DumpLog, FinishedReportWritesEveryRowAtLevelOne) {
   ASSERT_EQ(lines.size(), 204u);
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i], expected[i]) << "row " << i + 1;
+  }
+}
+
+// Reports that dump on several threads at once: each dump's rows stand
+// together and whole, none cut off by another dump's close.
+TEST_F(DumpLog, DumpsOnSeveralThreadsAtOnceStandOneAfterAnother) {
+  Configure("tracelevel=1\n");
+  constexpr int kThreads = 4;
+  constexpr int kDumpsEach = 3;
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      CMoxReport r;
+      moxtrace::testing::FillWithPattern(r);
+      for (int d = 0; d < kDumpsEach; ++d) {
+        EXPECT_EQ(r.OutputMember(), 2);
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  const auto lines = ReadTraceLines(LogPath());
+  const auto expected = ExpectedLines();
+  ASSERT_EQ(lines.size(), expected.size() * kThreads * kDumpsEach);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], expected[i % expected.size()]) << "line " << i;
   }
 }
 

@@ -1,7 +1,9 @@
 // Modules that share one file, written from threads at once: each record
 // reaches the file whole, so every one of them deciphers, and the streams
 // of the process take turns to append, whatever names they reach the file
-// by.
+// by. One module written from many threads at once while others open and
+// close it: no crash, every acknowledged record once, whole and in its
+// thread's order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "TraceTestSupport.h"
 #include "platform/FileShare.h"
 #include "platform/Platform.h"
+#include "trace/Rotation.h"
+#include "trace/RotationPolicy.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -184,6 +189,88 @@ TEST_F(SharedFile, ModulesOpenWriteAndCloseOneFileFromManyThreadsAtOnce) {
   EXPECT_EQ(acknowledged.load(), kModules * kRounds * 5);
   EXPECT_EQ(ReadTraceLines(Dir() / "shared.log").size(),
             static_cast<std::size_t>(acknowledged.load()));
+  EXPECT_EQ(platform::FileSharesForTesting(), 0);
+}
+
+// Sixteen threads on one capped module: fourteen write numbered records of
+// varied lengths as fast as they can, two close and open the module again
+// and again. Rotation, the writers' turns and the closes meet at every
+// step; every file of the set must frame whole, and every record that
+// MoxLog acknowledged must be there once, in its thread's order, and no
+// other. (The kill test does the same under random kills.) The sizes fit
+// the cap and kept count, so no file is removed.
+TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=busy.log\n"
+      "tracemaxsize=64\ntracekeep=9\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  constexpr int kWriters = 14;
+  constexpr int kOpeners = 2;
+  constexpr int kRecords = 300;
+  std::vector<std::vector<int>> acknowledged(kWriters);
+  std::atomic<int> writing{kWriters};
+  std::atomic<int> progress{0};  // records acknowledged so far
+  std::vector<std::thread> threads;
+  threads.reserve(kWriters + kOpeners);
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([t, &acknowledged, &writing, &progress] {
+      // Numbered by attempt, until kRecords are acknowledged.
+      auto& mine = acknowledged[static_cast<std::size_t>(t)];
+      for (int i = 0; mine.size() < static_cast<std::size_t>(kRecords); ++i) {
+        const std::string padding(static_cast<std::size_t>((i * 37 + t) % 120), 'p');
+        if (MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "w%d %d %s", t, i,
+                   padding.c_str()) == 1) {
+          mine.push_back(i);
+          ++progress;
+        }
+      }
+      --writing;
+    });
+  }
+  for (int t = 0; t < kOpeners; ++t) {
+    // A close and an open after every few dozen records, so that most
+    // records are written while the module is open.
+    threads.emplace_back([&writing, &progress] {
+      while (writing.load() > 0) {
+        CloseMoxLogFile(VIDEO_CODER_MODULE);
+        OpenMoxLogFile(VIDEO_CODER_MODULE);
+        const int from = progress.load();
+        while (writing.load() > 0 && progress.load() < from + 40) {
+          std::this_thread::yield();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+
+  std::vector<std::vector<int>> found(kWriters);
+  const std::string path = (Dir() / "busy.log").string();
+  ASSERT_FALSE(fs::exists(trace::RotatedPath(path, trace::kMaxKeep)));
+  for (int n = trace::kMaxKeep; n >= 0; --n) {
+    const std::string file = n == 0 ? path : trace::RotatedPath(path, n);
+    if (!fs::exists(file)) {
+      continue;
+    }
+    for (const std::string& line : ReadTraceLines(file)) {
+      std::istringstream words(line.substr(15));  // after the time prefix
+      char w = 0;
+      int t = -1;
+      int i = -1;
+      if (words >> w >> t >> i && w == 'w' && t >= 0 && t < kWriters) {
+        found[static_cast<std::size_t>(t)].push_back(i);
+      } else {
+        EXPECT_EQ(line.substr(15, 10), "MoxTrace: ") << line;  // the library's own
+      }
+    }
+  }
+  for (int t = 0; t < kWriters; ++t) {
+    EXPECT_EQ(found[static_cast<std::size_t>(t)], acknowledged[static_cast<std::size_t>(t)])
+        << "writer " << t;
+  }
   EXPECT_EQ(platform::FileSharesForTesting(), 0);
 }
 
