@@ -4,11 +4,14 @@
 // With "kill-in-mend" it opens module 4 and kills itself when the mend of
 // that open has checked the file and appended nothing yet. With "log-pairs"
 // it writes only modules 0 to 3, the two pairs that share a file, as a
-// second process beside a "log" one.
+// second process beside a "log" one. With "one-module" fourteen threads
+// write module 4 and two more close and open it again and again; with
+// "clean-one" it opens module 4, writes a few records and exits.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,64 @@ void WriteForever(TRACE_MODULE module, const std::string& round) {
   }
 }
 
+// Records "m4 <round> w<thread> <i>" of varied lengths, numbered by attempt,
+// so that order and repeats can be checked without knowing which ones
+// were acknowledged.
+std::atomic<unsigned> g_acknowledged{0};
+
+void WriteOneModuleForever(unsigned thread, const std::string& round) {
+  for (unsigned i = 0;; ++i) {
+    const std::string padding((i * 53 + thread) % 400, 'p');
+    if (MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "m4 %s w%u %u %s", round.c_str(),
+               thread, i, padding.c_str()) == 1) {
+      ++g_acknowledged;
+    }
+  }
+}
+
+// A close and an open after every few dozen records, so that most records
+// are written while the module is open.
+void CloseAndOpenForever() {
+  for (;;) {
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    OpenMoxLogFile(VIDEO_CODER_MODULE);
+    const unsigned from = g_acknowledged.load();
+    while (g_acknowledged.load() - from < 40) {
+      std::this_thread::yield();
+    }
+  }
+}
+
+int OneModuleOnSixteenThreads(const std::string& round) {
+  if (OpenMoxLogFile(VIDEO_CODER_MODULE) != 0) {
+    return 1;
+  }
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 14; ++t) {
+    threads.emplace_back(WriteOneModuleForever, t, round);
+  }
+  threads.emplace_back(CloseAndOpenForever);
+  threads.emplace_back(CloseAndOpenForever);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return 0;
+}
+
+int OneModuleClean(const std::string& round) {
+  if (OpenMoxLogFile(VIDEO_CODER_MODULE) != 0) {
+    return 1;
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "m4 %s w0 %d clean", round.c_str(),
+               i) != 1) {
+      return 1;
+    }
+  }
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  return 0;
+}
+
 // Kills the process where the mend has checked the file.
 class KillAtTheSeam final : public moxtrace::trace::MendSeam {
  public:
@@ -48,12 +109,19 @@ int KillInsideTheMend() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    (void)std::fputs("usage: kill_child log|log-pairs|clean|kill-in-mend ROUND\n",
-                     stderr);
+    (void)std::fputs(
+        "usage: kill_child log|log-pairs|clean|kill-in-mend|one-module|clean-one ROUND\n",
+        stderr);
     return 2;
   }
   if (std::strcmp(argv[1], "kill-in-mend") == 0) {
     return KillInsideTheMend();
+  }
+  if (std::strcmp(argv[1], "one-module") == 0) {
+    return OneModuleOnSixteenThreads(argv[2]);
+  }
+  if (std::strcmp(argv[1], "clean-one") == 0) {
+    return OneModuleClean(argv[2]);
   }
   const bool clean = std::strcmp(argv[1], "clean") == 0;
   const int modules = std::strcmp(argv[1], "log-pairs") == 0 ? 4 : kModules;

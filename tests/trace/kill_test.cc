@@ -12,6 +12,7 @@
 // repeats a run; the seed is printed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,6 +365,91 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
             << " files left, the largest of one stream " << largestOwn
             << " bytes, of four streams " << largestShared << " bytes, " << records
             << " records, " << damaged << " damaged stretches, none lost or repeated\n";
+}
+
+// Waits until `file` holds `growth` more bytes than now or is another file
+// (rotated meanwhile), for at most two seconds. (The bytes of the whole set
+// stop growing once the oldest files are removed.)
+void WaitForWrites(const fs::path& file, std::uintmax_t growth) {
+  struct stat start {};
+  (void)::stat(file.c_str(), &start);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    struct stat now {};
+    const bool there = ::stat(file.c_str(), &now) == 0;
+    if ((there && (now.st_ino != start.st_ino ||
+                   static_cast<std::uintmax_t>(now.st_size) >=
+                       static_cast<std::uintmax_t>(start.st_size) + growth)) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// One capped module written from fourteen threads while two more close and
+// open it, killed at random moments, round after round: the process never
+// dies of anything but the kill, every file of the set frames whole to its
+// end after the last clean run, and each thread's records stand in order
+// with none repeated. MOXTRACE_KILL_ROUNDS and MOXTRACE_KILL_SEED as above
+// (for a full run: MOXTRACE_KILL_ROUNDS=500).
+TEST_F(KillTest, OneModuleOnSixteenThreadsWithClosesUnderKills) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=m4.log\n"
+      "tracemaxsize=64\ntracekeep=4\n");
+  const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 20);
+  const unsigned seed = EnvOr("MOXTRACE_KILL_SEED", std::random_device{}());
+  std::cout << "one-module kill test: seed " << seed << ", " << rounds << " rounds\n";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(1, 30);
+  for (unsigned round = 0; round < rounds; ++round) {
+    const pid_t child = StartChild("one-module", static_cast<int>(round));
+    ASSERT_GT(child, 0);
+    WaitForWrites(Dir() / "m4.log", kRoundGrowth / 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    ::kill(child, SIGKILL);
+    const int status = WaitFor(child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  }
+  const int status = WaitFor(StartChild("clean-one", static_cast<int>(rounds)));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::size_t records = 0;
+  std::map<std::string, int> next;  // by round and thread
+  const std::string path = (Dir() / "m4.log").string();
+  for (int n = trace::kMaxKeep; n >= 0; --n) {
+    const std::string file = n == 0 ? path : trace::RotatedPath(path, n);
+    if (!fs::exists(file)) {
+      continue;
+    }
+    const std::string content = ReadFileBytes(file);
+    EXPECT_TRUE(FramingReachesTheEnd(content)) << file;
+    const SearchedLog log = ReadSearching(content);
+    EXPECT_EQ(log.damaged, 0) << file;
+    for (const std::string& line : log.lines) {
+      if (line.compare(15, 10, "MoxTrace: ") == 0) {
+        continue;
+      }
+      std::istringstream words(line.substr(15));
+      std::string module;
+      std::string roundTag;
+      std::string thread;
+      int i = -1;
+      words >> module >> roundTag >> thread >> i;
+      ASSERT_EQ(module, "m4") << file << ": " << line;
+      const std::string key = roundTag + " " + thread;
+      const auto seen = next.find(key);
+      if (seen != next.end()) {
+        ASSERT_GE(i, seen->second) << file << ": " << key << " repeated or out of order";
+      }
+      next[key] = i + 1;
+      ++records;
+    }
+  }
+  EXPECT_EQ((next["r" + std::to_string(rounds) + " w0"]), 5);
+  std::cout << "one-module kill test: " << rounds << " rounds, " << records
+            << " records left in order, none repeated\n";
 }
 
 TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {
