@@ -1,0 +1,127 @@
+// The end of a host process under Wine: ExitProcess while threads are inside
+// MoxLog, with another DLL's DLL_PROCESS_DETACH using the library after
+// that (its detach runs before MoxTrace's), and FreeLibrary while idle. The
+// process must always end; a call that would wait for a thread the system
+// ended returns at once.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MoxTrace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+fs::path ExecutableDir() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return fs::path(std::string(path, n)).parent_path();
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The messages of the whole records at the start of a log file.
+std::vector<std::string> ReadMessages(const fs::path& path) {
+  const std::string bytes = ReadBytes(path);
+  std::vector<std::string> messages;
+  std::size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint32_t n = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+    if (at + 4 + n > bytes.size()) {
+      break;
+    }
+    std::vector<unsigned char> plain(n + 1);
+    int length = static_cast<int>(plain.size());
+    if (DecryptLogRecord(p + 4, static_cast<int>(n), kKey, plain.data(), &length) != 1) {
+      break;
+    }
+    const std::string line(reinterpret_cast<const char*>(plain.data()),
+                           static_cast<std::size_t>(length));
+    messages.push_back(line.substr(line.find('\t') + 1));
+    at += 4 + n;
+  }
+  return messages;
+}
+
+struct ExitCase {
+  const char* what;
+  const char* mode;    // exit_host's
+  const char* action;  // detach_logger's
+  std::set<int> results;  // what the call in detach may return
+  const char* recordIn;   // the log that must end with the detach's record
+};
+
+TEST(HostExit, EveryProcessEndsWhateverItsThreadsHeld) {
+  const fs::path dir = ExecutableDir() / "logs-exit";
+  const fs::path config = ExecutableDir() / "MoxTraceCfg.ini";
+  const fs::path resultFile = ExecutableDir() / "detach-result.txt";
+  const ExitCase cases[] = {
+      {"ExitProcess amid writers, the detach logs to their module", "exit", "log4", {0, 1},
+       nullptr},
+      {"ExitProcess amid writers, the detach closes their module", "exit", "close4", {1},
+       nullptr},
+      {"ExitProcess amid writers, the detach logs to another module", "exit", "log5", {1},
+       "m5.log"},
+      {"FreeLibrary while idle, the detach logs", "free", "log4", {1}, "m4.log"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::remove(resultFile);
+    std::ofstream(config, std::ios::binary)
+        << "[GLOBALINFO]\nTraceFileRoot=" << dir.string() << "\\\n"
+        << "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=m4.log\n"
+        << "[VIDEO_DECODER_MODULE]\ntracemode=open\ntracefilename=m5.log\n";
+    ASSERT_TRUE(::SetEnvironmentVariableA("MOXTRACE_DETACH_ACTION", c.action));
+    ASSERT_TRUE(::SetEnvironmentVariableA("MOXTRACE_DETACH_RESULT", resultFile.string().c_str()));
+
+    std::string command = "\"" + (ExecutableDir() / "exit_host.exe").string() + "\" " + c.mode;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process));
+    // A generous bound: the process ends in well under a second.
+    const DWORD waited = ::WaitForSingleObject(process.hProcess, 20000);
+    if (waited != WAIT_OBJECT_0) {
+      ::TerminateProcess(process.hProcess, 99);
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the process did not end";
+    EXPECT_EQ(code, 7u);
+
+    const std::string result = ReadBytes(resultFile);
+    ASSERT_EQ(result.rfind(std::string(c.action) + " ", 0), 0u) << result;
+    EXPECT_EQ(c.results.count(std::stoi(result.substr(result.find(' ') + 1))), 1u) << result;
+    if (c.recordIn != nullptr) {
+      const std::vector<std::string> messages = ReadMessages(dir / c.recordIn);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.back(), "detach\n");
+    }
+  }
+  ::SetEnvironmentVariableA("MOXTRACE_DETACH_ACTION", nullptr);
+  fs::remove(config);
+  fs::remove(resultFile);
+  fs::remove_all(dir);
+}
+
+}  // namespace
