@@ -94,7 +94,7 @@ const char* BuiltInLogKeyText() { return MOXTRACE_DEFAULT_LOG_KEY; }
 
 }  // namespace moxtrace::trace
 
-int MoxSetLogKey(const unsigned char key[16]) {
+MOXTRACE_CLEARS_REGISTERS int MoxSetLogKey(const unsigned char key[16]) {
   if (key == nullptr) {
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "trace/LogRecord.h"
 #include "trace/RecordAppend.h"
 #include "trace/TraceLine.h"
+#include "trace/Wipe.h"
 
 namespace moxtrace::trace {
 
@@ -62,7 +63,8 @@ Formed FormMessageLine(const char* format, std::va_list args,
 
 }  // namespace
 
-bool WriteModuleMessage(int module, int32_t level, const char* format, std::va_list args) {
+MOXTRACE_CLEARS_REGISTERS bool WriteModuleMessage(int module, int32_t level,
+                                                  const char* format, std::va_list args) {
   // The host's arguments are read before the log is used: a fault in one
   // that the host catches (on Windows by SEH, which unwinds no frame of the
   // library) leaves no use and no lock behind.

@@ -19,6 +19,7 @@
 #include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
 #include "trace/TailRepair.h"
+#include "trace/Wipe.h"
 
 namespace moxtrace::trace {
 namespace {
@@ -46,7 +47,7 @@ class KeyWipe {
   LogKey& key_;
 };
 
-int OpenModule(int module) {
+MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // Only 0 to 25 open; for any other number nothing is read.
   if (!IsOpenableModule(module)) {
     return kFailed;

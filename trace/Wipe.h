@@ -6,6 +6,20 @@
 #include <cstddef>
 #include <type_traits>
 
+// On a function that works with a key: every register that a call may
+// clobber is zeroed as it returns, so that no word of the key stays in one
+// for the host's code to store (a lazy-binding stub of the dynamic loader
+// saves them all on the host's stack at its next first call of an import).
+// Nothing where the compiler has no such attribute.
+#if defined(__has_attribute)
+#if __has_attribute(zero_call_used_regs)
+#define MOXTRACE_CLEARS_REGISTERS __attribute__((zero_call_used_regs("all")))
+#endif
+#endif
+#if !defined(MOXTRACE_CLEARS_REGISTERS)
+#define MOXTRACE_CLEARS_REGISTERS
+#endif
+
 namespace moxtrace::trace {
 
 // Overwrites the `size` bytes at `data` with zeros. The stores are made

@@ -1,7 +1,7 @@
 // No copy of a key outlives its use: after CloseMoxLogFile, neither the
-// stack of the thread that opened, wrote and closed the module nor the heap
-// (nor any other anonymous memory) holds a word of its key, in either byte
-// order. What may stay: the key of the last MoxSetLogKey, which is in force
+// stack of the thread that opened, wrote and closed the module (a thread of
+// the host's, or its main thread) nor the heap (nor any other anonymous
+// memory) holds a word of its key, in either byte order. What may stay: the key of the last MoxSetLogKey, which is in force
 // by design, and the keys of modules still open. The environment's text of
 // a key is not searched for: it is the host's, not a copy the library made.
 //
@@ -59,6 +59,8 @@ constexpr trace::LogKey kEnvironmentKey = {0xC3, 0x9A, 0xE7, 0x15, 0xB2, 0x8F,
 constexpr const char* kEnvironmentKeyHex = "c39ae715b28fd4299be127ac8df213b6";
 constexpr trace::LogKey kSetKey = {0xA7, 0x1C, 0xE9, 0x93, 0xD5, 0x2B, 0xF8, 0x8E,
                                    0x17, 0xC4, 0x9D, 0xB3, 0xEA, 0x25, 0x9F, 0xC1};
+constexpr trace::LogKey kMainThreadKey = {0xB9, 0x3E, 0xD1, 0x8A, 0xF6, 0x2C, 0x97, 0xE3,
+                                          0x1B, 0xC8, 0x5D, 0xA2, 0xEF, 0x19, 0x8B, 0xD7};
 constexpr trace::LogKey kLastKey = {0xE5, 0x91, 0x2D, 0xB7, 0x8C, 0xF3, 0x1A, 0xD6,
                                     0x95, 0x2E, 0xBB, 0x17, 0xC9, 0x83, 0xF4, 0x1D};
 
@@ -160,6 +162,20 @@ std::vector<uintptr_t> FindWords(const std::vector<Range>& ranges,
   }
   ::close(mem);
   return hits;
+}
+
+// The main thread's stack mapping.
+Range MainThreadStack() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() > 7 && line.compare(line.size() - 7, 7, "[stack]") == 0) {
+      const std::size_t dash = line.find('-');
+      return {std::stoull(line.substr(0, dash), nullptr, 16),
+              std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16)};
+    }
+  }
+  return {};
 }
 
 // A thread that runs steps at a depth of its stack well below where it
@@ -328,6 +344,50 @@ TEST_F(KeyResidue, NoKeyCopyOutlivesTheModulesThatUsedIt) {
   EXPECT_EQ(env.damaged, 1);
   ASSERT_FALSE(env.lines.empty());
   EXPECT_EQ(env.lines.back(), "[12:34:56:789]\tafter the torn tail\n");
+}
+
+// The same on the main thread, whose stack is searched from another thread
+// while the main thread waits in a shallow frame: the library's frames
+// (the rotation of a capped log, the lost-records note and the mend among
+// them) ran 64 KiB deeper.
+TEST_F(KeyResidue, NoKeyCopyOnTheStackOfTheMainThreadThatLogged) {
+  if (kThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer's runtime keeps copies of its own";
+  }
+  if (!BoundAtLoad()) {
+    return;
+  }
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[MOX_PC2PC_MODULE]\ntracemode=open\n"
+      "tracefilename=main.log\ntracemaxsize=1\ntracekeep=1\n");
+  const WordSearch mainKey(kMainThreadKey);
+  [this]() {
+    volatile unsigned char room[1 << 16];
+    room[0] = 0;
+    ASSERT_EQ(MoxSetLogKey(kMainThreadKey.data()), 1);
+    ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);
+    const std::string padding(200, 'p');
+    for (int i = 0; i < 12; ++i) {  // past the 1 KiB cap: a rotation
+      MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "main %d %s", i, padding.c_str());
+    }
+    CloseMoxLogFile(MOX_PC2PC_MODULE);
+    const std::string bytes = ReadFileBytes(Dir() / "main.log");
+    std::ofstream(Dir() / "main.log", std::ios::binary | std::ios::app)
+        << bytes.substr(0, 20);
+    ASSERT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), 0);  // mends the torn tail
+    MoxLog(MOX_PC2PC_MODULE, TRACE_LEVEL_INFO, "after the torn tail");
+    CloseMoxLogFile(MOX_PC2PC_MODULE);
+    ASSERT_EQ(MoxSetLogKey(kLastKey.data()), 1);
+    room[sizeof room - 1] = 0;
+  }();
+  const Range stack = MainThreadStack();
+  ASSERT_LT(stack.begin, stack.end);
+  std::vector<uintptr_t> hits;
+  std::thread search([&] { hits = FindWords({stack}, mainKey); });
+  search.join();
+  EXPECT_EQ(hits, std::vector<uintptr_t>{});
+  EXPECT_EQ(FindWords(SearchedMemory(), mainKey), std::vector<uintptr_t>{});
+  EXPECT_FALSE(ReadSearching(ReadFileBytes(Dir() / "main.log"), kMainThreadKey).lines.empty());
 }
 
 }  // namespace
