@@ -35,8 +35,9 @@ bool ThreadEnded(LONG id) {
   return ended;
 }
 
-// How often a waiter asks whether the holder still lives.
-constexpr unsigned kRoundsPerHolderCheck = 64;
+// How often a waiter asks whether the holder still lives (a call into the
+// system, dear under Wine).
+constexpr unsigned kRoundsPerHolderCheck = 1024;
 
 }  // namespace
 
@@ -71,10 +72,13 @@ bool Mutex::TryLock() noexcept {
 
 void Mutex::Unlock() noexcept { ::InterlockedExchange(Owner(storage_), 0); }
 
+// Spinning first, then giving the processor to another thread for a few
+// milliseconds' worth of rounds (a turn is held for about one write), and
+// sleeping only for a holder stalled that long.
 void PauseForOtherThreads(unsigned round) noexcept {
   if (round < 64) {
     YieldProcessor();
-  } else if (round < 256) {
+  } else if (round < 4096) {
     (void)::SwitchToThread();
   } else {
     ::Sleep(1);

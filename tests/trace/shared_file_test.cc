@@ -207,7 +207,12 @@ TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
   constexpr int kWriters = 14;
   constexpr int kOpeners = 2;
+  // Fewer under Wine, where each record costs a hundred times more.
+#if defined(_WIN32)
+  constexpr int kRecords = 100;
+#else
   constexpr int kRecords = 300;
+#endif
   std::vector<std::vector<int>> acknowledged(kWriters);
   std::atomic<int> writing{kWriters};
   std::atomic<int> progress{0};  // records acknowledged so far
