@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "platform/Mutex.h"
@@ -11,9 +13,17 @@
 namespace moxtrace::platform {
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= Mutex::kStorageSize &&
-                  alignof(pthread_mutex_t) <= Mutex::kStorageAlign,
-              "pthread_mutex_t must fit the storage of Mutex");
+// The system's lock, and a word that says whether it looks held, which a
+// waiter that spins reads rather than trying the lock each time (tries
+// take the lock's cache line from its holder, who then unlocks later).
+struct NativeLock {
+  pthread_mutex_t mutex;
+  std::atomic<bool> held;
+};
+
+static_assert(sizeof(NativeLock) <= Mutex::kStorageSize &&
+                  alignof(NativeLock) <= Mutex::kStorageAlign,
+              "the lock must fit the storage of Mutex");
 
 // Tries before a waiting thread sleeps. The turn a lock guards is about one
 // write(2) of a microsecond, and a thread put to sleep and woken for every
@@ -21,8 +31,19 @@ static_assert(sizeof(pthread_mutex_t) <= Mutex::kStorageSize &&
 // wrote half as many records); a robust mutex does not spin by itself.
 constexpr int kSpins = 100;
 
-pthread_mutex_t* Native(unsigned char* storage) {
-  return std::launder(reinterpret_cast<pthread_mutex_t*>(storage));
+NativeLock* Native(unsigned char* storage) {
+  return std::launder(reinterpret_cast<NativeLock*>(storage));
+}
+
+// After the system's lock was had: the holder's thread may have ended.
+LockResult Taken(NativeLock* lock, int result, std::uint32_t* lostHolders) {
+  lock->held.store(true, std::memory_order_relaxed);
+  if (result == EOWNERDEAD) {
+    (void)::pthread_mutex_consistent(&lock->mutex);
+    ++*lostHolders;
+    return LockResult::kHeldAfterLoss;
+  }
+  return LockResult::kHeld;
 }
 
 void Relax() {
@@ -37,46 +58,46 @@ void Relax() {
 // or a cancellation inside a host's formatting, say) leaves it to the next
 // waiter rather than to nobody. Building it neither fails nor allocates.
 Mutex::Mutex() noexcept {
+  auto* lock = new (storage_) NativeLock;
+  lock->held.store(false, std::memory_order_relaxed);
   pthread_mutexattr_t attributes;
   (void)::pthread_mutexattr_init(&attributes);
   (void)::pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-  (void)::pthread_mutex_init(new (storage_) pthread_mutex_t, &attributes);
+  (void)::pthread_mutex_init(&lock->mutex, &attributes);
   (void)::pthread_mutexattr_destroy(&attributes);
 }
 
 Mutex::~Mutex() = default;
 
 LockResult Mutex::Lock() noexcept {
-  pthread_mutex_t* native = Native(storage_);
-  int result = EBUSY;
-  for (int spin = 0; spin < kSpins && result == EBUSY; ++spin) {
-    result = ::pthread_mutex_trylock(native);
-    if (result == EBUSY) {
-      Relax();
+  NativeLock* lock = Native(storage_);
+  for (int spin = 0; spin < kSpins; ++spin) {
+    if (!lock->held.load(std::memory_order_relaxed)) {
+      const int result = ::pthread_mutex_trylock(&lock->mutex);
+      if (result != EBUSY) {
+        return Taken(lock, result, &lostHolders_);
+      }
     }
+    Relax();
   }
-  if (result == EBUSY) {
-    result = ::pthread_mutex_lock(native);
-  }
-  if (result == EOWNERDEAD) {
-    (void)::pthread_mutex_consistent(native);
-    ++lostHolders_;
-    return LockResult::kHeldAfterLoss;
-  }
-  return LockResult::kHeld;
+  return Taken(lock, ::pthread_mutex_lock(&lock->mutex), &lostHolders_);
 }
 
 bool Mutex::TryLock() noexcept {
-  const int result = ::pthread_mutex_trylock(Native(storage_));
-  if (result == EOWNERDEAD) {
-    (void)::pthread_mutex_consistent(Native(storage_));
-    ++lostHolders_;
-    return true;
+  NativeLock* lock = Native(storage_);
+  const int result = ::pthread_mutex_trylock(&lock->mutex);
+  if (result == EBUSY) {
+    return false;
   }
-  return result == 0;
+  (void)Taken(lock, result, &lostHolders_);
+  return true;
 }
 
-void Mutex::Unlock() noexcept { (void)::pthread_mutex_unlock(Native(storage_)); }
+void Mutex::Unlock() noexcept {
+  NativeLock* lock = Native(storage_);
+  lock->held.store(false, std::memory_order_relaxed);
+  (void)::pthread_mutex_unlock(&lock->mutex);
+}
 
 // Threads of a POSIX process go on while it exits, and release what they
 // hold.
