@@ -67,7 +67,18 @@ LockResult Mutex::Lock() noexcept {
 }
 
 bool Mutex::TryLock() noexcept {
-  return ::InterlockedCompareExchange(Owner(storage_), CurrentThread(), 0) == 0;
+  LONG volatile* owner = Owner(storage_);
+  const LONG self = CurrentThread();
+  const LONG holder = ::InterlockedCompareExchange(owner, self, 0);
+  if (holder == 0) {
+    return true;
+  }
+  if (!ProcessEnding() && ThreadEnded(holder) &&
+      ::InterlockedCompareExchange(owner, self, holder) == holder) {
+    ++lostHolders_;
+    return true;
+  }
+  return false;
 }
 
 void Mutex::Unlock() noexcept { ::InterlockedExchange(Owner(storage_), 0); }

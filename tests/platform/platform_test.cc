@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileShare.h"
+#include "platform/Mutex.h"
 #include "platform/ProfileCases.h"
 
 namespace moxtrace::platform {
@@ -169,6 +173,63 @@ TEST_F(PlatformTest, ConcurrentAppendsKeepRecordsWhole) {
   }
   EXPECT_EQ(next[0], kRecords);
   EXPECT_EQ(next[1], kRecords);
+}
+
+// A thread that ends holding the turn of a file's streams (which no code of
+// the library does; a host's thread may be ended anywhere): the next append
+// takes the turn over at once, and the turn records it.
+TEST_F(PlatformTest, AnAppendTakesOverTheTurnOfAThreadThatEnded) {
+  const std::string log = Path("ended.log");
+  std::filesystem::remove(log);
+  auto first = OpenAppendFile(log);
+  auto second = OpenAppendFile(log);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const FileShareRef share = FileShareRef::Acquire(first->Identity());
+  ASSERT_TRUE(share);
+  std::thread([&share] { (void)share->appends.Lock(); }).join();
+  EXPECT_EQ(second->Append("after", 5).written, 5u);
+  EXPECT_EQ(ReadFile(log), "after");
+  ASSERT_TRUE(share->appends.TryLock());
+  EXPECT_EQ(share->appends.LostHolders(), 1u);
+  share->appends.Unlock();
+}
+
+// The in-process lock: a wait lasts while the holder lives, a holder whose
+// thread ended is taken over (by a wait or a try) and counted.
+TEST(PlatformMutex, WaitsForALiveHolderAndTakesOverFromAnEndedOne) {
+  ASSERT_FALSE(ProcessEnding());  // which would make every busy lock refuse
+  Mutex mutex;
+  std::thread([&mutex] { (void)mutex.Lock(); }).join();
+  EXPECT_EQ(mutex.Lock(), LockResult::kHeldAfterLoss);
+  EXPECT_EQ(mutex.LostHolders(), 1u);
+  mutex.Unlock();
+  EXPECT_EQ(mutex.Lock(), LockResult::kHeld);
+  mutex.Unlock();
+  std::thread([&mutex] { (void)mutex.Lock(); }).join();
+  EXPECT_TRUE(mutex.TryLock());
+  EXPECT_EQ(mutex.LostHolders(), 2u);
+
+  // Held by this live thread: the waiter gets the lock only once it is let
+  // go. (A grace period, not a measurement: it must not get it meanwhile.)
+  std::atomic<bool> released{false};
+  std::atomic<bool> acquired{false};
+  std::thread waiter([&] {
+    EXPECT_EQ(mutex.Lock(), LockResult::kHeld);
+    EXPECT_TRUE(released.load());
+    acquired = true;
+    mutex.Unlock();
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_FALSE(acquired.load());
+    std::this_thread::yield();
+  }
+  released = true;
+  mutex.Unlock();
+  waiter.join();
+  EXPECT_TRUE(acquired.load());
+  EXPECT_EQ(mutex.LostHolders(), 2u);
 }
 
 TEST(PlatformClock, LocalTimeFollowsTheSystemClock) {
