@@ -30,7 +30,7 @@ class Mutex {
   // Leaves the system's lock as it is: it owns no resource, and a global
   // lock may still be used by a host thread while the process exits (static
   // destructors run while other threads go on).
-  ~Mutex();
+  ~Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -61,8 +61,7 @@ class Mutex {
 class MutexLock {
  public:
   explicit MutexLock(Mutex* mutex) noexcept
-      : mutex_(mutex),
-        result_(mutex_ != nullptr ? mutex_->Lock() : LockResult::kHeld) {
+      : mutex_(mutex), result_(mutex_ != nullptr ? mutex_->Lock() : LockResult::kHeld) {
     if (result_ == LockResult::kRefused) {
       mutex_ = nullptr;
     }

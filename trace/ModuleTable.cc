@@ -20,12 +20,17 @@ constexpr std::array<const char*, kModuleCount> kModuleNames = {
     "MOX_PC2PHONE_MODULE",   "GLOBALINFO",           "NULLINFO",
 };
 
-// One openable module's place in the table. The uses counter has a cache
-// line of its own: every written record touches it on every writing thread.
+// The writers' uses of one module's open log, on a cache line of their own:
+// every written record changes the count, on every writing thread.
+struct alignas(64) UseCount {
+  std::atomic<unsigned> value{0};
+};
+
+// One openable module's place in the table.
 struct ModuleSlot {
   std::atomic<OpenLog*> log{nullptr};
   platform::Mutex openLock;
-  alignas(64) std::atomic<unsigned> uses{0};
+  UseCount uses;
 };
 
 // Never destroyed, so that a host thread that still writes while the process
@@ -64,13 +69,13 @@ ModuleUse::ModuleUse(int module) : module_(module) {
   if (slot == nullptr) {
     return;
   }
-  slot->uses.fetch_add(1);
+  slot->uses.value.fetch_add(1);
   log_ = slot->log.load();
 }
 
 ModuleUse::~ModuleUse() {
   if (ModuleSlot* slot = Slot(module_)) {
-    slot->uses.fetch_sub(1);
+    slot->uses.value.fetch_sub(1);
   }
 }
 
@@ -106,7 +111,7 @@ void RemoveOpenModule(int module) {
   }
   // A writer that found the log open finishes its record first: a moment,
   // or as long as a stalled write of a live thread lasts.
-  for (unsigned round = 0; slot->uses.load() != 0; ++round) {
+  for (unsigned round = 0; slot->uses.value.load() != 0; ++round) {
     if (platform::ProcessEnding()) {
       (void)openLog.release();  // an ended thread's use: left as it is
       return;

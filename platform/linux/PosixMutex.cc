@@ -67,8 +67,6 @@ Mutex::Mutex() noexcept {
   (void)::pthread_mutexattr_destroy(&attributes);
 }
 
-Mutex::~Mutex() = default;
-
 LockResult Mutex::Lock() noexcept {
   NativeLock* lock = Native(storage_);
   for (int spin = 0; spin < kSpins; ++spin) {

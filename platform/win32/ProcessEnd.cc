@@ -27,9 +27,9 @@ LONG volatile g_queryLooked = 0;
 ShutdownQuery LoaderShutdownQuery() {
   if (g_queryLooked == 0) {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    void* query = ntdll == nullptr
-                      ? nullptr
-                      : reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlDllShutdownInProgress"));
+    void* query = ntdll == nullptr ? nullptr
+                                   : reinterpret_cast<void*>(::GetProcAddress(
+                                         ntdll, "RtlDllShutdownInProgress"));
     ::InterlockedExchangePointer(&g_query, query);
     ::InterlockedExchange(&g_queryLooked, 1);
   }

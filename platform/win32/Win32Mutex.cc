@@ -43,8 +43,6 @@ constexpr unsigned kRoundsPerHolderCheck = 1024;
 
 Mutex::Mutex() noexcept { new (storage_) LONG(0); }
 
-Mutex::~Mutex() = default;
-
 LockResult Mutex::Lock() noexcept {
   LONG volatile* owner = Owner(storage_);
   const LONG self = CurrentThread();
@@ -57,7 +55,8 @@ LockResult Mutex::Lock() noexcept {
     if (ProcessEnding()) {
       return LockResult::kRefused;
     }
-    if (round % kRoundsPerHolderCheck == kRoundsPerHolderCheck - 1 && ThreadEnded(holder) &&
+    if (round % kRoundsPerHolderCheck == kRoundsPerHolderCheck - 1 &&
+        ThreadEnded(holder) &&
         ::InterlockedCompareExchange(owner, self, holder) == holder) {
       ++lostHolders_;
       return LockResult::kHeldAfterLoss;

@@ -1,9 +1,10 @@
 // No copy of a key outlives its use: after CloseMoxLogFile, neither the
 // stack of the thread that opened, wrote and closed the module (a thread of
 // the host's, or its main thread) nor the heap (nor any other anonymous
-// memory) holds a word of its key, in either byte order. What may stay: the key of the last MoxSetLogKey, which is in force
-// by design, and the keys of modules still open. The environment's text of
-// a key is not searched for: it is the host's, not a copy the library made.
+// memory) holds a word of its key, in either byte order. What may stay: the key of the
+// last MoxSetLogKey, which is in force by design, and the keys of modules still open. The
+// environment's text of a key is not searched for: it is the host's, not a copy the
+// library made.
 //
 // A program of its own, so that no MoxSetLogKey has run before it and the
 // key comes from MOXTRACE_LOG_KEY first.
@@ -387,7 +388,8 @@ TEST_F(KeyResidue, NoKeyCopyOnTheStackOfTheMainThreadThatLogged) {
   search.join();
   EXPECT_EQ(hits, std::vector<uintptr_t>{});
   EXPECT_EQ(FindWords(SearchedMemory(), mainKey), std::vector<uintptr_t>{});
-  EXPECT_FALSE(ReadSearching(ReadFileBytes(Dir() / "main.log"), kMainThreadKey).lines.empty());
+  EXPECT_FALSE(
+      ReadSearching(ReadFileBytes(Dir() / "main.log"), kMainThreadKey).lines.empty());
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ TEST_F(KillTest, OneModuleOnSixteenThreadsWithClosesUnderKills) {
       int i = -1;
       words >> module >> roundTag >> thread >> i;
       ASSERT_EQ(module, "m4") << file << ": " << line;
-      const std::string key = roundTag + " " + thread;
+      const std::string key = roundTag.append(" ").append(thread);
       const auto seen = next.find(key);
       if (seen != next.end()) {
         ASSERT_GE(i, seen->second) << file << ": " << key << " repeated or out of order";
@@ -447,7 +447,7 @@ TEST_F(KillTest, OneModuleOnSixteenThreadsWithClosesUnderKills) {
       ++records;
     }
   }
-  EXPECT_EQ((next["r" + std::to_string(rounds) + " w0"]), 5);
+  EXPECT_EQ(next[std::string("r").append(std::to_string(rounds)).append(" w0")], 5);
   std::cout << "one-module kill test: " << rounds << " rounds, " << records
             << " records left in order, none repeated\n";
 }

@@ -273,7 +273,8 @@ TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
     }
   }
   for (int t = 0; t < kWriters; ++t) {
-    EXPECT_EQ(found[static_cast<std::size_t>(t)], acknowledged[static_cast<std::size_t>(t)])
+    EXPECT_EQ(found[static_cast<std::size_t>(t)],
+              acknowledged[static_cast<std::size_t>(t)])
         << "writer " << t;
   }
   EXPECT_EQ(platform::FileSharesForTesting(), 0);

@@ -50,7 +50,8 @@ void ActInDetach() {
 
 extern "C" __declspec(dllexport) int DetachLoggerLoaded() { return 1; }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason,
+                               LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_DETACH) {
     ActInDetach();
   }

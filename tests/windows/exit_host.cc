@@ -30,7 +30,8 @@ DWORD WINAPI WriteForever(LPVOID /*unused*/) {
 
 template <typename Function>
 Function Find(HMODULE library, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(::GetProcAddress(library, name)));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   g_log = Find<LogFunction>(library, "MoxLog");
   const auto open = Find<ModuleFunction>(library, "OpenMoxLogFile");
   const auto setKey = Find<KeyFunction>(library, "MoxSetLogKey");
-  static const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  static const unsigned char kKey[16] = {1, 2,  3,  4,  5,  6,  7,  8,
+                                         9, 10, 11, 12, 13, 14, 15, 16};
   if (g_log == nullptr || open == nullptr || setKey == nullptr || setKey(kKey) != 1 ||
       open(VIDEO_CODER_MODULE) != 0 || open(VIDEO_DECODER_MODULE) != 0) {
     std::fputs("cannot open the logs\n", stderr);

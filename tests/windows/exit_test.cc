@@ -40,7 +40,8 @@ std::vector<std::string> ReadMessages(const fs::path& path) {
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::uint32_t n = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+    const std::uint32_t n =
+        p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
     if (at + 4 + n > bytes.size()) {
       break;
     }
@@ -59,8 +60,8 @@ std::vector<std::string> ReadMessages(const fs::path& path) {
 
 struct ExitCase {
   const char* what;
-  const char* mode;    // exit_host's
-  const char* action;  // detach_logger's
+  const char* mode;       // exit_host's
+  const char* action;     // detach_logger's
   std::set<int> results;  // what the call in detach may return
   const char* recordIn;   // the log that must end with the detach's record
 };
@@ -70,11 +71,20 @@ TEST(HostExit, EveryProcessEndsWhateverItsThreadsHeld) {
   const fs::path config = ExecutableDir() / "MoxTraceCfg.ini";
   const fs::path resultFile = ExecutableDir() / "detach-result.txt";
   const ExitCase cases[] = {
-      {"ExitProcess amid writers, the detach logs to their module", "exit", "log4", {0, 1},
+      {"ExitProcess amid writers, the detach logs to their module",
+       "exit",
+       "log4",
+       {0, 1},
        nullptr},
-      {"ExitProcess amid writers, the detach closes their module", "exit", "close4", {1},
+      {"ExitProcess amid writers, the detach closes their module",
+       "exit",
+       "close4",
+       {1},
        nullptr},
-      {"ExitProcess amid writers, the detach logs to another module", "exit", "log5", {1},
+      {"ExitProcess amid writers, the detach logs to another module",
+       "exit",
+       "log5",
+       {1},
        "m5.log"},
       {"FreeLibrary while idle, the detach logs", "free", "log4", {1}, "m4.log"},
   };
@@ -88,14 +98,16 @@ TEST(HostExit, EveryProcessEndsWhateverItsThreadsHeld) {
         << "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=m4.log\n"
         << "[VIDEO_DECODER_MODULE]\ntracemode=open\ntracefilename=m5.log\n";
     ASSERT_TRUE(::SetEnvironmentVariableA("MOXTRACE_DETACH_ACTION", c.action));
-    ASSERT_TRUE(::SetEnvironmentVariableA("MOXTRACE_DETACH_RESULT", resultFile.string().c_str()));
+    ASSERT_TRUE(
+        ::SetEnvironmentVariableA("MOXTRACE_DETACH_RESULT", resultFile.string().c_str()));
 
-    std::string command = "\"" + (ExecutableDir() / "exit_host.exe").string() + "\" " + c.mode;
+    std::string command =
+        "\"" + (ExecutableDir() / "exit_host.exe").string() + "\" " + c.mode;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process));
+    ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &startup, &process));
     // A generous bound: the process ends in well under a second.
     const DWORD waited = ::WaitForSingleObject(process.hProcess, 20000);
     if (waited != WAIT_OBJECT_0) {
@@ -111,7 +123,8 @@ TEST(HostExit, EveryProcessEndsWhateverItsThreadsHeld) {
 
     const std::string result = ReadBytes(resultFile);
     ASSERT_EQ(result.rfind(std::string(c.action) + " ", 0), 0u) << result;
-    EXPECT_EQ(c.results.count(std::stoi(result.substr(result.find(' ') + 1))), 1u) << result;
+    EXPECT_EQ(c.results.count(std::stoi(result.substr(result.find(' ') + 1))), 1u)
+        << result;
     if (c.recordIn != nullptr) {
       const std::vector<std::string> messages = ReadMessages(dir / c.recordIn);
       ASSERT_FALSE(messages.empty());
