@@ -1,5 +1,6 @@
 // Writers on many threads: MoxLog from 1, 8 and 15 threads, each thread on a
-// module of its own and all on one module, against spdlog with a logger (and
+// module of its own, all on one module, and all on one module capped at
+// 1 MiB (which rotates every few thousand records), against spdlog with a logger (and
 // file) per thread and with one logger shared by all, each flushing every
 // message as MoxLog writes every record. The time is per record over all
 // threads, so a case that scales perfectly takes 1/N of its one-thread time.
@@ -54,9 +55,11 @@ void OpenModules() {
       ini << "[" << kNames[m] << "]\ntracemode=open\ntracefilename=module" << m
           << ".log\n";
     }
+    ini << "[MOX_MSGCHANNEL_MODULE]\ntracemode=open\ntracefilename=capped.log\n"
+        << "tracemaxsize=1024\ntracekeep=1\n";
     ini.close();
     MoxSetLogKey(kKey);
-    bool ok = true;
+    bool ok = OpenMoxLogFile(MOX_MSGCHANNEL_MODULE) == 0;
     for (int m = 0; m < kMaxThreads; ++m) {
       ok = ok && OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) == 0;
     }
@@ -92,6 +95,17 @@ void BM_MoxLogSharedModule(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_WARNING,
+                                    "frame %d: %s", FrameNumber(++frame),
+                                    kFiller.c_str()));
+  }
+}
+
+// The capped module rotates as it goes, so it needs no truncating.
+void BM_MoxLogSharedCappedModule(benchmark::State& state) {
+  OpenModules();
+  int frame = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    benchmark::DoNotOptimize(MoxLog(MOX_MSGCHANNEL_MODULE, TRACE_LEVEL_WARNING,
                                     "frame %d: %s", FrameNumber(++frame),
                                     kFiller.c_str()));
   }
@@ -151,6 +165,7 @@ void Threads(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_MoxLogOwnModules)->Apply(Threads);
 BENCHMARK(BM_MoxLogSharedModule)->Apply(Threads);
+BENCHMARK(BM_MoxLogSharedCappedModule)->Apply(Threads);
 BENCHMARK(BM_SpdlogPerThread)->Apply(Threads);
 BENCHMARK(BM_SpdlogShared)->Apply(Threads);
 
@@ -192,6 +207,9 @@ int main(int argc, char** argv) {
     comparisons.push_back({"MoxLog shared module / spdlog shared" + threads,
                            name("BM_MoxLogSharedModule", n),
                            {name("BM_SpdlogShared", n)}});
+    comparisons.push_back({"MoxLog shared capped module / shared module" + threads,
+                           name("BM_MoxLogSharedCappedModule", n),
+                           {name("BM_MoxLogSharedModule", n)}});
   }
   return moxtrace::bench::RunComparisons(argc, argv, comparisons);
 }
