@@ -6,12 +6,16 @@
 // many records are missing before the next one written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -299,6 +303,91 @@ class DiskSpace final : public platform::WriteFaults {
     return WriteResult{part, part > 0 ? WriteError::kNone : WriteError::kNoSpace};
   }
 };
+
+// A disk that fills now and then: every 40th write gets a few bytes through
+// and the next three get no space. Thread-safe: the writes of all threads
+// count.
+class FlakyDisk final : public platform::WriteFaults {
+ public:
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const unsigned phase = writes_++ % 40;
+    if (phase == 39) {
+      return WriteResult{5, WriteError::kNone};
+    }
+    if (phase < 3 && writes_ > 40) {
+      return WriteResult{0, WriteError::kNoSpace};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex mutex_;
+  unsigned writes_ = 0;
+};
+
+// Eight threads on one module while the disk fills and empties again: the
+// module's own torn record and its count of lost records stay its own.
+// Every torn record is completed, with its note; the lost-records records
+// add up to the calls that returned 0; every acknowledged record is there
+// once, in its thread's order.
+TEST_F(WriteFailure, ThreadsOfOneModuleShareItsTearAndItsLostCount) {
+  FlakyDisk disk;
+  platform::SetWriteFaultsForTesting(&disk);
+  Open();
+  constexpr int kThreads = 8;
+  constexpr int kRecords = 150;
+  std::vector<std::vector<int>> acknowledged(kThreads);
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &acknowledged, &refused] {
+      for (int i = 0; i < kRecords; ++i) {
+        if (MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "t%d %d", t, i) == 1) {
+          acknowledged[static_cast<std::size_t>(t)].push_back(i);
+        } else {
+          ++refused;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  platform::SetWriteFaultsForTesting(nullptr);
+  ASSERT_EQ(Log(-1), 1);  // writes the last losses' note first
+  CloseMoxLogFile(MOX_QOS_MODULE);
+
+  const SearchedLog log = ReadSearching(ReadFileBytes(Log()));
+  std::vector<std::vector<int>> found(kThreads);
+  int lost = 0;
+  int tornNotes = 0;
+  for (const std::string& line : log.lines) {
+    const std::string message = line.substr(15);
+    int t = -1;
+    int i = -1;
+    unsigned long count = 0;
+    if (std::sscanf(message.c_str(), "t%d %d", &t, &i) == 2 && t >= 0 && t < kThreads) {
+      found[static_cast<std::size_t>(t)].push_back(i);
+    } else if (std::sscanf(message.c_str(), "MoxTrace: %lu records lost", &count) == 1) {
+      lost += static_cast<int>(count);
+    } else if (message.rfind("MoxTrace: torn record", 0) == 0) {
+      ++tornNotes;
+    } else {
+      EXPECT_EQ(message, "record -1\n");
+    }
+  }
+  EXPECT_GT(refused.load(), 0);
+  EXPECT_EQ(lost, refused.load());
+  EXPECT_GT(tornNotes, 0);
+  EXPECT_EQ(log.damaged, tornNotes);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(found[static_cast<std::size_t>(t)],
+              acknowledged[static_cast<std::size_t>(t)])
+        << "thread " << t;
+  }
+}
 
 TEST_F(WriteFailure, FullDiskDuringAMendWithAnotherModuleWriting) {
   WriteConfig(
