@@ -88,7 +88,10 @@ class MutexLock {
 bool ProcessEnding() noexcept;
 
 // One pause of a wait loop that waits for another thread; `round` counts the
-// pauses so far, and later rounds give up the processor for longer.
+// pauses so far. The first rounds spin, the next give the processor to
+// another thread, and from kYieldingRounds on each pause sleeps about a
+// millisecond (a holder stalled that long is stalled in the system).
+inline constexpr unsigned kYieldingRounds = 4096;
 void PauseForOtherThreads(unsigned round) noexcept;
 
 }  // namespace moxtrace::platform

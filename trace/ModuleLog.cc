@@ -59,6 +59,7 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   if (!opening.held()) {
     return FindOpenModule(module) != nullptr ? kOpened : kFailed;
   }
+  FreeRetiredLogs(module);
   const char* section = ModuleName(module);
 
   // The configuration file beside the executable, read once for this open.

@@ -26,11 +26,18 @@ struct alignas(64) UseCount {
   std::atomic<unsigned> value{0};
 };
 
-// One openable module's place in the table.
+// One openable module's place in the table. Uses are counted in two
+// generations: a close takes the log out, moves new uses to the other
+// generation and waits only for the uses of the one before, so that busy
+// writers never keep a close waiting for a moment with no use at all.
 struct ModuleSlot {
   std::atomic<OpenLog*> log{nullptr};
   platform::Mutex openLock;
-  UseCount uses;
+  // Logs taken out of the table while still in use, newest first; written
+  // under openLock, read by the end of a use to see whether to free them.
+  std::atomic<OpenLog*> retired{nullptr};
+  std::atomic<unsigned> generation{0};  // 0 or 1, changed under openLock
+  UseCount uses[2];
 };
 
 // Never destroyed, so that a host thread that still writes while the process
@@ -62,21 +69,38 @@ const char* ModuleName(int module) {
   return kModuleNames[static_cast<std::size_t>(module)];
 }
 
-// Sequentially consistent, with the close's exchange and its reading of the
-// counter: either the close sees this use, or this use sees the slot empty.
+// Sequentially consistent, with the close's exchange, its change of
+// generation and its reading of the counter: a use counted in a generation
+// that is still current when it looks again is one the close of that
+// generation waits for; a use counted too late (the generation changed)
+// counts itself again in the new one, and then finds the slot empty or a
+// log opened since.
 ModuleUse::ModuleUse(int module) : module_(module) {
   ModuleSlot* slot = Slot(module);
   if (slot == nullptr) {
     return;
   }
-  slot->uses.value.fetch_add(1);
+  for (;;) {
+    generation_ = slot->generation.load();
+    slot->uses[generation_].value.fetch_add(1);
+    if (slot->generation.load() == generation_) {
+      break;
+    }
+    slot->uses[generation_].value.fetch_sub(1);
+  }
   log_ = slot->log.load();
 }
 
+// The last use of a retired log frees it, when no open or close is under
+// way (which would free it itself).
 ModuleUse::~ModuleUse() {
-  if (ModuleSlot* slot = Slot(module_)) {
-    slot->uses.value.fetch_sub(1);
+  ModuleSlot* slot = Slot(module_);
+  if (slot == nullptr || slot->uses[generation_].value.fetch_sub(1) != 1 ||
+      slot->retired.load() == nullptr || !slot->openLock.TryLock()) {
+    return;
   }
+  FreeRetiredLogs(module_);
+  slot->openLock.Unlock();
 }
 
 OpenLog* FindOpenModule(int module) {
@@ -109,15 +133,58 @@ void RemoveOpenModule(int module) {
   if (!openLog) {
     return;
   }
-  // A writer that found the log open finishes its record first: a moment,
-  // or as long as a stalled write of a live thread lasts.
-  for (unsigned round = 0; slot->uses.value.load() != 0; ++round) {
+  // New uses count in the other generation; a writer that found the log
+  // open finishes its record first: a moment, as a rule.
+  const unsigned before = slot->generation.load();
+  slot->generation.store(1 - before);
+  openLog->retiredGeneration = before;
+  for (unsigned round = 0; slot->uses[before].value.load() != 0; ++round) {
     if (platform::ProcessEnding()) {
       (void)openLog.release();  // an ended thread's use: left as it is
       return;
     }
+    if (round == kCloseWaitRounds) {
+      openLog->nextRetired = slot->retired.load();
+      slot->retired.store(openLog.release());
+      FreeRetiredLogs(module);  // the use may have ended meanwhile
+      return;
+    }
     platform::PauseForOtherThreads(round);
   }
+  openLog.reset();
+  FreeRetiredLogs(module);
+}
+
+// A retired log's uses are all counted in the generation it was retired
+// from, until they end: when that count is zero, they have (uses counted
+// there since found another log, or none).
+void FreeRetiredLogs(int module) {
+  ModuleSlot* slot = Slot(module);
+  if (slot == nullptr || slot->retired.load() == nullptr) {
+    return;
+  }
+  OpenLog* kept = nullptr;
+  for (OpenLog* log = slot->retired.exchange(nullptr); log != nullptr;) {
+    OpenLog* next = log->nextRetired;
+    if (slot->uses[log->retiredGeneration].value.load() == 0) {
+      delete log;
+    } else {
+      log->nextRetired = kept;
+      kept = log;
+    }
+    log = next;
+  }
+  slot->retired.store(kept);
+}
+
+int RetiredLogsForTesting(int module) {
+  int count = 0;
+  if (ModuleSlot* slot = Slot(module)) {
+    for (const OpenLog* log = slot->retired.load(); log != nullptr; log = log->nextRetired) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace moxtrace::trace

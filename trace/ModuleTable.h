@@ -66,6 +66,11 @@ struct OpenLog {
   // The size cap, and what the stream knows of its file between checks.
   RotationPolicy rotation;
   RotationState rotationState;
+  // The next log of its module that a close took out of the table while a
+  // use of it went on, and the generation of uses that this one's are
+  // counted in (guarded by the module's ModuleOpenLock).
+  OpenLog* nextRetired = nullptr;
+  unsigned retiredGeneration = 0;
 };
 
 // The threshold of a closed module: no level reaches it (a level of this
@@ -106,6 +111,7 @@ class ModuleUse {
 
  private:
   int module_;
+  unsigned generation_ = 0;
   OpenLog* log_ = nullptr;
 };
 
@@ -122,9 +128,23 @@ platform::Mutex& ModuleOpenLock(int module);
 void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog);
 
 // Empties the module's slot, holding its ModuleOpenLock, waits until no
-// writer uses the log any more and frees it. While the process is ending
-// with a use left by an ended thread, the log is left as it is.
+// writer uses the log any more and frees it. A use that lasts longer than
+// kCloseWaitRounds of waiting (a write stalled in the system, or a thread
+// ended inside MoxLog) does not hold the close up: the log is retired, and
+// freed, with its stream, by the first open, close or end of a use that
+// finds no use left. While the process is ending, the log is left as it is.
 void RemoveOpenModule(int module);
+
+// The rounds of platform::PauseForOtherThreads a close waits for the uses
+// of its log: the spinning and yielding rounds, then about 100 ms.
+inline constexpr unsigned kCloseWaitRounds = platform::kYieldingRounds + 100;
+
+// Frees the module's retired logs once no use is left; holding its
+// ModuleOpenLock. (An open calls it too.)
+void FreeRetiredLogs(int module);
+
+// The logs of the module retired and not freed yet; for tests.
+int RetiredLogsForTesting(int module);
 
 }  // namespace moxtrace::trace
 

@@ -2,6 +2,7 @@
 // the system hands on when its holder's thread ends.
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -104,8 +105,11 @@ bool ProcessEnding() noexcept { return false; }
 void PauseForOtherThreads(unsigned round) noexcept {
   if (round < 64) {
     Relax();
-  } else {
+  } else if (round < kYieldingRounds) {
     (void)::sched_yield();
+  } else {
+    timespec pause{0, 1000000};
+    (void)::nanosleep(&pause, nullptr);
   }
 }
 

@@ -88,7 +88,7 @@ void Mutex::Unlock() noexcept { ::InterlockedExchange(Owner(storage_), 0); }
 void PauseForOtherThreads(unsigned round) noexcept {
   if (round < 64) {
     YieldProcessor();
-  } else if (round < 4096) {
+  } else if (round < kYieldingRounds) {
     (void)::SwitchToThread();
   } else {
     ::Sleep(1);

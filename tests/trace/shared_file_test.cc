@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "TraceTestSupport.h"
 #include "platform/FileShare.h"
 #include "platform/Platform.h"
+#include "trace/ModuleTable.h"
 #include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
 
@@ -192,6 +194,36 @@ TEST_F(SharedFile, ModulesOpenWriteAndCloseOneFileFromManyThreadsAtOnce) {
   EXPECT_EQ(platform::FileSharesForTesting(), 0);
 }
 
+// A use of a module's log that never ends, as a thread ended inside MoxLog
+// leaves one: a close does not wait for it past its bound, the log it uses
+// stays whole until the use ends, and the last use frees it.
+TEST_F(SharedFile, ACloseDoesNotWaitForAUseThatNeverEnds) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n"
+      "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=held.log\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  ASSERT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "before"), 1);
+  alignas(trace::ModuleUse) static unsigned char room[sizeof(trace::ModuleUse)];
+  std::thread([] { new (room) trace::ModuleUse(VIDEO_CODER_MODULE); }).join();
+  trace::ModuleUse* use = std::launder(reinterpret_cast<trace::ModuleUse*>(room));
+  ASSERT_NE(use->log(), nullptr);
+
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  EXPECT_EQ(trace::RetiredLogsForTesting(VIDEO_CODER_MODULE), 1);
+  EXPECT_EQ(platform::FileSharesForTesting(), 1);  // its stream is still open
+  EXPECT_EQ(use->log()->path, Root() + "held.log");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "after"), 1);
+
+  use->~ModuleUse();
+  EXPECT_EQ(trace::RetiredLogsForTesting(VIDEO_CODER_MODULE), 0);
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  EXPECT_EQ(platform::FileSharesForTesting(), 0);
+  const std::vector<std::string> lines = ReadTraceLines(Dir() / "held.log");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(15), "after\n");
+}
+
 // Sixteen threads on one capped module: fourteen write numbered records of
 // varied lengths as fast as they can, two close and open the module again
 // and again. Rotation, the writers' turns and the closes meet at every
@@ -222,12 +254,15 @@ TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
     threads.emplace_back([t, &acknowledged, &writing, &progress] {
       // Numbered by attempt, until kRecords are acknowledged.
       auto& mine = acknowledged[static_cast<std::size_t>(t)];
-      for (int i = 0; mine.size() < static_cast<std::size_t>(kRecords); ++i) {
+      for (int i = 0; mine.size() < static_cast<std::size_t>(kRecords) && i < 10000000;
+           ++i) {
         const std::string padding(static_cast<std::size_t>((i * 37 + t) % 120), 'p');
         if (MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "w%d %d %s", t, i,
                    padding.c_str()) == 1) {
           mine.push_back(i);
           ++progress;
+        } else {
+          std::this_thread::yield();  // closed: let the opener go on
         }
       }
       --writing;
@@ -276,6 +311,9 @@ TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
     EXPECT_EQ(found[static_cast<std::size_t>(t)],
               acknowledged[static_cast<std::size_t>(t)])
         << "writer " << t;
+    EXPECT_EQ(acknowledged[static_cast<std::size_t>(t)].size(),
+              static_cast<std::size_t>(kRecords))
+        << "writer " << t << " found the module closed too often";
   }
   EXPECT_EQ(platform::FileSharesForTesting(), 0);
 }
