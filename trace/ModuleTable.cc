@@ -180,7 +180,8 @@ void FreeRetiredLogs(int module) {
 int RetiredLogsForTesting(int module) {
   int count = 0;
   if (ModuleSlot* slot = Slot(module)) {
-    for (const OpenLog* log = slot->retired.load(); log != nullptr; log = log->nextRetired) {
+    for (const OpenLog* log = slot->retired.load(); log != nullptr;
+         log = log->nextRetired) {
       ++count;
     }
   }
