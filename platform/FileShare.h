@@ -16,7 +16,11 @@ namespace moxtrace::platform {
 
 struct FileShare {
   // Held for each append of a stream of the file, and from a stream's
-  // exclusive lock to its release (a tail check and mend).
+  // exclusive lock to its release (a tail check and mend). Exclusive: an
+  // append may be a seek and a write, and a short write must be completed
+  // before anything of the process follows it. Waited for while its holder
+  // lives; taken over, and counted (Mutex::LostHolders), from a thread that
+  // ended holding it; refused while the process ends (platform/Mutex.h).
   Mutex appends;
   // Taken briefly around each use of the wait rules; never held while
   // waiting.
