@@ -50,6 +50,9 @@ ProgramRun StartProgram(const std::string& program, const std::vector<std::strin
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) {
+      ::_exit(124);
+    }
     if (setup.logKey.empty()) {
       ::unsetenv("MOXTRACE_LOG_KEY");
     } else {

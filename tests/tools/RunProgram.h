@@ -29,6 +29,8 @@ struct ProgramSetup {
   std::string input = "/dev/null";  // standard input
   // MOXTRACE_LOG_KEY for the program; unset when empty.
   std::string logKey;
+  // The program's working directory; the test's own when empty.
+  std::filesystem::path cwd;
   // When root runs the tests, the user id to run the program as; -1 keeps it.
   int user = -1;
 };

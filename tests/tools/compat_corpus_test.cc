@@ -1,0 +1,180 @@
+// The compatibility corpus: logs, rotated sets, dumps and raw gross reports
+// that an earlier moxlog read, and what it wrote for each. Today's moxlog
+// must write the same: the trace lines, the messages and the exit status
+// byte for byte; the report's JSON and CSV may only gain fields and columns
+// (after the old ones, which keep their names, places and values).
+//
+// The inputs (data/compat/inputs) never change. An expected output
+// (data/compat/expected/<case>.{out,err,status}) changes only in a commit
+// that says which behaviour changed and why; to write them anew from the
+// moxlog just built:
+//   MOXTRACE_COMPAT_REWRITE=1 build/release/tests/tools/bin/moxlog_test/moxlog_test
+//     --gtest_filter='Cases/CompatCorpus.*'
+// (one command line).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/RunProgram.h"
+#include "tools/TestLogs.h"
+
+namespace moxtrace::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How an output is held to the one it was.
+enum class Kept {
+  kBytes,       // exactly
+  kJsonFields,  // each line an object with at least the old fields, equal
+  kCsvColumns,  // the old columns first, equal, new ones only after them
+};
+
+struct CompatCase {
+  const char* name;
+  std::vector<std::string> args;
+  Kept kept = Kept::kBytes;
+  const char* input = nullptr;  // standard input, from the corpus; else none
+};
+
+const std::vector<CompatCase>& Cases() {
+  static const std::vector<CompatCase> cases = {
+      {"plain", {"decode", "audio_engine.log"}},
+      {"plain_json", {"decode", "--json", "audio_engine.log"}},
+      {"damaged", {"decode", "damaged.log"}},
+      {"damaged_json", {"decode", "--json", "damaged.log"}},
+      {"damaged_strict", {"decode", "--strict", "damaged.log"}},
+      {"damaged_stdin", {"decode", "-"}, Kept::kBytes, "damaged.log"},
+      {"several_files",
+       {"decode", "--threads", "3", "audio_engine.log", "empty.log", "damaged.log",
+        "missing.log", "audio_engine.log"}},
+      {"filtered",
+       {"decode", "--grep", "record [3-9]", "--since", "10:00:04", "--until", "10:00:08",
+        "damaged.log"}},
+      {"rotated", {"decode", "--rotated", "rotated/app.log"}},
+      {"rotated_json", {"decode", "--rotated", "--json", "rotated/app.log"}},
+      {"rotated_gap", {"decode", "--rotated", "gap/app.log"}},
+      {"dump_decoded", {"decode", "report_calls.log"}},
+      {"dump_json", {"report", "--json", "report_calls.log"}, Kept::kJsonFields},
+      {"dump_csv", {"report", "--csv", "report_calls.log"}, Kept::kCsvColumns},
+      {"records_json", {"report", "--record", "--json", "calls.rec"}, Kept::kJsonFields},
+      {"records_csv", {"report", "--record", "--csv", "calls.rec"}, Kept::kCsvColumns},
+      {"records_of_a_log", {"report", "--record", "--json", "damaged.log"},
+       Kept::kJsonFields},
+  };
+  return cases;
+}
+
+fs::path CorpusDir() { return fs::path(MOXTRACE_COMPAT_DATA); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The cells of one CSV row (quoted cells may hold commas and "").
+std::vector<std::string> CsvCells(const std::string& row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+      cells.back() += c;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// Every field of `old` is in `now`, with the same value; objects within are
+// held to the same rule, anything else must be equal.
+void ExpectFieldsKept(const nlohmann::json& old, const nlohmann::json& now,
+                      const std::string& where) {
+  if (!old.is_object()) {
+    EXPECT_EQ(now, old) << where;
+    return;
+  }
+  ASSERT_TRUE(now.is_object()) << where;
+  for (const auto& [key, value] : old.items()) {
+    ASSERT_TRUE(now.contains(key)) << where << ": the field " << key << " is gone";
+    ExpectFieldsKept(value, now[key], where + "." + key);
+  }
+}
+
+void ExpectKept(Kept kept, const std::string& old, const std::string& now) {
+  if (kept == Kept::kBytes) {
+    EXPECT_EQ(now, old);
+    return;
+  }
+  const std::vector<std::string> oldLines = Lines(old);
+  const std::vector<std::string> nowLines = Lines(now);
+  ASSERT_EQ(nowLines.size(), oldLines.size()) << now;
+  for (std::size_t i = 0; i < oldLines.size(); ++i) {
+    const std::string where = "line " + std::to_string(i + 1);
+    if (kept == Kept::kJsonFields) {
+      ExpectFieldsKept(nlohmann::json::parse(oldLines[i]),
+                       nlohmann::json::parse(nowLines[i]), where);
+      continue;
+    }
+    const std::vector<std::string> oldCells = CsvCells(oldLines[i]);
+    const std::vector<std::string> nowCells = CsvCells(nowLines[i]);
+    ASSERT_GE(nowCells.size(), oldCells.size()) << where;
+    for (std::size_t c = 0; c < oldCells.size(); ++c) {
+      EXPECT_EQ(nowCells[c], oldCells[c]) << where << ", column " << c + 1;
+    }
+  }
+}
+
+class CompatCorpus : public ::testing::TestWithParam<CompatCase> {};
+
+TEST_P(CompatCorpus, ReadsAsItAlwaysHas) {
+  const CompatCase& c = GetParam();
+  // The inputs are copied, so that nothing a run does can change them.
+  TempDir dir;
+  fs::copy(CorpusDir() / "inputs", dir / "inputs", fs::copy_options::recursive);
+  ProgramSetup setup;
+  setup.workDir = dir.path();
+  setup.cwd = dir / "inputs";
+  setup.logKey = kKeyHex;
+  if (c.input != nullptr) {
+    setup.input = (dir / "inputs" / c.input).string();
+  }
+  const ProgramResult result = RunProgram(MOXLOG_PATH, c.args, setup);
+
+  const fs::path expected = CorpusDir() / "expected" / c.name;
+  const std::string status = std::to_string(result.status) + "\n";
+  const char* rewrite = std::getenv("MOXTRACE_COMPAT_REWRITE");  // NOLINT(concurrency-mt-unsafe)
+  if (rewrite != nullptr && std::string(rewrite) == "1") {
+    WriteFile(expected.string() + ".out", result.out);
+    WriteFile(expected.string() + ".err", result.err);
+    WriteFile(expected.string() + ".status", status);
+    GTEST_SKIP() << "written anew";
+  }
+  ASSERT_TRUE(fs::exists(expected.string() + ".status")) << expected;
+  EXPECT_EQ(status, ReadFile(expected.string() + ".status"));
+  EXPECT_EQ(result.err, ReadFile(expected.string() + ".err"));
+  ExpectKept(c.kept, ReadFile(expected.string() + ".out"), result.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompatCorpus, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CompatCase>& each) {
+                           return std::string(each.param.name);
+                         });
+
+}  // namespace
+}  // namespace moxtrace::testing
