@@ -17,7 +17,7 @@
 #include "tools/frame/RecordScanner.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/output/RecordText.h"
-#include "tools/record/TraceLine.h"
+#include "tools/record/ParsedLine.h"
 #include "trace/LogRecord.h"
 
 namespace {

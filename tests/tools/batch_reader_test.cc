@@ -20,7 +20,7 @@
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 #include "tools/output/JsonText.h"
 #include "tools/output/RecordPrinter.h"
 #include "tools/output/RecordText.h"
@@ -215,7 +215,7 @@ TEST(RecordText, JsonMatchesNlohmann) {
 
 // --- The batch reader -------------------------------------------------------
 
-LogKey TheKey() { return *ParseLogKey(moxtrace::testing::kKeyHex); }
+LogKey TheKey() { return *trace::ParseLogKeyHex(moxtrace::testing::kKeyHex); }
 
 // A log of lines of every length from the shortest to the longest.
 std::vector<std::string> EveryLength(unsigned seed) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/key/KeyMask.h"
-#include "tools/os/MaskedStream.h"
+#include "tools/key/MaskedStream.h"
 #include "trace/LogKey.h"
 
 namespace moxtrace::tools {

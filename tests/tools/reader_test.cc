@@ -10,10 +10,10 @@
 
 #include "tools/TestLogs.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 #include "tools/record/ModuleNames.h"
+#include "tools/record/ParsedLine.h"
 #include "tools/record/RecordFilter.h"
-#include "tools/record/TraceLine.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -36,9 +36,9 @@ TEST(LogKey, ParsesHexDigitsOnly) {
       {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseLogKey(c.text).has_value(), c.valid) << c.text;
+    EXPECT_EQ(trace::ParseLogKeyHex(c.text).has_value(), c.valid) << c.text;
   }
-  const LogKey key = *ParseLogKey(moxtrace::testing::kKeyHex);
+  const LogKey key = *trace::ParseLogKeyHex(moxtrace::testing::kKeyHex);
   EXPECT_TRUE(std::equal(key.begin(), key.end(), moxtrace::testing::kKey));
 }
 
@@ -46,12 +46,12 @@ TEST(LogKey, GeneratedKeysAreFreshAndParse) {
   const std::string a = GenerateLogKeyHex();
   const std::string b = GenerateLogKeyHex();
   EXPECT_EQ(a.size(), 32u);
-  EXPECT_TRUE(ParseLogKey(a).has_value());
+  EXPECT_TRUE(trace::ParseLogKeyHex(a).has_value());
   EXPECT_NE(a, b);
 }
 
-TEST(TraceLine, SplitsTimeAndMessage) {
-  const TraceLine line = ParseTraceLine("[09:05:59:007]\tcamera opened\n");
+TEST(ParsedLine, SplitsTimeAndMessage) {
+  const ParsedLine line = ParseTraceLine("[09:05:59:007]\tcamera opened\n");
   ASSERT_TRUE(line.time.has_value());
   EXPECT_EQ(FormatTimeOfDay(*line.time), "09:05:59.007");
   EXPECT_EQ(line.message, "camera opened");
@@ -64,15 +64,16 @@ TEST(TraceLine, SplitsTimeAndMessage) {
   for (const char* noPrefix :
        {"no prefix\n", "[24:00:00:000]\tx\n", "[00:60:00:000]\tx\n", "[00:00:00:000] x\n",
         "[0a:00:00:000]\tx\n", "[00:00"}) {
-    const TraceLine other = ParseTraceLine(noPrefix);
+    const ParsedLine other = ParseTraceLine(noPrefix);
     EXPECT_FALSE(other.time.has_value()) << noPrefix;
     EXPECT_EQ(other.message, noPrefix);
   }
 }
 
-TEST(TraceLine, ParsesClockTimes) {
-  EXPECT_EQ(ParseClockTime("12:34:56")->SinceMidnight(),
-            (12 * 3600 + 34 * 60 + 56) * 1000);
+TEST(ParsedLine, ParsesClockTimes) {
+  const std::optional<LocalTime> time = ParseClockTime("12:34:56");
+  ASSERT_TRUE(time.has_value());
+  EXPECT_EQ(FormatTimeOfDay(*time), "12:34:56.000");
   for (const char* bad :
        {"12:34", "12:34:56.000", "24:00:00", "12:60:00", "1:02:03", ""}) {
     EXPECT_FALSE(ParseClockTime(bad).has_value()) << bad;
@@ -138,7 +139,8 @@ TEST(RecordScanner, WaitsForARecordThatIsStillBeingWritten) {
   ASSERT_NE(file, nullptr);
   const std::string line = TraceLineAt(8, 0, 0, 1, "packet lost");
   const std::string record = FrameRecord(line);
-  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*strict=*/false);
+  RecordScanner scanner(file, *trace::ParseLogKeyHex(moxtrace::testing::kKeyHex),
+                        /*strict=*/false);
 
   std::size_t written = 0;
   const auto writeUpTo = [&](std::size_t end) {
@@ -184,7 +186,8 @@ TEST(RecordScanner, ATornRecordDoesNotHoldBackTheRecordsAfterIt) {
   const std::string bytes = torn + FrameRecord(nextLine);
   (void)std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
-  RecordScanner scanner(file, *ParseLogKey(moxtrace::testing::kKeyHex), /*strict=*/false);
+  RecordScanner scanner(file, *trace::ParseLogKeyHex(moxtrace::testing::kKeyHex),
+                        /*strict=*/false);
 
   const ScanEvent damage = scanner.Next(false);
   ASSERT_EQ(damage.kind, ScanEvent::Kind::kDamage);
@@ -213,7 +216,7 @@ TEST(RecordScanner, DamagedLogsGiveEveryWholeRecordAndNothingElse) {
     records.push_back(FrameRecord(line));
     log += records.back();
   }
-  const LogKey key = *ParseLogKey(moxtrace::testing::kKeyHex);
+  const LogKey key = *trace::ParseLogKeyHex(moxtrace::testing::kKeyHex);
   uint32_t seed = 1;
   const auto random = [&seed](uint32_t range) {
     seed = seed * 1664525u + 1013904223u;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/StreamFiles.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/os/FileAccess.h"
 
 namespace moxtrace::tools::batch {
 
@@ -50,7 +50,10 @@ void BatchPipeline::ReturnReadAheadBatch(RecordBatch* batch) {
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
                          BatchPipeline& pipeline)
-    : file_(file), atOffsets_(CanReadAt(file)), source_(source), pipeline_(pipeline) {}
+    : file_(file),
+      atOffsets_(platform::CanReadAt(file)),
+      source_(source),
+      pipeline_(pipeline) {}
 
 BatchReader::BatchReader(std::FILE* file, const BatchSource& source,
                          BatchPipeline& pipeline, uint64_t resumeAt)
@@ -74,7 +77,7 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
   for (;;) {
     const std::size_t want =
         std::min(pipeline_.batchBytes(), batch.inputCapacity() - size);
-    const long long got = ReadSome(file_, room + size, want);
+    const long long got = platform::ReadSome(file_, room + size, want);
     if (got < 0) {
       readError_ = errno != 0 ? errno : EIO;
     }
@@ -194,7 +197,7 @@ DrainResult BatchReader::HandOverAt(uint64_t at) {
   DrainResult result;
   result.stop = DrainResult::Stop::kHandOver;
   result.offset = at;
-  if (!SeekTo(file_, at) && readError_ == 0) {
+  if (!platform::SeekTo(file_, at) && readError_ == 0) {
     readError_ = errno != 0 ? errno : EIO;
   }
   return result;
@@ -227,7 +230,7 @@ DrainResult BatchReader::DrainAtOffsets(
   // Chunks are read only where the file has bytes: a read at or past its end
   // is a system call for nothing. When the reads have caught up with the
   // size, it is looked at again, for a file that grows while it is read.
-  uint64_t known = FileSize(file_);
+  uint64_t known = platform::FileSize(file_);
   const std::size_t chunk = ChunkSize(known - std::min(known, base));
   const std::size_t readLength = chunk + kMaxRecordBytes;
   uint64_t next = base;  // where the next record starts
@@ -300,7 +303,7 @@ DrainResult BatchReader::DrainAtOffsets(
       continue;  // written at the top
     }
     if (!ended) {
-      const uint64_t now = FileSize(file_);
+      const uint64_t now = platform::FileSize(file_);
       if (now > base + issued * chunk) {
         known = now;
         continue;
@@ -313,7 +316,7 @@ DrainResult BatchReader::DrainAtOffsets(
     return HandOverAt(next);
   }
   // The stream stands where reading stopped, as if it had been read.
-  (void)SeekTo(file_, next);
+  (void)platform::SeekTo(file_, next);
   DrainResult result;
   result.stop = cutOff ? DrainResult::Stop::kWaiting : DrainResult::Stop::kEnd;
   result.offset = next;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/StreamFiles.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/os/FileAccess.h"
 #include "tools/output/RecordText.h"
 #include "trace/Coding.h"
 #include "trace/LogRecord.h"
@@ -171,7 +171,7 @@ std::optional<std::size_t> RecordBatch::FindFirstRecord(std::size_t size) const 
 }
 
 void RecordBatch::Read() {
-  readSize_ = ReadAt(file_, offset_, input_.get(), readLength_);
+  readSize_ = platform::ReadAt(file_, offset_, input_.get(), readLength_);
   readError_ = readSize_ < 0 ? (errno != 0 ? errno : EIO) : 0;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/Terminal.h"
 #include "tools/cli/KeyOptions.h"
 #include "tools/decode/RotatedMembers.h"
-#include "tools/key/LogKey.h"
-#include "tools/os/Console.h"
+#include "tools/key/KeySource.h"
+#include "tools/record/ParsedLine.h"
 #include "tools/record/RecordFilter.h"
-#include "tools/record/TraceLine.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -73,8 +73,8 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
       return Usage(err, "--grep: not a valid regular expression: " + error);
     }
   }
-  std::optional<TimeOfDay> sinceTime;
-  std::optional<TimeOfDay> untilTime;
+  std::optional<LocalTime> sinceTime;
+  std::optional<LocalTime> untilTime;
   if (args.since && !(sinceTime = ParseClockTime(*args.since))) {
     return Usage(err, "--since: expected a time of day as HH:MM:SS");
   }
@@ -88,15 +88,16 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
 
   // Progress only where a person watches standard error, never into a pipe
   // or a file, and not when it would mix into records on the same terminal.
-  args.options.showProgress = IsTerminal(stderr) && !IsTerminal(stdout);
+  args.options.showProgress =
+      platform::IsTerminal(stderr) && !platform::IsTerminal(stdout);
   if (args.options.follow) {
-    args.options.stop = CatchInterrupt();
+    args.options.stop = platform::CatchInterrupt();
   }
   // Output in 64 KiB writes rather than glibc's 4 KiB: batches of records
   // larger than the buffer go around it, single records fill it. A terminal
   // keeps its line buffering.
   static char outputBuffer[1 << 16];
-  if (!IsTerminal(stdout)) {
+  if (!platform::IsTerminal(stdout)) {
     (void)std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   }
   return RunDecode(args.options, stdout, err);

@@ -10,9 +10,9 @@
 #include "tools/cli/DecodeCli.h"
 #include "tools/cli/ReportCli.h"
 #include "tools/key/KeyMask.h"
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
+#include "tools/key/MaskedStream.h"
 #include "tools/message/ExitStatus.h"
-#include "tools/os/MaskedStream.h"
 #include "trace/LogKey.h"
 
 namespace {

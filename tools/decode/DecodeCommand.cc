@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileState.h"
+#include "platform/StreamFiles.h"
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
 #include "tools/decode/ReadAhead.h"
@@ -20,8 +22,6 @@
 #include "tools/message/FileMessages.h"
 #include "tools/message/FormatText.h"
 #include "tools/message/Progress.h"
-#include "tools/os/FileAccess.h"
-#include "tools/os/FileIdentity.h"
 #include "tools/output/FlushOutput.h"
 #include "tools/output/RecordPrinter.h"
 #include "tools/parallel/WorkerPool.h"
@@ -118,7 +118,7 @@ class FileDecoder {
       if (!chunk->FramedFrom(begin, pipeline_.batchBytes())) {
         chunk->Run();
       }
-      WriteAround(out_, chunk->output().data(), chunk->output().size());
+      platform::WriteAround(out_, chunk->output().data(), chunk->output().size());
       recordsBefore_ += chunk->goodRecords();
       diagnostics_.progress().Update(name_, chunk->goodEnd(), recordsBefore_);
       if (chunk->damaged() || chunk->badLength()) {
@@ -180,7 +180,7 @@ class FileDecoder {
     if (!followed_) {
       return false;
     }
-    const std::optional<FileIdentity> atPath = IdentifyPath(name_);
+    const std::optional<platform::FileState> atPath = platform::PathState(name_);
     if (file_ == nullptr) {
       // The file went away; its name is watched until it is back.
       if (atPath && Reopen()) {
@@ -189,8 +189,8 @@ class FileDecoder {
       }
       return false;
     }
-    const std::optional<FileIdentity> open = IdentifyOpenFile(file_);
-    if (open && (!atPath || !atPath->IsSameFileAs(*open))) {
+    const std::optional<platform::FileState> open = platform::OpenFileState(file_);
+    if (open && (!atPath || atPath->identity != open->identity)) {
       // A log that the library rotated may still take records from writers
       // that have not looked at it since (each looks at least every 100 ms
       // while it writes): the old file is read on until it has been still
@@ -257,7 +257,7 @@ class FileDecoder {
 
   // The scanner takes up the file at `at`, a record boundary.
   void ScanFrom(uint64_t at) {
-    if (!SeekTo(file_, at)) {
+    if (!platform::SeekTo(file_, at)) {
       Say(kExitFailure,
           FormatText("cannot read at offset %llu: %s",
                      static_cast<unsigned long long>(at), std::strerror(errno)));
@@ -285,7 +285,7 @@ class FileDecoder {
   bool DrainBatches(bool final) {
     const batch::DrainResult result =
         batches_->Drain(final, [this](std::string_view text) {
-          WriteAround(out_, text.data(), text.size());
+          platform::WriteAround(out_, text.data(), text.size());
           diagnostics_.progress().Update(name_, batches_->offset(),
                                          recordsBefore_ + batches_->recordsRead());
         });

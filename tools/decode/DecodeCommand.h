@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 #include "tools/message/ExitStatus.h"
 #include "tools/record/RecordFilter.h"
 

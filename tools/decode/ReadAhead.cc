@@ -6,8 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/StreamFiles.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/os/FileAccess.h"
 #include "tools/record/ModuleNames.h"
 
 namespace moxtrace::tools {
@@ -29,8 +29,8 @@ void ReadAhead::Start(std::size_t current) {
       return;
     }
     std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
-    const uint64_t size = stream != nullptr ? FileSize(stream) : 0;
-    if (stream == nullptr || !CanReadAt(stream) || size == 0) {
+    const uint64_t size = stream != nullptr ? platform::FileSize(stream) : 0;
+    if (stream == nullptr || !platform::CanReadAt(stream) || size == 0) {
       if (stream != nullptr) {
         (void)std::fclose(stream);
       }

@@ -1,7 +1,7 @@
 // Finding the files of a rotated log.
 #include "tools/decode/RotatedMembers.h"
 
-#include "tools/os/FileIdentity.h"
+#include "platform/FileState.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -34,7 +34,7 @@ std::vector<std::string> ExpandRotated(const std::vector<std::string>& names) {
       continue;
     }
     for (std::string& member : RotatedMembers(name, [](const std::string& path) {
-           return IdentifyPath(path).has_value();
+           return platform::PathState(path).has_value();
          })) {
       files.push_back(std::move(member));
     }

@@ -37,7 +37,7 @@
 #include <string_view>
 
 #include "tools/input/ByteWindow.h"
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 #include "trace/LogRecord.h"
 #include "trace/TraceLine.h"
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/StreamFiles.h"
+
 namespace moxtrace::tools::input {
 
 std::FILE* OpenInput(const std::string& name, std::string* reason) {
@@ -16,7 +18,7 @@ std::FILE* OpenInput(const std::string& name, std::string* reason) {
     *reason = "cannot read: it is a directory";
     return nullptr;
   }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  std::FILE* file = platform::OpenSharedForReading(name);
   if (file == nullptr) {
     *reason = std::string("cannot open: ") + std::strerror(errno);
   }

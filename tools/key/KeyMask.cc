@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 
 namespace moxtrace::tools {
 namespace {

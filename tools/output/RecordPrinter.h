@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tools/output/ByteBuffer.h"
-#include "tools/record/TraceLine.h"
+#include "tools/record/ParsedLine.h"
 
 namespace moxtrace::tools {
 
@@ -18,7 +18,7 @@ struct PrintedRecord {
   std::optional<std::string_view> module;  // from the file name, when it tells
   uint64_t offset = 0;                     // of the record's length field
   std::string_view line;                   // the whole trace line
-  TraceLine parsed;                        // its time and message
+  ParsedLine parsed;                       // its time and message
 };
 
 class RecordPrinter {

@@ -63,7 +63,7 @@ void AppendJsonRecord(const PrintedRecord& record, ByteBuffer* out) {
   p = WriteDecimal(record.offset, p);
   p = WriteLiteral(",\"time\":", p);
   if (record.parsed.time) {
-    const TimeOfDay& t = *record.parsed.time;
+    const LocalTime& t = *record.parsed.time;
     *p++ = '"';
     p = WritePadded(t.hour, 2, p);
     *p++ = ':';

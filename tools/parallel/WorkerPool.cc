@@ -5,7 +5,7 @@
 // comes and none is awake, the waiter when its own task is done.
 #include "tools/parallel/WorkerPool.h"
 
-#include "tools/os/UsableCpus.h"
+#include "platform/UsableCpus.h"
 
 namespace moxtrace::tools::parallel {
 
@@ -80,6 +80,6 @@ void WorkerPool::Work() {
   }
 }
 
-unsigned WorkerPool::DefaultThreads() { return UsableCpus(); }
+unsigned WorkerPool::DefaultThreads() { return platform::UsableCpus(); }
 
 }  // namespace moxtrace::tools::parallel

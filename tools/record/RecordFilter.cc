@@ -8,7 +8,7 @@
 namespace moxtrace::tools {
 namespace {
 
-int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+int Seconds(const LocalTime& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
 }  // namespace
 
@@ -24,8 +24,8 @@ GrepPattern CompileGrep(const std::string& pattern, std::string* error) {
   return compiled;
 }
 
-RecordFilter::RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
-                           std::optional<TimeOfDay> until)
+RecordFilter::RecordFilter(GrepPattern grep, std::optional<LocalTime> since,
+                           std::optional<LocalTime> until)
     : grep_(std::move(grep)), since_(since), until_(until) {}
 
 RecordFilter RecordFilter::WithOwnPattern() const {
@@ -36,7 +36,7 @@ RecordFilter RecordFilter::WithOwnPattern() const {
   return RecordFilter(std::move(own), since_, until_);
 }
 
-bool RecordFilter::InTimeRange(const TimeOfDay& time) const {
+bool RecordFilter::InTimeRange(const LocalTime& time) const {
   const int t = Seconds(time);
   const bool afterSince = !since_ || t >= Seconds(*since_);
   const bool beforeUntil = !until_ || t <= Seconds(*until_);
@@ -46,7 +46,7 @@ bool RecordFilter::InTimeRange(const TimeOfDay& time) const {
   return afterSince && beforeUntil;
 }
 
-bool RecordFilter::Accepts(const TraceLine& line) const {
+bool RecordFilter::Accepts(const ParsedLine& line) const {
   if (since_ || until_) {
     if (!line.time || !InTimeRange(*line.time)) {
       return false;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/record/TraceLine.h"
+#include "tools/record/ParsedLine.h"
 
 namespace re2 {
 class RE2;
@@ -29,24 +29,24 @@ class RecordFilter {
   // time of day of the prefix to the second, both ends included; when
   // `since` is later than `until` the range runs through midnight. A line
   // without a time prefix passes only when neither is given.
-  RecordFilter(GrepPattern grep, std::optional<TimeOfDay> since,
-               std::optional<TimeOfDay> until);
+  RecordFilter(GrepPattern grep, std::optional<LocalTime> since,
+               std::optional<LocalTime> until);
 
   // The same filter with a compiled pattern of its own. An RE2 serves many
   // threads, but they queue on the lock around its cache; each thread that
   // filters at the same time as others keeps its own copy.
   RecordFilter WithOwnPattern() const;
 
-  bool Accepts(const TraceLine& line) const;
+  bool Accepts(const ParsedLine& line) const;
   // Whether every line passes: no pattern and no time bounds.
   bool AcceptsAll() const { return !grep_ && !since_ && !until_; }
 
  private:
-  bool InTimeRange(const TimeOfDay& time) const;
+  bool InTimeRange(const LocalTime& time) const;
 
   GrepPattern grep_;
-  std::optional<TimeOfDay> since_;
-  std::optional<TimeOfDay> until_;
+  std::optional<LocalTime> since_;
+  std::optional<LocalTime> until_;
 };
 
 }  // namespace moxtrace::tools

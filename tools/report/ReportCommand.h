@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 #include "tools/report/ReportSink.h"
 
 namespace moxtrace::tools {

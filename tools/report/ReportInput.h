@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/callmodel/CallReport.h"
-#include "tools/key/LogKey.h"
+#include "tools/key/KeySource.h"
 
 namespace moxtrace::tools {
 

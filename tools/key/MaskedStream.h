@@ -1,8 +1,8 @@
 // Standard error as moxlog writes it: a stream that passes everything
 // through a KeyMask on its way to the real one, so that no message, the
 // parser's, a command's or one still to be written, can show a key.
-#ifndef MOXTRACE_TOOLS_OS_MASKEDSTREAM_H_
-#define MOXTRACE_TOOLS_OS_MASKEDSTREAM_H_
+#ifndef MOXTRACE_TOOLS_KEY_MASKEDSTREAM_H_
+#define MOXTRACE_TOOLS_KEY_MASKEDSTREAM_H_
 
 #include <cstdio>
 #include <string>
@@ -38,4 +38,4 @@ class MaskedStream {
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_OS_MASKEDSTREAM_H_
+#endif  // MOXTRACE_TOOLS_KEY_MASKEDSTREAM_H_

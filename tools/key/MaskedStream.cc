@@ -1,9 +1,8 @@
-// The masking stream, on the C library's custom streams (glibc's
-// fopencookie), so that everything written through stdio reaches it.
-#include "tools/os/MaskedStream.h"
+// The masking stream, on the platform's callback stream, so that
+// everything written through stdio reaches it.
+#include "tools/key/MaskedStream.h"
 
-#include <stdio.h>
-#include <sys/types.h>
+#include "platform/CallbackStream.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -18,18 +17,17 @@ bool MayContinueRun(char c) {
 
 MaskedStream::MaskedStream(std::FILE* target, const KeyMask& mask)
     : target_(target), mask_(mask) {
-  cookie_io_functions_t functions{};
   // Nothing may be thrown through the C library: a message that cannot be
   // masked for want of memory is not written.
-  functions.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
-    try {
-      static_cast<MaskedStream*>(cookie)->Write(bytes, size);
-      return static_cast<ssize_t>(size);
-    } catch (...) {
-      return -1;
-    }
-  };
-  stream_ = fopencookie(this, "w", functions);
+  stream_ = platform::OpenCallbackStream(
+      this, [](void* self, const char* bytes, std::size_t size) -> bool {
+        try {
+          static_cast<MaskedStream*>(self)->Write(bytes, size);
+          return true;
+        } catch (...) {
+          return false;
+        }
+      });
   if (stream_ != nullptr) {
     (void)std::setvbuf(stream_, nullptr, _IONBF, 0);
   }

@@ -1,14 +1,14 @@
 // The affinity mask through sched_getaffinity, sized for machines of more
 // processors than a plain cpu_set_t holds.
-#include "tools/os/UsableCpus.h"
-
 #include <sched.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <thread>
 
-namespace moxtrace::tools {
+#include "platform/UsableCpus.h"
+
+namespace moxtrace::platform {
 
 unsigned UsableCpus() {
   for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
@@ -33,4 +33,4 @@ unsigned UsableCpus() {
   return cores == 0 ? 1 : cores;
 }
 
-}  // namespace moxtrace::tools
+}  // namespace moxtrace::platform

@@ -1,15 +1,22 @@
-// Reading a file at an offset, without moving its stream position, so that
-// several threads can read one file at once. Only regular files read from
-// their start; the reader reads anything else (a pipe, standard input)
-// through its stream. And writing large outputs around a stream's buffer.
-#ifndef MOXTRACE_TOOLS_OS_FILEACCESS_H_
-#define MOXTRACE_TOOLS_OS_FILEACCESS_H_
+// The reader's reads and writes of streams: a file read at an offset,
+// without moving its stream position, so that several threads can read one
+// file at once (only regular files read from their start; the reader reads
+// anything else, a pipe or standard input, through its stream), and large
+// outputs written around a stream's buffer. Used by moxlog only.
+#ifndef MOXTRACE_PLATFORM_STREAMFILES_H_
+#define MOXTRACE_PLATFORM_STREAMFILES_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-namespace moxtrace::tools {
+namespace moxtrace::platform {
+
+// Opens the file at `path` for reading, so that the file can still be
+// renamed or removed while it is open (a log rotated under a follower);
+// nullptr with errno set when it cannot be opened.
+std::FILE* OpenSharedForReading(const std::string& path);
 
 // Whether ReadAt works on `file`: a regular file at its start, read through
 // a stream that has nothing buffered yet.
@@ -39,6 +46,6 @@ bool SeekTo(std::FILE* file, uint64_t offset);
 // and keeps the error for the check at the end of the command.
 void WriteAround(std::FILE* out, const char* data, std::size_t n);
 
-}  // namespace moxtrace::tools
+}  // namespace moxtrace::platform
 
-#endif  // MOXTRACE_TOOLS_OS_FILEACCESS_H_
+#endif  // MOXTRACE_PLATFORM_STREAMFILES_H_

@@ -1,13 +1,18 @@
 // Positional reads with pread(2), and reads and writes around a stream's
 // buffer.
-#include "tools/os/FileAccess.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace moxtrace::tools {
+#include "platform/StreamFiles.h"
+
+namespace moxtrace::platform {
+
+// A POSIX file may be renamed or removed whatever holds it open.
+std::FILE* OpenSharedForReading(const std::string& path) {
+  return std::fopen(path.c_str(), "rb");
+}
 
 bool CanReadAt(std::FILE* file) {
   // Offsets of the stream are offsets of the file only when it is read from
@@ -80,4 +85,4 @@ void WriteAround(std::FILE* out, const char* data, std::size_t n) {
   }
 }
 
-}  // namespace moxtrace::tools
+}  // namespace moxtrace::platform

@@ -1,7 +1,7 @@
 // The log key as the reader takes it: from the command line, a key file or
 // the environment, always as 32 hex digits. The key is never printed.
-#ifndef MOXTRACE_TOOLS_KEY_LOGKEY_H_
-#define MOXTRACE_TOOLS_KEY_LOGKEY_H_
+#ifndef MOXTRACE_TOOLS_KEY_KEYSOURCE_H_
+#define MOXTRACE_TOOLS_KEY_KEYSOURCE_H_
 
 #include <optional>
 #include <string>
@@ -13,10 +13,9 @@ namespace moxtrace::tools {
 
 using trace::LogKey;
 
-// 32 hex digits of either case, white space anywhere ignored (a key file
-// may wrap or end in a line feed): exactly the texts the library takes.
-// Anything else gives nullopt.
-std::optional<LogKey> ParseLogKey(std::string_view text);
+// Every key text is read by the library's own rule, trace::ParseLogKeyHex
+// (32 hex digits, white space anywhere ignored): the reader takes exactly
+// the texts the library takes.
 
 // Where the key came from and why it could not be had; the messages name
 // the source, never the key.
@@ -35,4 +34,4 @@ std::string GenerateLogKeyHex();
 
 }  // namespace moxtrace::tools
 
-#endif  // MOXTRACE_TOOLS_KEY_LOGKEY_H_
+#endif  // MOXTRACE_TOOLS_KEY_KEYSOURCE_H_

@@ -1,5 +1,5 @@
-// Reading and making log keys.
-#include "tools/key/LogKey.h"
+// Where the reader takes its key from, and making new keys.
+#include "tools/key/KeySource.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,16 +14,10 @@ constexpr std::size_t kMaxKeyFileSize = 4096;
 
 }  // namespace
 
-std::optional<LogKey> ParseLogKey(std::string_view text) {
-  // The library's own rule, white space anywhere ignored: the reader takes
-  // exactly the texts the library takes.
-  return trace::ParseLogKeyHex(text);
-}
-
 KeyResult LoadLogKey(const std::optional<std::string>& hex,
                      const std::optional<std::string>& path) {
   if (hex) {
-    if (auto key = ParseLogKey(*hex)) {
+    if (auto key = trace::ParseLogKeyHex(*hex)) {
       return {key, {}};
     }
     return {std::nullopt, "--key: expected 32 hex digits"};
@@ -40,7 +34,8 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
       return {std::nullopt, *path + ": cannot read the key file"};
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
-    if (auto key = text.size() <= kMaxKeyFileSize ? ParseLogKey(text) : std::nullopt) {
+    if (auto key =
+            text.size() <= kMaxKeyFileSize ? trace::ParseLogKeyHex(text) : std::nullopt) {
       return {key, {}};
     }
     return {std::nullopt, *path + ": the key file does not hold 32 hex digits"};
@@ -53,7 +48,7 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
     return {std::nullopt, "no log key: give --key or --key-file, or set " +
                               std::string(trace::kLogKeyVariable)};
   }
-  if (auto key = ParseLogKey(value)) {
+  if (auto key = trace::ParseLogKeyHex(value)) {
     return {key, {}};
   }
   return {std::nullopt, std::string(trace::kLogKeyVariable) + ": expected 32 hex digits"};

@@ -1,5 +1,5 @@
 // Taking trace lines apart.
-#include "tools/record/TraceLine.h"
+#include "tools/record/ParsedLine.h"
 
 #include <cstdio>
 
@@ -20,21 +20,20 @@ int Digits(std::string_view text, std::size_t at, std::size_t digits) {
   return value;
 }
 
-bool IsValid(const TimeOfDay& t) {
+bool IsValid(const LocalTime& t) {
   return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
          t.second >= 0 && t.second <= 59 && t.millisecond >= 0 && t.millisecond <= 999;
 }
 
 }  // namespace
 
-TraceLine ParseTraceLine(std::string_view line) {
-  TraceLine result;
+ParsedLine ParseTraceLine(std::string_view line) {
+  ParsedLine result;
   result.message = line;
-  const std::optional<platform::LocalTime> time = trace::ParseTraceLinePrefix(line);
-  if (!time) {
+  result.time = trace::ParseTraceLinePrefix(line);
+  if (!result.time) {
     return result;
   }
-  result.time = TimeOfDay{time->hour, time->minute, time->second, time->millisecond};
   std::string_view message = line.substr(trace::kTraceLinePrefixLength);
   if (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);
@@ -43,18 +42,18 @@ TraceLine ParseTraceLine(std::string_view line) {
   return result;
 }
 
-std::optional<TimeOfDay> ParseClockTime(std::string_view text) {
+std::optional<LocalTime> ParseClockTime(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
     return std::nullopt;
   }
-  const TimeOfDay time{Digits(text, 0, 2), Digits(text, 3, 2), Digits(text, 6, 2), 0};
+  const LocalTime time{Digits(text, 0, 2), Digits(text, 3, 2), Digits(text, 6, 2), 0};
   if (!IsValid(time)) {
     return std::nullopt;
   }
   return time;
 }
 
-std::string FormatTimeOfDay(const TimeOfDay& time) {
+std::string FormatTimeOfDay(const LocalTime& time) {
   char text[16];
   (void)std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", time.hour, time.minute,
                       time.second, time.millisecond);

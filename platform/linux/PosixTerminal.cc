@@ -1,10 +1,9 @@
-// Terminal and signal handling. The reader's other calls of the operating
-// system (positional reads, file identity) sit beside it in os/.
-#include "tools/os/Console.h"
-
+// The terminal by isatty, the interrupt key by SIGINT.
 #include <unistd.h>
 
-namespace moxtrace::tools {
+#include "platform/Terminal.h"
+
+namespace moxtrace::platform {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;  // set by the SIGINT handler only
@@ -20,4 +19,4 @@ const volatile std::sig_atomic_t* CatchInterrupt() {
   return &g_interrupted;
 }
 
-}  // namespace moxtrace::tools
+}  // namespace moxtrace::platform
