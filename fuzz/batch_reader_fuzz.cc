@@ -16,7 +16,7 @@
 #include "tools/decipher/Implementations.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/output/ByteBuffer.h"
-#include "tools/output/RecordText.h"
+#include "tools/output/PlainFormat.h"
 #include "tools/record/ParsedLine.h"
 #include "trace/LogRecord.h"
 
@@ -59,7 +59,7 @@ Serial ReadSerially(const std::string& bytes) {
     }
     moxtrace::tools::PrintedRecord record;
     record.line = event.text;
-    moxtrace::tools::output::AppendPlainRecord(record, &out);
+    moxtrace::tools::output::PlainFormat().Append(record, &out);
   }
   serial.output = std::string(out.view());
   (void)std::fclose(file);
@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   settings.implementation = &decipher::ScalarImplementation();
   settings.key = decipher::MakeKeyWords(kKey);
   settings.capacity = kMaxTraceLine;
+  const moxtrace::tools::output::PlainFormat plain;
+  settings.format = &plain;
   batch::BatchPipeline pipeline(settings, threads, chunk);
   std::FILE* file = FileOf(log);
   batch::BatchReader reader(file, {"fuzz.log", std::nullopt}, pipeline);

@@ -21,9 +21,10 @@
 #include "tools/decipher/Implementations.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/key/KeySource.h"
+#include "tools/output/JsonFormat.h"
 #include "tools/output/JsonText.h"
+#include "tools/output/PlainFormat.h"
 #include "tools/output/RecordPrinter.h"
-#include "tools/output/RecordText.h"
 #include "tools/parallel/WorkerPool.h"
 
 namespace moxtrace::tools {
@@ -183,7 +184,14 @@ std::string NlohmannRecord(const PrintedRecord& record) {
          "\n";
 }
 
-TEST(RecordText, JsonMatchesNlohmann) {
+// The output form of a run: JSON or the plain trace lines.
+const output::RecordFormat& FormOf(bool json) {
+  static const output::PlainFormat plain;
+  static const output::JsonFormat inJson;
+  return json ? static_cast<const output::RecordFormat&>(inJson) : plain;
+}
+
+TEST(JsonFormat, MatchesNlohmann) {
   const std::string lines[] = {
       TraceLineAt(9, 5, 59, 7, "camera \"opened\"\t\x01"),
       "no prefix at all",
@@ -202,11 +210,11 @@ TEST(RecordText, JsonMatchesNlohmann) {
       record.line = line;
       record.parsed = ParseTraceLine(line);
       output::ByteBuffer ours;
-      output::AppendJsonRecord(record, &ours);
+      FormOf(true).Append(record, &ours);
       EXPECT_EQ(ours.view(), NlohmannRecord(record));
       // The printer of single records writes the same line.
       std::FILE* file = std::tmpfile();
-      RecordPrinter(file, true).Print(record);
+      RecordPrinter(file, FormOf(true)).Print(record);
       EXPECT_EQ(ours.view(), ReadBack(file));
       (void)std::fclose(file);
     }
@@ -303,7 +311,7 @@ Serial ReadSerially(const std::string& bytes, bool json, const RecordFilter* fil
   std::FILE* file = FileOf(bytes);
   std::FILE* out = std::tmpfile();
   RecordScanner scanner(file, TheKey(), false);
-  RecordPrinter printer(out, json);
+  RecordPrinter printer(out, FormOf(json));
   Serial serial;
   for (;;) {
     const ScanEvent event = scanner.Next(true);
@@ -348,12 +356,13 @@ class BatchReaderTest : public ::testing::TestWithParam<
     settings_.implementation = implementation_;
     settings_.key = decipher::MakeKeyWords(TheKey());
     settings_.capacity = kMaxTraceLine;
+    settings_.format = &FormOf(false);
   }
 
   // Small batches, so that records straddle many batch boundaries.
   FastRun ReadFast(const std::string& bytes, bool json = false,
                    const RecordFilter* filter = nullptr, std::size_t batchBytes = 3000) {
-    settings_.json = json;
+    settings_.format = &FormOf(json);
     settings_.filter = filter;
     batch::BatchPipeline pipeline(settings_, threads_, batchBytes);
     const Input input(bytes, pipe_);
@@ -605,6 +614,7 @@ class ChunkTest : public ::testing::Test {
     settings_.implementation = &decipher::ScalarImplementation();
     settings_.key = decipher::MakeKeyWords(TheKey());
     settings_.capacity = kMaxTraceLine;
+    settings_.format = &FormOf(false);
     for (const std::string& line : EveryLength(31)) {
       starts_.push_back(bytes_.size());
       bytes_ += FrameRecord(line);

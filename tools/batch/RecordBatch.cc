@@ -7,7 +7,6 @@
 
 #include "platform/StreamFiles.h"
 #include "tools/frame/RecordScanner.h"
-#include "tools/output/RecordText.h"
 #include "trace/Coding.h"
 #include "trace/LogRecord.h"
 
@@ -183,30 +182,31 @@ void RecordBatch::Decipher() {
     if (outcomes_[good_].result != trace::DecryptResult::kOk) {
       break;
     }
-    Print(good_);
+    FormatRecord(good_);
   }
 }
 
-void RecordBatch::Print(std::size_t index) {
+// Appends the record's output, when the filter takes it, to the batch's
+// output; the reading thread writes that out at the batch's turn.
+void RecordBatch::FormatRecord(std::size_t index) {
   const decipher::BatchOutcome& outcome = outcomes_[index];
+  const output::RecordFormat& format = *settings_.format;
   PrintedRecord record;
   record.line = std::string_view(outcome.text, outcome.textLength);
-  const bool parse = settings_.json || filter_.has_value();
-  if (parse) {
+  if (format.readsParsedLine() || filter_.has_value()) {
     record.parsed = ParseTraceLine(record.line);
     if (filter_ && !filter_->Accepts(record.parsed)) {
       return;
     }
   }
-  if (!settings_.json) {
-    output::AppendPlainRecord(record, &output_);
-    return;
+  if (format.readsSource()) {
+    record.file = source_.file;
+    record.module = source_.module;
+    record.offset = offset_ +
+                    static_cast<uint64_t>(records_[index].cipher - input_.get()) -
+                    trace::kLengthFieldSize;
   }
-  record.file = source_.file;
-  record.module = source_.module;
-  record.offset = offset_ + static_cast<uint64_t>(records_[index].cipher - input_.get()) -
-                  trace::kLengthFieldSize;
-  output::AppendJsonRecord(record, &output_);
+  format.Append(record, &output_);
 }
 
 uint64_t RecordBatch::goodEnd() const {

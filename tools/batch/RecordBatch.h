@@ -15,6 +15,7 @@
 
 #include "tools/decipher/Decipher.h"
 #include "tools/output/ByteBuffer.h"
+#include "tools/output/RecordFormat.h"
 #include "tools/parallel/WorkerPool.h"
 #include "tools/record/RecordFilter.h"
 
@@ -24,12 +25,12 @@ namespace moxtrace::tools::batch {
 struct BatchSettings {
   const decipher::Implementation* implementation = nullptr;
   decipher::KeyWords key{};
-  bool json = false;
-  const RecordFilter* filter = nullptr;  // null: every record is printed
-  std::size_t capacity = 0;              // the room for a trace line
+  const output::RecordFormat* format = nullptr;  // the output form, never null
+  const RecordFilter* filter = nullptr;          // null: every record is printed
+  std::size_t capacity = 0;                      // the room for a trace line
 };
 
-// The file the records come from, for the JSON output.
+// The file the records come from, for the output forms that show it.
 struct BatchSource {
   std::string_view file;
   std::optional<std::string_view> module;
@@ -102,7 +103,7 @@ class RecordBatch final : public parallel::Task {
   std::optional<std::size_t> FindFirstRecord(std::size_t size) const;
   void Read();
   void Decipher();
-  void Print(std::size_t index);
+  void FormatRecord(std::size_t index);
 
   const BatchSettings& settings_;
   // The settings' filter with a pattern of the batch's own: batches run on

@@ -2,12 +2,16 @@
 #include "tools/cli/DecodeCli.h"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/Terminal.h"
 #include "tools/cli/KeyOptions.h"
 #include "tools/decode/RotatedMembers.h"
 #include "tools/key/KeySource.h"
+#include "tools/output/JsonFormat.h"
+#include "tools/output/PlainFormat.h"
 #include "tools/record/ParsedLine.h"
 #include "tools/record/RecordFilter.h"
 
@@ -18,6 +22,23 @@ int Usage(std::FILE* err, const std::string& message) {
   (void)std::fprintf(err, "moxlog: %s\n", message.c_str());
   return kExitFailure;
 }
+
+template <typename Form>
+std::unique_ptr<output::RecordFormat> Make() {
+  return std::make_unique<Form>();
+}
+
+// The output forms beside the plain trace lines, a flag each. A new form is
+// a file of its own in output/ and one line here.
+struct OutputForm {
+  const char* flag;
+  const char* help;
+  std::unique_ptr<output::RecordFormat> (*make)();
+};
+const OutputForm kOutputForms[] = {
+    {"--json", "one JSON object a line: file, module, offset, time, text",
+     Make<output::JsonFormat>},
+};
 
 }  // namespace
 
@@ -30,8 +51,18 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
       "status: 0 every record read, 1 some record damaged or truncated, 2 bad usage, "
       "no key or a file that cannot be read.");
   AddKeyOptions(*decode, args.keyHex, args.keyFile);
-  decode->add_flag("--json", args.options.json,
-                   "one JSON object a line: file, module, offset, time, text");
+  std::vector<CLI::Option*> forms;
+  for (const OutputForm& form : kOutputForms) {
+    forms.push_back(decode->add_flag_callback(
+        form.flag, [&args, &form] { args.format = form.make(); }, form.help));
+  }
+  for (CLI::Option* form : forms) {
+    for (CLI::Option* other : forms) {
+      if (other != form) {
+        form->excludes(other);
+      }
+    }
+  }
   decode->add_flag("--follow", args.options.follow,
                    "keep reading the files as they grow, until interrupted; a file "
                    "truncated or replaced under its name is read again");
@@ -100,7 +131,11 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
   if (!platform::IsTerminal(stdout)) {
     (void)std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   }
-  return RunDecode(args.options, stdout, err);
+  if (!args.format) {
+    args.format = std::make_unique<output::PlainFormat>();
+  }
+  args.options.format = args.format.get();
+  return DecodeFiles(args.options, stdout, err);
 }
 
 }  // namespace moxtrace::tools

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@ struct DecodeArguments {
   std::optional<std::string> since;
   std::optional<std::string> until;
   bool rotated = false;  // each FILE stands for the files of a rotated log
+  // The output form chosen by its flag; none: the plain trace lines.
+  std::unique_ptr<output::RecordFormat> format;
   DecodeOptions options;
 };
 

@@ -23,6 +23,7 @@
 #include "tools/message/FormatText.h"
 #include "tools/message/Progress.h"
 #include "tools/output/FlushOutput.h"
+#include "tools/output/PlainFormat.h"
 #include "tools/output/RecordPrinter.h"
 #include "tools/parallel/WorkerPool.h"
 #include "tools/record/ModuleNames.h"
@@ -424,7 +425,7 @@ class FileDecoder {
 
 }  // namespace
 
-int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
+int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   std::string error;
   batch::BatchSettings settings;
   settings.implementation = decipher::ChooseImplementationFromEnvironment(&error);
@@ -433,10 +434,13 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
     return kExitFailure;
   }
   settings.key = decipher::MakeKeyWords(options.key);
-  settings.json = options.json;
+  const output::PlainFormat plain;
+  const output::RecordFormat& format =
+      options.format != nullptr ? *options.format : plain;
+  settings.format = &format;
   settings.filter = options.filter.AcceptsAll() ? nullptr : &options.filter;
   settings.capacity = kMaxTraceLine;
-  // More threads than cores only cost memory (two batches each); a few
+  // More threads than cores only cost memory (three batches each); a few
   // hundred is plenty for any machine and keeps a typing slip harmless.
   constexpr unsigned kMostThreads = 256;
   const unsigned threads = std::min(
@@ -444,7 +448,7 @@ int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       options.threads != 0 ? options.threads : parallel::WorkerPool::DefaultThreads());
   batch::BatchPipeline pipeline(settings, threads);
 
-  RecordPrinter printer(out, options.json);
+  RecordPrinter printer(out, format);
   // Progress makes sense for one pass over files, not for following them.
   Diagnostics diagnostics(err, options.showProgress && !options.follow);
   int status = kExitOk;

@@ -11,13 +11,15 @@
 
 #include "tools/key/KeySource.h"
 #include "tools/message/ExitStatus.h"
+#include "tools/output/RecordFormat.h"
 #include "tools/record/RecordFilter.h"
 
 namespace moxtrace::tools {
 
 struct DecodeOptions {
   LogKey key{};
-  bool json = false;
+  // The output form, chosen on the command line; null: the plain trace lines.
+  const output::RecordFormat* format = nullptr;
   // Keep reading the named files as they grow, until *stop is set; a cut
   // off record at the end is waited for rather than reported. As with
   // tail -F, a file truncated under its name is read again from its start,
@@ -39,7 +41,7 @@ struct DecodeOptions {
 
 // Decodes options.files in order, writing records to `out` and one line per
 // problem to `err`. Returns the ExitStatus of the worst problem met.
-int RunDecode(const DecodeOptions& options, std::FILE* out, std::FILE* err);
+int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace moxtrace::tools
 

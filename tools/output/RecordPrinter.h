@@ -1,41 +1,30 @@
-// Writes deciphered records to the output: the trace line byte for byte, or
-// one JSON object a line.
+// Writes deciphered records to the output one at a time, in the output form
+// chosen for the command: the scanner's records, where the batches write
+// theirs a batch at a time.
 #ifndef MOXTRACE_TOOLS_OUTPUT_RECORDPRINTER_H_
 #define MOXTRACE_TOOLS_OUTPUT_RECORDPRINTER_H_
 
-#include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <string_view>
 
 #include "tools/output/ByteBuffer.h"
-#include "tools/record/ParsedLine.h"
+#include "tools/output/RecordFormat.h"
 
 namespace moxtrace::tools {
 
-struct PrintedRecord {
-  std::string_view file;                   // as named on the command line
-  std::optional<std::string_view> module;  // from the file name, when it tells
-  uint64_t offset = 0;                     // of the record's length field
-  std::string_view line;                   // the whole trace line
-  ParsedLine parsed;                       // its time and message
-};
-
 class RecordPrinter {
  public:
-  // `out` must stay open while the printer is used.
-  RecordPrinter(std::FILE* out, bool json) : out_(out), json_(json) {}
+  // `out` must stay open and `format` live while the printer is used.
+  RecordPrinter(std::FILE* out, const output::RecordFormat& format)
+      : out_(out), format_(format) {}
 
-  // Plain: the trace line exactly as it was enciphered. JSON: an object
-  // with "file", "offset", "time" ("HH:MM:SS.mmm", null without a prefix),
-  // "text" (the message) and "module" when known; bytes that are not UTF-8
-  // are shown as U+FFFD.
+  const output::RecordFormat& format() const { return format_; }
+
   void Print(const PrintedRecord& record);
 
  private:
   std::FILE* out_;
-  bool json_;
-  output::ByteBuffer buffer_;  // one JSON line, reused
+  const output::RecordFormat& format_;
+  output::ByteBuffer buffer_;  // one record's output, reused
 };
 
 }  // namespace moxtrace::tools

@@ -1,6 +1,6 @@
 // The JSON line of a record, built by hand: the keys are fixed and only the
 // file name and the message need escaping.
-#include "tools/output/RecordText.h"
+#include "tools/output/JsonFormat.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,11 +42,7 @@ char* WritePadded(int value, int width, char* out) {
 
 }  // namespace
 
-void AppendPlainRecord(const PrintedRecord& record, ByteBuffer* out) {
-  out->Append(record.line);
-}
-
-void AppendJsonRecord(const PrintedRecord& record, ByteBuffer* out) {
+void JsonFormat::Append(const PrintedRecord& record, ByteBuffer* out) const {
   const std::size_t moduleSize = record.module ? record.module->size() : 0;
   const std::size_t most = MaxJsonStringSize(record.file.size()) +
                            MaxJsonStringSize(moduleSize) +
