@@ -535,13 +535,13 @@ TEST_P(BatchReaderTest, WaitsForARecordStillBeingWritten) {
   (void)std::fclose(file);
 }
 
-TEST_P(BatchReaderTest, ReadsAFileThatGrowsWhileItIsRead) {
+// The cases of a file read at offsets alone, instantiated for files only.
+class BatchReaderFileTest : public BatchReaderTest {};
+
+TEST_P(BatchReaderFileTest, ReadsAFileThatGrowsWhileItIsRead) {
   // Reads stop at the size the file had when a drain began and look at it
   // again once they catch up; records appended meanwhile, whole or in two
   // writes, come out once each and in order, across the chunk boundaries.
-  if (pipe_) {
-    GTEST_SKIP() << "a file read at offsets";
-  }
   const std::vector<std::string> lines = EveryLength(27);
   const std::string path = "growing-" + std::to_string(threads_) + ".log";
   std::FILE* file = std::fopen(path.c_str(), "w+b");
@@ -676,6 +676,15 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(param.param)->name()) + "_threads" +
              std::to_string(std::get<1>(param.param)) +
              (std::get<2>(param.param) ? "_pipe" : "_file");
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    PathsAndThreads, BatchReaderFileTest,
+    ::testing::Combine(::testing::ValuesIn(decipher::AllImplementations()),
+                       ::testing::Values(1u, 3u, 8u), ::testing::Values(false)),
+    [](const ::testing::TestParamInfo<BatchReaderTest::ParamType>& param) {
+      return std::string(std::get<0>(param.param)->name()) + "_threads" +
+             std::to_string(std::get<1>(param.param));
     });
 
 }  // namespace
