@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,11 +65,15 @@ const std::vector<CompatCase>& Cases() {
       {"dump_csv", {"report", "--csv", "report_calls.log"}, Kept::kCsvColumns},
       {"records_json", {"report", "--record", "--json", "calls.rec"}, Kept::kJsonFields},
       {"records_csv", {"report", "--record", "--csv", "calls.rec"}, Kept::kCsvColumns},
-      {"records_of_a_log", {"report", "--record", "--json", "damaged.log"},
+      {"records_of_a_log",
+       {"report", "--record", "--json", "damaged.log"},
        Kept::kJsonFields},
   };
   return cases;
 }
+
+// The case's name, for gtest's messages.
+void PrintTo(const CompatCase& c, std::ostream* os) { *os << c.name; }
 
 fs::path CorpusDir() { return fs::path(MOXTRACE_COMPAT_DATA); }
 
@@ -158,7 +163,8 @@ TEST_P(CompatCorpus, ReadsAsItAlwaysHas) {
 
   const fs::path expected = CorpusDir() / "expected" / c.name;
   const std::string status = std::to_string(result.status) + "\n";
-  const char* rewrite = std::getenv("MOXTRACE_COMPAT_REWRITE");  // NOLINT(concurrency-mt-unsafe)
+  const char* rewrite =
+      std::getenv("MOXTRACE_COMPAT_REWRITE");  // NOLINT(concurrency-mt-unsafe)
   if (rewrite != nullptr && std::string(rewrite) == "1") {
     WriteFile(expected.string() + ".out", result.out);
     WriteFile(expected.string() + ".err", result.err);

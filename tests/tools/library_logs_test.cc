@@ -154,7 +154,7 @@ void WriteNumbered(TRACE_MODULE module, int from, int count) {
 }
 
 // --rotated reads NAME.<k> ... NAME.1 NAME as one log; a member missing in
-// between is reported as any file that cannot be read, and the rest is read.
+// between is one note, and the rest is read as if it were not missing.
 TEST_F(LibraryLogs, DecodeRotatedReadsTheFilesOfACappedLogAsOne) {
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
@@ -174,8 +174,10 @@ TEST_F(LibraryLogs, DecodeRotatedReadsTheFilesOfACappedLogAsOne) {
 
   std::filesystem::remove(trace::RotatedPath(path, 2));
   const ProgramResult gap = Moxlog({"decode", "--rotated", path});
-  EXPECT_EQ(gap.status, 2);
-  EXPECT_THAT(gap.err, ::testing::HasSubstr(trace::RotatedPath(path, 2)));
+  EXPECT_EQ(gap.status, 0);
+  EXPECT_EQ(gap.err, "moxlog: " + trace::RotatedPath(path, 2) +
+                         ": missing from the rotated log (a rotation stopped part-way, "
+                         "or a file was removed); reading goes on\n");
   EXPECT_THAT(gap.out, ::testing::HasSubstr(std::string("\tn ") +
                                             std::to_string(kCount - 1) + " "));
 }

@@ -8,7 +8,6 @@
 
 #include "platform/Terminal.h"
 #include "tools/cli/KeyOptions.h"
-#include "tools/decode/RotatedMembers.h"
 #include "tools/key/KeySource.h"
 #include "tools/output/JsonFormat.h"
 #include "tools/output/PlainFormat.h"
@@ -113,9 +112,7 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
     return Usage(err, "--until: expected a time of day as HH:MM:SS");
   }
   args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
-  if (args.rotated) {
-    args.options.files = ExpandRotated(args.options.files);
-  }
+  args.options.rotated = args.rotated;
 
   // Progress only where a person watches standard error, never into a pipe
   // or a file, and not when it would mix into records on the same terminal.

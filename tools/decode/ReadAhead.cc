@@ -21,17 +21,19 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::Start(std::size_t current) {
   next_ = std::max(next_, current);
   for (; next_ < names_.size(); ++next_) {
-    if (!Eligible(names_[next_])) {
+    std::FILE* const given = opened_[next_];
+    if (given == nullptr && !Eligible(names_[next_])) {
       continue;
     }
     batch::RecordBatch* first = pipeline_.TakeReadAheadBatch();
     if (first == nullptr) {
       return;
     }
-    std::FILE* stream = std::fopen(names_[next_].c_str(), "rb");
+    std::FILE* stream =
+        given != nullptr ? given : platform::OpenSharedForReading(names_[next_]);
     const uint64_t size = stream != nullptr ? platform::FileSize(stream) : 0;
     if (stream == nullptr || !platform::CanReadAt(stream) || size == 0) {
-      if (stream != nullptr) {
+      if (stream != nullptr && given == nullptr) {
         (void)std::fclose(stream);
       }
       pipeline_.ReturnReadAheadBatch(first);
@@ -40,6 +42,7 @@ void ReadAhead::Start(std::size_t current) {
     const batch::BatchSource source{names_[next_], ModuleForFileName(names_[next_])};
     File& file = files_[next_];
     file.stream = stream;
+    file.borrowed = given != nullptr;
     const std::size_t batchBytes = pipeline_.batchBytes();
     if (size <= batchBytes) {
       // Whole, with a byte more to see whether it grew.
@@ -81,14 +84,14 @@ void ReadAhead::Done(std::size_t i) {
   for (batch::RecordBatch* chunk : file.chunks) {
     pipeline_.ReturnReadAheadBatch(chunk);
   }
-  if (file.stream != nullptr && !file.taken) {
+  if (file.stream != nullptr && !file.taken && !file.borrowed) {
     (void)std::fclose(file.stream);
   }
   file = {};
 }
 
 bool ReadAhead::Eligible(const std::string& name) const {
-  if (name == "-") {
+  if (name.empty() || name == "-") {
     return false;
   }
   std::error_code error;

@@ -28,11 +28,16 @@ class ReadAhead {
     // file's chunk all of them). The first begins with a record; each
     // later one was framed from the first record it found.
     std::vector<batch::RecordBatch*> chunks;
-    bool taken = false;  // the stream belongs to a decoder now
+    bool taken = false;     // the stream belongs to a decoder now
+    bool borrowed = false;  // the stream was opened before, not here
   };
 
-  ReadAhead(const std::vector<std::string>& names, batch::BatchPipeline& pipeline)
-      : names_(names), pipeline_(pipeline), files_(names.size()) {}
+  // `opened[i]`, when not null, is file i opened already (a member of a
+  // rotated log, opened by its identity): it is read, never closed, here.
+  // An empty name is a file not to be read ahead.
+  ReadAhead(const std::vector<std::string>& names, const std::vector<std::FILE*>& opened,
+            batch::BatchPipeline& pipeline)
+      : names_(names), opened_(opened), pipeline_(pipeline), files_(names.size()) {}
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -50,6 +55,7 @@ class ReadAhead {
   bool Eligible(const std::string& name) const;
 
   const std::vector<std::string>& names_;
+  const std::vector<std::FILE*>& opened_;
   batch::BatchPipeline& pipeline_;
   std::vector<File> files_;
   std::size_t next_ = 0;

@@ -1,7 +1,12 @@
 // Finding the files of a rotated log.
 #include "tools/decode/RotatedMembers.h"
 
+#include <cerrno>
+#include <optional>
+#include <utility>
+
 #include "platform/FileState.h"
+#include "platform/StreamFiles.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -26,20 +31,64 @@ std::vector<std::string> RotatedMembers(
   return members;
 }
 
-std::vector<std::string> ExpandRotated(const std::vector<std::string>& names) {
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (name == "-") {
-      files.push_back(name);
-      continue;
+std::vector<OpenedMember> OpenRotatedSet(const std::string& name) {
+  const auto exists = [](const std::string& path) {
+    return platform::PathState(path).has_value();
+  };
+  // A rotation renames a few files in microseconds: a few tries see the
+  // set between two of them.
+  constexpr int kTries = 100;
+  std::vector<OpenedMember> members;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    for (OpenedMember& member : members) {
+      if (member.stream != nullptr) {
+        (void)std::fclose(member.stream);
+      }
     }
-    for (std::string& member : RotatedMembers(name, [](const std::string& path) {
-           return platform::PathState(path).has_value();
-         })) {
-      files.push_back(std::move(member));
+    members.clear();
+    bool steady = true;
+    for (std::string& path : RotatedMembers(name, exists)) {
+      OpenedMember member;
+      member.name = std::move(path);
+      const std::optional<platform::FileState> before = platform::PathState(member.name);
+      if (before) {
+        member.identity = before->identity;
+        member.stream = platform::OpenSharedForReading(member.name);
+        if (member.stream == nullptr && errno != ENOENT) {
+          member.error = errno;  // there, but not to be read: said at its turn
+          members.push_back(std::move(member));
+          continue;
+        }
+        const std::optional<platform::FileState> opened =
+            member.stream != nullptr ? platform::OpenFileState(member.stream)
+                                     : std::nullopt;
+        steady = steady && opened && opened->identity == before->identity;
+      }
+      members.push_back(std::move(member));
+    }
+    // Nothing moved while the files were opened: the names still hold them.
+    for (const OpenedMember& member : members) {
+      const std::optional<platform::FileState> after = platform::PathState(member.name);
+      const bool there = member.stream != nullptr || member.error != 0;
+      steady = steady && after.has_value() == there &&
+               (!after || after->identity == member.identity);
+    }
+    if (steady) {
+      break;
     }
   }
-  return files;
+  return members;
+}
+
+std::string RotatedGapNote(const std::vector<OpenedMember>& set, std::size_t first,
+                           std::size_t last) {
+  std::string names = set[first].name;
+  if (last != first) {
+    names += " to " + set[last].name;
+  }
+  return names +
+         ": missing from the rotated log (a rotation stopped part-way, or a file "
+         "was removed); reading goes on";
 }
 
 }  // namespace moxtrace::tools

@@ -4,9 +4,12 @@
 #ifndef MOXTRACE_TOOLS_DECODE_ROTATEDMEMBERS_H_
 #define MOXTRACE_TOOLS_DECODE_ROTATEDMEMBERS_H_
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/FileIdentity.h"
 
 namespace moxtrace::tools {
 
@@ -19,8 +22,29 @@ inline constexpr int kMostRotatedFiles = 9;
 std::vector<std::string> RotatedMembers(
     const std::string& name, const std::function<bool(const std::string&)>& exists);
 
-// The same, each name looked for on disk; standard input ("-") stays alone.
-std::vector<std::string> ExpandRotated(const std::vector<std::string>& names);
+// One member of a rotated log as it was found: its name then, and the file
+// opened under it: null where the member is missing, or where it could not
+// be opened (`error`, an errno).
+struct OpenedMember {
+  std::string name;
+  std::FILE* stream = nullptr;
+  platform::FileIdentity identity;
+  int error = 0;
+};
+
+// Opens the members of the log NAME, oldest first, as they stand at one
+// moment: while a rotation renames them, the names are looked at again
+// until the files opened are those found under their names before and
+// after, so that each file of the set is opened once and none is left out.
+// The caller closes the streams.
+std::vector<OpenedMember> OpenRotatedSet(const std::string& name);
+
+// The members set[first] to set[last], all missing, as one note for
+// standard error, "NAME.3 to NAME.2: missing ...": a gap in the numbers (a
+// rotation stopped part-way, a file removed by hand) is said once, and
+// reading goes on.
+std::string RotatedGapNote(const std::vector<OpenedMember>& set, std::size_t first,
+                           std::size_t last);
 
 }  // namespace moxtrace::tools
 
