@@ -37,6 +37,21 @@ class MoxlogTest : public ::testing::Test {
     return setup;
   }
 
+  // Waits until the file at `path` holds `expected`, or 20 s have passed,
+  // and returns what it holds: moxlog runs in a process of its own, so its
+  // output is looked at until it is there.
+  static std::string WaitForFile(const std::filesystem::path& path,
+                                 const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      std::string text = ReadFile(path);
+      if (text == expected || std::chrono::steady_clock::now() > deadline) {
+        return text;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   // Writes `lines` as a log and returns its path.
   std::string Log(const std::string& name, const std::vector<std::string>& lines) {
     WriteFile(dir_ / name, FrameRecords(lines));
@@ -674,13 +689,8 @@ TEST_F(MoxlogTest, FollowShowsRecordsAsAnotherProcessAppendsThem) {
   const ProgramRun run =
       StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
 
-  const auto waitForOutput = [&](const std::string& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadFile(run.outPath) != expected &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ReadFile(run.outPath);
+  const auto waitForOutput = [&run](const std::string& expected) {
+    return WaitForFile(run.outPath, expected);
   };
   EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
 
@@ -691,9 +701,9 @@ TEST_F(MoxlogTest, FollowShowsRecordsAsAnotherProcessAppendsThem) {
   }
   lines.push_back(TraceLineAt(12, 0, 9, 0, "written in two parts"));
   const std::string record = FrameRecord(lines.back());
+  // Polls that see the part alone are driven in the process, in
+  // follow_test.cc; here the parts land as the writer puts them.
   WriteFile(log, record.substr(0, 13), /*append=*/true);
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(300));  // a few polls see the part
   WriteFile(log, record.substr(13), /*append=*/true);
   EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
 
@@ -712,19 +722,9 @@ TEST_F(MoxlogTest, FollowRereadsATruncatedFileAndMovesToAReplacedOne) {
   WriteFile(log, FrameRecords(lines));
   const ProgramRun run =
       StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
-  // Waits until `path` holds `expected` (or `expected` appears in it).
-  const auto waitFor = [](const std::filesystem::path& path, const std::string& expected,
-                          bool whole = true) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      std::string text = ReadFile(path);
-      const bool found =
-          whole ? text == expected : text.find(expected) != std::string::npos;
-      if (found || std::chrono::steady_clock::now() > deadline) {
-        return text;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  const auto waitFor = [](const std::filesystem::path& path,
+                          const std::string& expected) {
+    return WaitForFile(path, expected);
   };
   EXPECT_EQ(waitFor(run.outPath, Joined(lines)), Joined(lines));
 
@@ -788,17 +788,12 @@ TEST_F(MoxlogTest, FollowReadsAcrossAMendThatCompletesATornRecord) {
     WriteFile(log, before + torn.substr(0, c.present));
     const ProgramRun run =
         StartProgram(MOXLOG_PATH, {"decode", "--follow", log.string()}, Setup());
-    const auto waitForOutput = [&](const std::string& expected) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (ReadFile(run.outPath) != expected &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      return ReadFile(run.outPath);
+    const auto waitForOutput = [&run](const std::string& expected) {
+      return WaitForFile(run.outPath, expected);
     };
     EXPECT_EQ(waitForOutput(Joined(lines)), Joined(lines));
-    // A few polls see the torn record, which may still be being written.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Polls that see the torn record alone, which may still be being
+    // written, are driven in the process, in follow_test.cc.
 
     const std::size_t completed = c.present + c.lengthBytes;
     std::string appended = torn.substr(c.present, c.lengthBytes) +
@@ -811,9 +806,6 @@ TEST_F(MoxlogTest, FollowReadsAcrossAMendThatCompletesATornRecord) {
       }
     };
     append("");
-    if (c.apart) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     lines.push_back(TraceLineAt(
         15, 1, 0, 0,
         "MoxTrace: torn record at offset " + std::to_string(before.size()) +

@@ -132,7 +132,9 @@ bool FollowedLog::Recheck() {
     return false;
   }
   decoder_->ReadToTheEnd();
-  if (current_.name == name_) {
+  // A file rotated away is still in the set, and its successor begins with
+  // the rotation's record: only a file replaced or removed is told of.
+  if (current_.name == name_ && !rotatedAway_) {
     if (!queue_.empty()) {
       decoder_->Say(kExitOk, "replaced; following the new file");
     } else if (!atName_) {
@@ -196,6 +198,9 @@ void FollowedLog::Scan() {
                                return true;
                              }),
               done_.end());
+  rotatedAway_ = std::any_of(present.begin(), present.end(), [this](const auto& p) {
+    return p.first != name_ && p.second.identity == current_.identity;
+  });
   atName_.reset();
   if (!present.empty() && present.back().first == name_) {
     atName_ = present.back().second.identity;

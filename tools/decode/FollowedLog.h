@@ -107,6 +107,7 @@ class FollowedLog {
   bool waitingForName_ = false;  // NAME is gone; its return is waited for
   int nameOpenError_ = 0;        // why a file seen at NAME could not be opened
   std::optional<platform::FileIdentity> atName_;  // the file at NAME, last looked
+  bool rotatedAway_ = false;  // the current file, last looked, under NAME.<n>
   Member current_;
   std::unique_ptr<FileDecoder> decoder_;
   std::deque<Member> queue_;  // the files after the current one, in order
