@@ -3,7 +3,11 @@
 // record it finds on its own. Whatever lies before a chunk's true first
 // record (a fake run of length fields above all), the output, the offset
 // where the fast path stops and the bytes it hands over must be those of
-// the serial scanner, which walks the framing one record at a time.
+// the serial scanner, which walks the framing one record at a time. And the
+// whole file read through the one record source that the decoder reads
+// (decode/FileRecords: batches, the scanner at damage, batches again past
+// it) tells the same records and the same damaged stretches as the scanner
+// alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +18,7 @@
 
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decode/FileRecords.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/output/PlainFormat.h"
@@ -64,6 +69,40 @@ Serial ReadSerially(const std::string& bytes) {
   serial.output = std::string(out.view());
   (void)std::fclose(file);
   return serial;
+}
+
+// What a whole read tells: the records' text, and each damaged stretch as
+// "offset+size;".
+struct Told final : moxtrace::tools::RecordEvents {
+  std::string output;
+  std::string damage;
+  void Formatted(std::string_view text, uint64_t /*end*/) override {
+    output.append(text);
+  }
+  void Scanned(const moxtrace::tools::ScanEvent& event) override {
+    using Kind = moxtrace::tools::ScanEvent::Kind;
+    if (event.kind == Kind::kRecord) {
+      output.append(event.text);
+    } else if (event.kind == Kind::kDamage || event.kind == Kind::kReadError) {
+      damage += std::to_string(event.offset) + "+" + std::to_string(event.size) + ";";
+    }
+  }
+  void SeekFailed(uint64_t /*offset*/, int /*error*/) override { damage += "seek;"; }
+};
+
+Told ReadWholeSerially(const std::string& bytes) {
+  std::FILE* file = FileOf(bytes);
+  moxtrace::tools::RecordScanner scanner(file, kKey, false);
+  Told told;
+  for (;;) {
+    const moxtrace::tools::ScanEvent event = scanner.Next(true);
+    if (event.kind == moxtrace::tools::ScanEvent::Kind::kEnd) {
+      break;
+    }
+    told.Scanned(event);
+  }
+  (void)std::fclose(file);
+  return told;
 }
 
 }  // namespace
@@ -134,5 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Check(rest == log.substr(static_cast<std::size_t>(serial.stop)));
   }
   (void)std::fclose(file);
+
+  const Told whole = ReadWholeSerially(log);
+  std::FILE* again = FileOf(log);
+  FileRecords records(again, {"fuzz.log", std::nullopt}, pipeline, kKey, false, false);
+  records.Start();
+  Told told;
+  records.ReadToTheEnd(told);
+  Check(told.output == whole.output);
+  Check(told.damage == whole.damage);
+  (void)std::fclose(again);
   return 0;
 }

@@ -103,6 +103,28 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
   return batch.records() > 0 || batch.badLength();
 }
 
+SourceStop BatchReader::Read(bool final, RecordEvents& events) {
+  const uint64_t before = seen_;
+  const DrainResult result = Drain(
+      final, [this, &events](std::string_view text) { events.Formatted(text, done_); });
+  SourceStop stop;
+  switch (result.stop) {
+    case DrainResult::Stop::kEnd:
+      stop.kind = SourceStop::Kind::kEnd;
+      break;
+    case DrainResult::Stop::kWaiting:
+      stop.kind = SourceStop::Kind::kWaiting;
+      break;
+    case DrainResult::Stop::kHandOver:
+      stop.kind = SourceStop::Kind::kHandOver;
+      break;
+  }
+  stop.offset = result.offset;
+  stop.pending = result.pending;
+  stop.progressed = seen_ != before || result.stop == DrainResult::Stop::kHandOver;
+  return stop;
+}
+
 DrainResult BatchReader::Drain(bool final,
                                const std::function<void(std::string_view)>& write) {
   return atOffsets_ ? DrainAtOffsets(final, write) : DrainStream(final, write);

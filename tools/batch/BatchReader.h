@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/batch/RecordBatch.h"
+#include "tools/frame/RecordSource.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/parallel/WorkerPool.h"
 
@@ -70,7 +71,10 @@ struct DrainResult {
   std::string_view pending;
 };
 
-class BatchReader {
+// The batches as a record source: Read drains them, each run of records
+// told as Formatted, and stops with kHandOver at the first record that the
+// scanner must take.
+class BatchReader final : public RecordSource {
  public:
   // `file` (read from its current position, which is stream offset 0, and
   // nothing read from it yet) and `pipeline` must outlive the reader;
@@ -97,13 +101,15 @@ class BatchReader {
   // done with the stream.
   DrainResult Drain(bool final, const std::function<void(std::string_view)>& write);
 
-  uint64_t recordsRead() const { return records_; }
+  SourceStop Read(bool final, RecordEvents& events) override;
+
+  uint64_t recordsRead() const override { return records_; }
   // The stream offset up to which records have been written.
   uint64_t offset() const { return done_; }
   // The errno of a failed read, 0 when none failed (the rest is handed over).
   int readError() const { return readError_; }
   // The stream offset up to which bytes have been read.
-  uint64_t bytesRead() const { return seen_; }
+  uint64_t bytesRead() const override { return seen_; }
 
  private:
   DrainResult DrainStream(bool final, const std::function<void(std::string_view)>& write);

@@ -17,7 +17,9 @@
 #include "tools/batch/BatchReader.h"
 #include "tools/decode/DecodeCommand.h"
 #include "tools/decode/Diagnostics.h"
+#include "tools/decode/FileRecords.h"
 #include "tools/frame/RecordScanner.h"
+#include "tools/frame/RecordSource.h"
 #include "tools/input/InputFile.h"
 #include "tools/message/FileMessages.h"
 #include "tools/output/RecordPrinter.h"
@@ -25,11 +27,11 @@
 namespace moxtrace::tools {
 
 // Used by the decoding thread only; everything given to it outlives it.
-class FileDecoder {
+class FileDecoder final : private RecordEvents {
  public:
   FileDecoder(std::string name, const DecodeOptions& options, RecordPrinter& printer,
               Diagnostics& diagnostics, batch::BatchPipeline& pipeline, std::FILE* out);
-  ~FileDecoder() { Close(); }
+  ~FileDecoder() override { Close(); }
   FileDecoder(const FileDecoder&) = delete;
   FileDecoder& operator=(const FileDecoder&) = delete;
 
@@ -42,13 +44,9 @@ class FileDecoder {
   // off at its end is waited for.
   void OpenStream(std::FILE* file, bool mayGrow);
 
-  // Takes up a file whose first chunks (`chunks`, in order) were read,
-  // framed and deciphered ahead of its turn: writes their output, each
-  // chunk checked, as the batches check theirs, to begin where the one
-  // before ended (and framed and deciphered again here if not); then goes
-  // on in batches from where the good records end, or, where they end in
-  // damage or a record cut off, lets the scanner take up there. `file` is
-  // the file opened for it, now the decoder's.
+  // Takes up a file whose first chunks were read, framed and deciphered
+  // ahead of its turn (FileRecords::StartReadAhead). `file` is the file
+  // opened for it, now the decoder's.
   void OpenReadAhead(std::FILE* file, const std::vector<batch::RecordBatch*>& chunks);
 
   // Handles everything that can be read now; `final`: the stream will not
@@ -65,7 +63,7 @@ class FileDecoder {
 
   // Reading ends: a damaged stretch still open is reported, a record still
   // being written is not (it is not damage).
-  void Finish() { EndDamage(); }
+  void Finish();
 
   // Gives up the stream, unclosed, to the caller, with the buffer that it
   // reads through (which must outlive it); the decoder reads no more.
@@ -78,20 +76,18 @@ class FileDecoder {
   std::FILE* stream() const { return file_; }
   const std::string& name() const { return name_; }
   int status() const { return messages_.status(); }
-  uint64_t BytesRead() const;
+  uint64_t BytesRead() const { return records_ ? records_->bytesRead() : 0; }
 
  private:
-  void SetUpStream() { inputBuffer_.Attach(file_); }
-  void ScanFrom(uint64_t at);
-  void StartReading();
-  void HandOverCutOff() { batches_->HandOverCutOff(mayGrow_); }
-  bool DrainBatches(bool final);
-  void BackToBatches();
-  uint64_t RecordsRead() const;
+  // What the readers find, turned into output and messages.
+  void Formatted(std::string_view output, uint64_t end) override;
+  void Scanned(const ScanEvent& event) override;
+  void SeekFailed(uint64_t offset, int error) override;
+
+  void Begin(std::FILE* file, bool mayGrow);
   void Close();
-  void EndDamage();
-  void Handle(const ScanEvent& event);
   void Print(const ScanEvent& event);
+  uint64_t RecordsRead() const { return records_ ? records_->recordsRead() : 0; }
 
   std::string name_;
   const DecodeOptions& options_;
@@ -102,13 +98,7 @@ class FileDecoder {
   std::optional<std::string_view> module_;
   std::FILE* file_ = nullptr;
   input::StreamBuffer inputBuffer_;  // the stream's, while file_ is open
-  // One of the two reads the file at a time.
-  std::optional<batch::BatchReader> batches_;
-  std::optional<RecordScanner> scanner_;
-  uint64_t recordsBefore_ = 0;  // by the readers before the current one
-  bool serialOnly_ = false;     // the scanner stopped: strict, or a read error
-  bool atOffsets_ = false;      // batches read the file at offsets
-  bool mayGrow_ = false;        // a record cut off at the end may be completed
+  std::optional<FileRecords> records_;
   FileMessages messages_;
 };
 
