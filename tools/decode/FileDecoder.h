@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tools/batch/BatchReader.h"
-#include "tools/decode/DecodeCommand.h"
+#include "tools/decode/DecodeOptions.h"
 #include "tools/decode/Diagnostics.h"
 #include "tools/decode/FileRecords.h"
 #include "tools/frame/RecordScanner.h"

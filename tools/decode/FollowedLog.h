@@ -22,7 +22,7 @@
 
 #include "platform/FileIdentity.h"
 #include "tools/batch/BatchReader.h"
-#include "tools/decode/DecodeCommand.h"
+#include "tools/decode/DecodeOptions.h"
 #include "tools/decode/Diagnostics.h"
 #include "tools/decode/FileDecoder.h"
 #include "tools/decode/RotatedMembers.h"

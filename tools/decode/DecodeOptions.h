@@ -1,0 +1,53 @@
+// What `moxlog decode` is asked to do: the options of one run, filled in by
+// the command line (cli/) or a test, read by every part of the decode.
+#ifndef MOXTRACE_TOOLS_DECODE_DECODEOPTIONS_H_
+#define MOXTRACE_TOOLS_DECODE_DECODEOPTIONS_H_
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/key/KeySource.h"
+#include "tools/output/RecordFormat.h"
+#include "tools/record/RecordFilter.h"
+
+namespace moxtrace::tools {
+
+struct DecodeOptions {
+  LogKey key{};
+  // The output form, chosen on the command line; null: the plain trace lines.
+  const output::RecordFormat* format = nullptr;
+  // Keep reading the named files as they grow, until *stop is set; a cut
+  // off record at the end is waited for rather than reported. As with
+  // tail -F, a file truncated under its name is read again from its start;
+  // a file moved or replaced is read to its end, then the file that came
+  // after it (FollowedLog). Standard input is read to its end only.
+  bool follow = false;
+  // Each named file stands for its rotated log, NAME.9 ... NAME.1 NAME,
+  // each member read once, by identity, however the files move meanwhile.
+  bool rotated = false;
+  // Stop reading a file at its first damage; otherwise reading goes on at
+  // the next record that deciphers.
+  bool strict = false;
+  // Threads that read, decipher and format batches of records; 0: one per
+  // core. The output keeps the files' order whatever the count.
+  unsigned threads = 0;
+  RecordFilter filter;
+  std::vector<std::string> files;  // "-" is standard input
+  bool showProgress = false;       // only when standard error is a terminal
+  const volatile std::sig_atomic_t* stop = nullptr;
+  // Following: what is done between two passes over the files that found
+  // nothing new; null: sleep for pollInterval. Tests drive the follower
+  // through it (append, rename, set *stop) without sleeping.
+  std::function<void()> poll;
+  std::chrono::milliseconds pollInterval{100};
+  // The time for telling how long a moved file has been still; null: the
+  // steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_DECODE_DECODEOPTIONS_H_
