@@ -21,6 +21,9 @@ using trace::kSmallestRecord;
 
 RecordBatch::RecordBatch(const BatchSettings& settings, std::size_t inputBytes)
     : settings_(settings),
+      readsParsedLine_(settings.format->readsParsedLine()),
+      readsSource_(settings.format->readsSource()),
+      copiesLine_(settings.format->copiesLine()),
       capacity_(inputBytes),
       input_(new uint8_t[inputBytes]),
       plain_(new uint8_t[inputBytes]) {
@@ -190,23 +193,26 @@ void RecordBatch::Decipher() {
 // output; the reading thread writes that out at the batch's turn.
 void RecordBatch::FormatRecord(std::size_t index) {
   const decipher::BatchOutcome& outcome = outcomes_[index];
-  const output::RecordFormat& format = *settings_.format;
   PrintedRecord record;
   record.line = std::string_view(outcome.text, outcome.textLength);
-  if (format.readsParsedLine() || filter_.has_value()) {
+  if (readsParsedLine_ || filter_.has_value()) {
     record.parsed = ParseTraceLine(record.line);
     if (filter_ && !filter_->Accepts(record.parsed)) {
       return;
     }
   }
-  if (format.readsSource()) {
+  if (copiesLine_) {
+    output_.Append(record.line);
+    return;
+  }
+  if (readsSource_) {
     record.file = source_.file;
     record.module = source_.module;
     record.offset = offset_ +
                     static_cast<uint64_t>(records_[index].cipher - input_.get()) -
                     trace::kLengthFieldSize;
   }
-  format.Append(record, &output_);
+  settings_.format->Append(record, &output_);
 }
 
 uint64_t RecordBatch::goodEnd() const {

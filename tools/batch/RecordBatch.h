@@ -109,6 +109,10 @@ class RecordBatch final : public parallel::Task {
   // The settings' filter with a pattern of the batch's own: batches run on
   // different workers at once, and a shared RE2 would make them queue.
   std::optional<RecordFilter> filter_;
+  // What the output form reads of a record, asked once, not per record.
+  bool readsParsedLine_;
+  bool readsSource_;
+  bool copiesLine_;
   BatchSource source_;
   Phase phase_ = Phase::kDecipher;
   std::FILE* file_ = nullptr;  // kChunk

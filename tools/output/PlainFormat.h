@@ -11,6 +11,7 @@ class PlainFormat final : public RecordFormat {
  public:
   bool readsParsedLine() const override { return false; }
   bool readsSource() const override { return false; }
+  bool copiesLine() const override { return true; }
   void Append(const PrintedRecord& record, ByteBuffer* out) const override {
     out->Append(record.line);
   }

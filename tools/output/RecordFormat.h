@@ -34,6 +34,9 @@ class RecordFormat {
   virtual bool readsParsedLine() const = 0;
   // Whether it reads `file`, `module` and `offset`.
   virtual bool readsSource() const = 0;
+  // Whether a record's output is its trace line byte for byte, so that a
+  // batch may copy the line rather than call Append for each record.
+  virtual bool copiesLine() const { return false; }
 
   // Appends the record's output to `out`. Called on many threads at once,
   // each with a buffer of its own: a form holds no state that changes.
