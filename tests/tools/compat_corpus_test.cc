@@ -117,7 +117,9 @@ void ExpectFieldsKept(const nlohmann::json& old, const nlohmann::json& now,
   ASSERT_TRUE(now.is_object()) << where;
   for (const auto& [key, value] : old.items()) {
     ASSERT_TRUE(now.contains(key)) << where << ": the field " << key << " is gone";
-    ExpectFieldsKept(value, now[key], where + "." + key);
+    std::string inner = where;
+    inner.append(".").append(key);
+    ExpectFieldsKept(value, now[key], inner);
   }
 }
 

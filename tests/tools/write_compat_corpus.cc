@@ -48,8 +48,8 @@ std::vector<std::string> PlainLines() {
 std::string Numbered(const std::string& tag, int from, int count) {
   std::string bytes;
   for (int i = from; i < from + count; ++i) {
-    bytes += FrameRecord(
-        TraceLineAt(10, i / 60 % 60, i % 60, i % 1000, tag + " record " + std::to_string(i)));
+    bytes += FrameRecord(TraceLineAt(10, i / 60 % 60, i % 60, i % 1000,
+                                     tag + " record " + std::to_string(i)));
   }
   return bytes;
 }
