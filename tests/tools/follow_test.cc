@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/TestLogs.h"
@@ -111,12 +112,19 @@ class RotatingLog {
     files_.back() += line;
   }
 
-  std::string Expected() const {
+  // The lines of the files from files[first] on.
+  std::string Expected(std::size_t first = 0) const {
     std::string all;
-    for (const std::string& file : files_) {
-      all += file;
+    for (std::size_t i = first; i < files_.size(); ++i) {
+      all += files_[i];
     }
     return all;
+  }
+
+  // How many of the oldest files the retention has removed.
+  std::size_t FilesRemoved() const {
+    const auto kept = static_cast<std::size_t>(keep_) + 1;
+    return files_.size() > kept ? files_.size() - kept : 0;
   }
 
   fs::path Member(int n) const { return path_.string() + "." + std::to_string(n); }
@@ -144,14 +152,17 @@ class RotatingLog {
 };
 
 // Ten rotations a second (a step is 100 ms), writers still appending to the
-// moved file after each, and a retention of three files that removes each
-// file while the follower may still be behind: every record of every file
-// the set went through, once, in order.
+// moved file after each, and a retention that removes files while the
+// follower is still behind (with one kept file, each moved file is removed
+// at the next rotation, before it has been still for long enough): every
+// record of every file the set went through, once, in order.
 TEST(Follow, ReadsEveryFileOfARotatingLogOnceInOrder) {
-  for (bool rotated : {false, true}) {
-    SCOPED_TRACE(rotated ? "--rotated --follow" : "--follow");
+  for (const auto& [rotated, keep] :
+       {std::pair{false, 3}, {true, 3}, {false, 1}, {true, 1}}) {
+    SCOPED_TRACE(std::string(rotated ? "--rotated --follow" : "--follow") + ", keep " +
+                 std::to_string(keep));
     TempDir dir;
-    RotatingLog log(dir / "app.log", 3);
+    RotatingLog log(dir / "app.log", keep);
     log.Append(5);
     if (rotated) {
       // Files there before: read first, oldest first, with --rotated only.
@@ -160,7 +171,9 @@ TEST(Follow, ReadsEveryFileOfARotatingLogOnceInOrder) {
       log.Rotate();
       log.Append(3);
     }
-    const std::string before = log.Expected();
+    // Files removed before following began are not read.
+    const std::size_t first = log.FilesRemoved();
+    const std::string before = log.Expected(first);
     constexpr int kRotations = 40;
     const Outcome outcome = Decode({log.path().string()}, true, rotated, [&](int step) {
       if (step < kRotations) {
@@ -172,9 +185,17 @@ TEST(Follow, ReadsEveryFileOfARotatingLogOnceInOrder) {
       }
       return step < kRotations + 10;  // time for the last files to be still
     });
-    EXPECT_EQ(outcome.err, "");
+    // A file rotated away and removed before it was done reads as one
+    // replaced at NAME, and is said so; one rotated away is not.
+    const std::string replaced =
+        "moxlog: " + log.path().string() + ": replaced; following the new file\n";
+    std::string err = outcome.err;
+    for (std::size_t at; keep == 1 && (at = err.find(replaced)) != std::string::npos;) {
+      err.erase(at, replaced.size());
+    }
+    EXPECT_EQ(err, "");
     EXPECT_EQ(outcome.status, 0);
-    const std::string expected = log.Expected();
+    const std::string expected = log.Expected(first);
     ASSERT_EQ(outcome.out.size(), expected.size());
     EXPECT_TRUE(outcome.out == expected);
     EXPECT_EQ(outcome.out.compare(0, before.size(), before), 0);
