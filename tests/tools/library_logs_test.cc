@@ -195,22 +195,25 @@ TEST_F(LibraryLogs, FollowShowsEveryRecordOnceAcrossRotations) {
   setup.workDir = Dir();
   setup.logKey = kTestKeyHex;
   const ProgramRun run = StartProgram(MOXLOG_PATH, {"decode", "--follow", path}, setup);
-  // About 100 KiB a second, a rotation every 0.6 s, four in all.
-  constexpr int kCount = 1200;
-  for (int i = 1; i < kCount; i += 10) {
-    WriteNumbered(VIDEO_CODER_MODULE, i, std::min(10, kCount - i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(std::filesystem::exists(trace::RotatedPath(path, 4)));
-  const std::string last = "\tn " + std::to_string(kCount - 1) + " ";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadFile(run.outPath).find(last) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // As fast as the writer goes: eight rotations within a few milliseconds,
+  // far more than ten a second, each moved file read to its end (after it
+  // has been still for a while) before the next.
+  constexpr int kCount = 2400;
+  const auto waitFor = [&run](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFile(run.outPath).find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  waitFor("\tn 0 ");  // moxlog follows the file now
+  WriteNumbered(VIDEO_CODER_MODULE, 1, kCount - 1);
+  ASSERT_TRUE(std::filesystem::exists(trace::RotatedPath(path, 7)));
+  waitFor("\tn " + std::to_string(kCount - 1) + " ");
   ::kill(run.pid, SIGINT);
   const ProgramResult result = FinishProgram(run);
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(ExpectNumberedOnceInOrder(result.out), kCount);
 }
 
