@@ -251,6 +251,43 @@ TEST(Follow, WaitsForARecordInPartsAndReadsAcrossAMend) {
                 std::to_string(tornAt + torn.size()) + "\n");
 }
 
+// A followed file removed is read to its end, then its name is watched;
+// the file that appears there is read from its start. Each is said once.
+TEST(Follow, WaitsForARemovedFileToAppearAgain) {
+  TempDir dir;
+  const fs::path path = dir / "gone.log";
+  const std::string first = TraceLineAt(13, 0, 0, 0, "before the removal");
+  const std::string late = TraceLineAt(13, 0, 1, 0, "appended after the removal");
+  const std::string again = TraceLineAt(13, 0, 2, 0, "in the new file");
+  WriteFile(path, FrameRecord(first));
+  std::FILE* held = nullptr;
+  const Outcome outcome = Decode({path.string()}, true, false, [&](int step) {
+    switch (step) {
+      case 0:
+        held = std::fopen(path.string().c_str(), "ab");  // a writer that keeps it
+        fs::remove(path);
+        return true;
+      case 1: {
+        const std::string record = FrameRecord(late);
+        (void)std::fwrite(record.data(), 1, record.size(), held);
+        (void)std::fclose(held);
+        return true;
+      }
+      case 8:
+        WriteFile(path, FrameRecord(again));
+        return true;
+      default:
+        return step < 12;
+    }
+  });
+  EXPECT_EQ(outcome.out, first + late + again);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err,
+            "moxlog: " + path.string() +
+                ": removed; waiting for it to appear again\nmoxlog: " + path.string() +
+                ": appeared again; following the new file\n");
+}
+
 // --rotated without --follow while another thread rotates the log as fast
 // as it can: each read gives one stretch of the records, each once, in
 // order, never a file twice or one left out between two others.
