@@ -19,6 +19,16 @@ struct FileState {
   std::uint64_t size = 0;
 };
 
+// Whether a file removed while it is open keeps its name taken until it is
+// closed (Windows: a rename onto that name fails meanwhile), so that a
+// reader that held a file open after reading it could stop a rotation.
+// POSIX frees the name at once.
+#if defined(_WIN32)
+inline constexpr bool kRemovedFileKeepsItsName = true;
+#else
+inline constexpr bool kRemovedFileKeepsItsName = false;
+#endif
+
 // nullopt when the path names nothing that can be examined.
 std::optional<FileState> PathState(const std::string& path);
 std::optional<FileState> OpenFileState(std::FILE* file);

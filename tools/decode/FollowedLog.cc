@@ -56,7 +56,7 @@ void FollowedLog::Start(std::vector<OpenedMember> set) {
         continue;
       }
       member.identity = state->identity;
-      done_.push_back(std::move(member));
+      Remember(std::move(member));
     }
     decoder_ = std::make_unique<FileDecoder>(name_, options_, printer_, diagnostics_,
                                              pipeline_, out_);
@@ -254,12 +254,26 @@ void FollowedLog::Track(Member& member, Clock::time_point now) {
 }
 
 bool FollowedLog::Known(const platform::FileIdentity& identity) const {
-  const auto same = [&identity](const Member& member) {
+  const auto queued = [&identity](const Member& member) {
     return member.stream != nullptr && member.identity == identity;
   };
+  const auto read = [&identity](const Member& member) {
+    return member.identity == identity;
+  };
   return (decoder_ && decoder_->isOpen() && current_.identity == identity) ||
-         std::any_of(queue_.begin(), queue_.end(), same) ||
-         std::any_of(done_.begin(), done_.end(), same);
+         std::any_of(queue_.begin(), queue_.end(), queued) ||
+         std::any_of(done_.begin(), done_.end(), read);
+}
+
+// A file read, or not to be read, is held open while a name of the set holds
+// it, so that no new file can take its identity meanwhile; where a removed
+// file that is held keeps its name, only its identity is kept.
+void FollowedLog::Remember(Member member) {
+  if (platform::kRemovedFileKeepsItsName) {
+    input::CloseInput(member.stream);
+    member.stream = nullptr;
+  }
+  done_.push_back(std::move(member));
 }
 
 bool FollowedLog::StartNext() {
@@ -288,9 +302,7 @@ void FollowedLog::FinishCurrent() {
   status_ = std::max(status_, decoder_->status());
   current_.stream = decoder_->Release(&current_.buffer);
   decoder_.reset();
-  if (current_.stream != nullptr) {
-    done_.push_back(std::move(current_));
-  }
+  Remember(std::move(current_));
   current_ = Member{};
 }
 

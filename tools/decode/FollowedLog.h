@@ -92,6 +92,7 @@ class FollowedLog {
   void Scan();
   void Track(Member& member, Clock::time_point now);
   bool Known(const platform::FileIdentity& identity) const;
+  void Remember(Member member);
   // Reads the next member of the queue, saying the notes in its way; false
   // when there is none.
   bool StartNext();
@@ -113,7 +114,8 @@ class FollowedLog {
   std::deque<Member> queue_;  // the files after the current one, in order
   // Files read to their end, or there before following began, held open
   // while a name of the set holds them, so that a new file cannot take
-  // their identity.
+  // their identity (only their identities, where platform::FileState says a
+  // held file would keep its name).
   std::vector<Member> done_;
   int status_ = kExitOk;
 };
