@@ -288,6 +288,27 @@ TEST(Follow, WaitsForARemovedFileToAppearAgain) {
                 ": appeared again; following the new file\n");
 }
 
+// A member of a rotated log that cannot be read (a directory in its place)
+// is said as any file that cannot be read, and the rest is read.
+TEST(Follow, RotatedSaysWhichMemberCannotBeRead) {
+  TempDir dir;
+  const fs::path path = dir / "set.log";
+  const std::string older = TraceLineAt(8, 0, 0, 0, "in NAME.2");
+  const std::string current = TraceLineAt(8, 0, 2, 0, "in NAME");
+  WriteFile(path.string() + ".2", FrameRecord(older));
+  fs::create_directory(path.string() + ".1");
+  WriteFile(path, FrameRecord(current));
+  for (bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "--rotated --follow" : "--rotated");
+    const Outcome outcome =
+        Decode({path.string()}, follow, true, [](int step) { return step < 2; });
+    EXPECT_EQ(outcome.out, older + current);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "moxlog: " + path.string() + ".1: cannot read: it is a directory\n");
+  }
+}
+
 // --rotated without --follow while another thread rotates the log as fast
 // as it can: each read gives one stretch of the records, each once, in
 // order, never a file twice or one left out between two others.

@@ -2,7 +2,6 @@
 #include "tools/decode/DecodeCommand.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,7 +28,7 @@ namespace {
 struct Input {
   std::string name;
   std::FILE* stream = nullptr;  // owned until a decoder takes it
-  int error = 0;                // a member that could not be opened
+  std::string problem;          // why a member cannot be read
   std::string note;             // a gap in a rotated log's numbers
 };
 
@@ -37,28 +36,28 @@ std::vector<Input> ListInputs(const DecodeOptions& options) {
   std::vector<Input> inputs;
   for (const std::string& name : options.files) {
     if (!options.rotated || name == "-") {
-      inputs.push_back({name, nullptr, 0, {}});
+      inputs.push_back({name, nullptr, {}, {}});
       continue;
     }
     const std::vector<OpenedMember> set = OpenRotatedSet(name);
     const bool none = std::none_of(set.begin(), set.end(), [](const OpenedMember& m) {
-      return m.stream != nullptr || m.error != 0;
+      return m.stream != nullptr || !m.problem.empty();
     });
     if (none) {
-      inputs.push_back({name, nullptr, 0, {}});  // says why it cannot be read
+      inputs.push_back({name, nullptr, {}, {}});  // says why it cannot be read
       continue;
     }
     for (std::size_t i = 0; i < set.size(); ++i) {
-      if (set[i].stream != nullptr || set[i].error != 0) {
-        inputs.push_back({set[i].name, set[i].stream, set[i].error, {}});
+      if (set[i].stream != nullptr || !set[i].problem.empty()) {
+        inputs.push_back({set[i].name, set[i].stream, set[i].problem, {}});
         continue;
       }
       std::size_t last = i;
       while (last + 1 < set.size() && set[last + 1].stream == nullptr &&
-             set[last + 1].error == 0) {
+             set[last + 1].problem.empty()) {
         ++last;
       }
-      inputs.push_back({set[i].name, nullptr, 0, RotatedGapNote(set, i, last)});
+      inputs.push_back({set[i].name, nullptr, {}, RotatedGapNote(set, i, last)});
       i = last;
     }
   }
@@ -72,7 +71,7 @@ int DecodeOnce(const DecodeOptions& options, RecordPrinter& printer,
   std::vector<std::string> names;
   std::vector<std::FILE*> opened;
   for (const Input& input : inputs) {
-    names.push_back(input.note.empty() && input.error == 0 ? input.name : "");
+    names.push_back(input.note.empty() && input.problem.empty() ? input.name : "");
     opened.push_back(input.stream);
   }
   int status = kExitOk;
@@ -85,9 +84,8 @@ int DecodeOnce(const DecodeOptions& options, RecordPrinter& printer,
     }
     ahead.Start(i);
     FileDecoder decoder(input.name, options, printer, diagnostics, pipeline, out);
-    if (input.error != 0) {
-      decoder.Say(kExitFailure,
-                  std::string("cannot open: ") + std::strerror(input.error));
+    if (!input.problem.empty()) {
+      decoder.Say(kExitFailure, input.problem);
     } else if (ReadAhead::File* file = ahead.Take(i)) {
       decoder.OpenReadAhead(file->stream, file->chunks);
       opened[i] = input.stream = nullptr;  // the decoder's now

@@ -79,11 +79,11 @@ void FollowedLog::Start(std::vector<OpenedMember> set) {
     member.name = opened.name;
     member.stream = opened.stream;
     member.identity = opened.identity;
-    member.error = opened.error;
-    if (member.stream == nullptr && member.error == 0) {
+    member.problem = opened.problem;
+    if (member.stream == nullptr && member.problem.empty()) {
       std::size_t last = i;
       while (last + 1 < set.size() && set[last + 1].stream == nullptr &&
-             set[last + 1].error == 0) {
+             set[last + 1].problem.empty()) {
         ++last;
       }
       member.note = RotatedGapNote(set, i, last);
@@ -281,9 +281,8 @@ bool FollowedLog::StartNext() {
     Member member = std::move(queue_.front());
     queue_.pop_front();
     if (member.stream == nullptr) {
-      if (member.error != 0) {
-        Say(member.name, kExitFailure,
-            std::string("cannot open: ") + std::strerror(member.error));
+      if (!member.problem.empty()) {
+        Say(member.name, kExitFailure, member.problem);
       } else {
         diagnostics_.Write("moxlog: " + member.note + "\n");
       }

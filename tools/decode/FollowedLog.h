@@ -78,8 +78,8 @@ class FollowedLog {
     std::string name;             // where it was when opened
     std::FILE* stream = nullptr;  // null: a note (a gap, an error) in its place
     platform::FileIdentity identity;
-    int error = 0;     // for a member that could not be opened
-    std::string note;  // for a gap in the numbers
+    std::string problem;  // why a member cannot be read
+    std::string note;     // for a gap in the numbers
     // Since when the file has been seen away from NAME without growing, and
     // its size then.
     std::optional<Clock::time_point> stillSince;

@@ -1,12 +1,12 @@
 // Finding the files of a rotated log.
 #include "tools/decode/RotatedMembers.h"
 
-#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include "platform/FileState.h"
 #include "platform/StreamFiles.h"
+#include "tools/input/InputFile.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -53,12 +53,13 @@ std::vector<OpenedMember> OpenRotatedSet(const std::string& name) {
       const std::optional<platform::FileState> before = platform::PathState(member.name);
       if (before) {
         member.identity = before->identity;
-        member.stream = platform::OpenSharedForReading(member.name);
-        if (member.stream == nullptr && errno != ENOENT) {
-          member.error = errno;  // there, but not to be read: said at its turn
-          members.push_back(std::move(member));
+        member.stream = input::OpenInput(member.name, &member.problem);
+        // Still there but not to be read, or moved meanwhile (looked at again).
+        if (member.stream == nullptr && platform::PathState(member.name)) {
+          members.push_back(std::move(member));  // there, but not to be read
           continue;
         }
+        member.problem.clear();
         const std::optional<platform::FileState> opened =
             member.stream != nullptr ? platform::OpenFileState(member.stream)
                                      : std::nullopt;
@@ -69,7 +70,7 @@ std::vector<OpenedMember> OpenRotatedSet(const std::string& name) {
     // Nothing moved while the files were opened: the names still hold them.
     for (const OpenedMember& member : members) {
       const std::optional<platform::FileState> after = platform::PathState(member.name);
-      const bool there = member.stream != nullptr || member.error != 0;
+      const bool there = member.stream != nullptr || !member.problem.empty();
       steady = steady && after.has_value() == there &&
                (!after || after->identity == member.identity);
     }

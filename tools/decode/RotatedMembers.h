@@ -23,13 +23,13 @@ std::vector<std::string> RotatedMembers(
     const std::string& name, const std::function<bool(const std::string&)>& exists);
 
 // One member of a rotated log as it was found: its name then, and the file
-// opened under it: null where the member is missing, or where it could not
-// be opened (`error`, an errno).
+// opened under it: null where the member is missing, or where it cannot be
+// read (`problem`, what moxlog says of it, as input::OpenInput words it).
 struct OpenedMember {
   std::string name;
   std::FILE* stream = nullptr;
   platform::FileIdentity identity;
-  int error = 0;
+  std::string problem;
 };
 
 // Opens the members of the log NAME, oldest first, as they stand at one
