@@ -107,9 +107,18 @@ std::vector<std::string> CsvCells(const std::string& row) {
 }
 
 // Every field of `old` is in `now`, with the same value; objects within are
-// held to the same rule, anything else must be equal.
+// held to the same rule, and so are the elements of an array, which may
+// only gain elements after the old ones; anything else must be equal.
 void ExpectFieldsKept(const nlohmann::json& old, const nlohmann::json& now,
                       const std::string& where) {
+  if (old.is_array()) {
+    ASSERT_TRUE(now.is_array()) << where;
+    ASSERT_GE(now.size(), old.size()) << where;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      ExpectFieldsKept(old[i], now[i], where + "[" + std::to_string(i) + "]");
+    }
+    return;
+  }
   if (!old.is_object()) {
     EXPECT_EQ(now, old) << where;
     return;
