@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "platform/HostFormat.h"
+#include "MoxTrace.h"
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
+#include "trace/Failure.h"
 #include "trace/FormatCheck.h"
 #include "trace/LogRecord.h"
 #include "trace/RecordAppend.h"
@@ -72,7 +74,7 @@ MOXTRACE_CLEARS_REGISTERS bool WriteModuleMessage(int module, int32_t level,
   std::size_t length = 0;
   const Formed formed = FormMessageLine(format, args, line, &length);
   if (formed != Formed::kLine) {
-    return formed == Formed::kEmpty;
+    return formed == Formed::kEmpty || RecordFailed(module, MOXTRACE_ERROR_FORMAT_REFUSED);
   }
   const ModuleUse use(module);
   OpenLog* openLog = use.log();
@@ -91,7 +93,7 @@ bool WriteMessage(OpenLog& openLog, const char* line, std::size_t length) {
   // ending, and a thread the system ended holds it) writes nothing.
   const platform::MutexLock turn(&openLog.writeLock);
   if (!turn.held()) {
-    return false;
+    return RecordFailed(openLog, MOXTRACE_ERROR_LOCK_NOT_HAD);
   }
   return AppendRecord(openLog, bytes, size);
 }

@@ -13,6 +13,7 @@
 #include "platform/Mutex.h"
 #include "platform/Once.h"
 #include "platform/Platform.h"
+#include "trace/Failure.h"
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
@@ -50,14 +51,15 @@ class KeyWipe {
 MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // Only 0 to 25 open; for any other number nothing is read.
   if (!IsOpenableModule(module)) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_NO_MODULE);
   }
   // One open or close of the module at a time, from the look at the table
   // to the log's place in it. Refused only while the process ends with an
   // ended thread inside an open or close of this module.
   const platform::MutexLock opening(&ModuleOpenLock(module));
   if (!opening.held()) {
-    return FindOpenModule(module) != nullptr ? kOpened : kFailed;
+    return FindOpenModule(module) != nullptr ? OpenedAlready()
+                                             : OpenFailed(module, MOXTRACE_ERROR_LOCK_NOT_HAD);
   }
   FreeRetiredLogs(module);
   const char* section = ModuleName(module);
@@ -66,24 +68,24 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // Only a regular file of modest size is read at all.
   const std::string configPath = ConfigFilePath();
   if (configPath.empty()) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_NO_EXECUTABLE_PATH);
   }
   const std::unique_ptr<platform::ProfileFile> config =
       platform::OpenProfileFile(configPath);
   if (!config) {
-    return kFailed;
+    return ConfigOpenFailed(module, configPath);
   }
 
   // The log root; an empty value counts as absent.
   const std::string root = config->String(kGlobalSection, kRootKey);
   if (root.empty()) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_NO_ROOT, configPath);
   }
 
   // The module is on only for exactly "open".
   const std::string mode = config->String(section, kModeKey);
   if (mode.empty() || mode != kModeOpen) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_MODULE_OFF, configPath);
   }
 
   // Without a key no log could ever be read, so nothing is created. A
@@ -91,7 +93,8 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   LogKey key{};
   const KeyWipe wipe(key);
   if (!CurrentLogKey(key)) {
-    return FindOpenModule(module) != nullptr ? kOpened : kFailed;
+    return FindOpenModule(module) != nullptr ? OpenedAlready()
+                                             : OpenFailed(module, MOXTRACE_ERROR_NO_KEY);
   }
 
   // Once in the life of the library, with the root of this moment. A
@@ -105,13 +108,13 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // An open module keeps its stream, path, threshold and key; its
   // "tracelevel" is not read again.
   if (FindOpenModule(module) != nullptr) {
-    return kOpened;
+    return OpenedAlready();
   }
 
   // The file name, joined to the root with no separator put between.
   const std::string fileName = config->String(section, kFileNameKey);
   if (fileName.empty()) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_NO_FILE_NAME, configPath);
   }
   std::string path = JoinLogPath(root, fileName);
 
@@ -119,7 +122,7 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // regular file).
   std::unique_ptr<platform::AppendFile> stream = OpenLogFile(path);
   if (!stream) {
-    return kFailed;
+    return LogOpenFailed(module, path);
   }
   // A record cut short by a crash or a full disk would hide everything
   // appended after it, so a torn tail proven ours is completed first (only
@@ -136,13 +139,14 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // module stays closed.
   std::unique_ptr<OpenLog> openLog(new (std::nothrow) OpenLog);
   if (!openLog) {
-    return kFailed;
+    return OpenFailed(module, MOXTRACE_ERROR_OUT_OF_MEMORY);
   }
   openLog->stream = std::move(stream);
   openLog->levelThreshold = config->Int(section, kLevelKey, kDefaultLevelThreshold);
   openLog->rotation = rotation;
   openLog->path = std::move(path);
   openLog->key = key;
+  OpenSucceeded(module, openLog->path);
   InstallOpenModule(module, std::move(openLog));
   return kOpened;
 }
@@ -159,7 +163,7 @@ int OpenMoxLogFile(TRACE_MODULE module) {
   try {
     return moxtrace::trace::OpenModule(module);
   } catch (...) {
-    return moxtrace::trace::kFailed;
+    return moxtrace::trace::OpenFailed(module, MOXTRACE_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "trace/Failure.h"
 #include "trace/LogRecord.h"
 #include "trace/Notes.h"
 #include "trace/Rotation.h"
@@ -124,7 +125,7 @@ bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
       (openLog.lostRecords > 0 && !AppendLostRecords(openLog, budget)) ||
       !AppendOrRemember(openLog, bytes, size, budget)) {
     CountLostRecord(openLog);
-    return false;
+    return RecordFailed(openLog, WriteFailureCode(openLog.lostReason));
   }
   return true;
 }

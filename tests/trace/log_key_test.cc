@@ -83,8 +83,10 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
 
   // No key: -1, and neither the root nor the file is created.
   EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_KEY);
   SetEnvironment(trace::kLogKeyVariable, "0123");
   EXPECT_EQ(OpenMoxLogFile(MOX_PC2PC_MODULE), -1);
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_KEY);
   EXPECT_FALSE(fs::exists(Dir() / "root"));
 
   // The environment's key, read at the open and kept by the module.

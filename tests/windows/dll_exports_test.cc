@@ -49,6 +49,7 @@ TEST(DllExports, ExactlyThePublicSurface) {
       "DecryptLogRecord",
       "TeaEncryptBlock",
       "TeaDecryptBlock",
+      "MoxTraceLastError",
       "_ZN10CMoxReportC1Ev",  // constructors, complete and base object
       "_ZN10CMoxReportC2Ev",
       "_ZN10CMoxReportC1ERKS_",

@@ -1,0 +1,366 @@
+// Why a call failed: the code of MoxTraceLastError for every failure of an
+// open and of a record, the thread it belongs to, the calls that leave it
+// alone, and the MOXTRACE_DEBUG lines (one per reason per module, one per
+// successful open).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "MoxTrace.h"
+#include "TraceTestSupport.h"
+#include "platform/PathProblem.h"
+#include "platform/Platform.h"
+#include "trace/Failure.h"
+
+namespace moxtrace::testing {
+namespace {
+
+using platform::WriteError;
+using platform::WriteResult;
+
+std::string LastErrorText() {
+  char text[256];
+  MoxTraceLastError(text, sizeof text);
+  return text;
+}
+
+std::vector<std::string> FileLines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool RunsAsRoot() {
+#if defined(_WIN32)
+  return false;
+#else
+  return ::geteuid() == 0;
+#endif
+}
+
+// Fails every system write of the log files with one error while set.
+class FailingWrites final : public platform::WriteFaults {
+ public:
+  std::optional<WriteError> error;
+  std::optional<WriteResult> Next(std::size_t /*n*/) override {
+    if (!error) {
+      return std::nullopt;
+    }
+    return WriteResult{0, *error};
+  }
+};
+
+class FailureReason : public TraceLogTest {
+ protected:
+  void SetUp() override {
+    TraceLogTest::SetUp();
+    debugFile_ = Dir().string() + "-debug.txt";
+    fs::remove(debugFile_);
+    SetEnvironment("MOXTRACE_DEBUG", debugFile_.c_str());
+    platform::SetWriteFaultsForTesting(&faults_);
+  }
+  void TearDown() override {
+    platform::SetWriteFaultsForTesting(nullptr);
+    SetEnvironment("MOXTRACE_DEBUG", nullptr);
+    ClearDir();
+    fs::remove(debugFile_);
+    TraceLogTest::TearDown();
+  }
+  // Empties the log directory, whatever a case made unreadable in it.
+  void ClearDir() const {
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+      fs::permissions(entry.path(), fs::perms::owner_all);
+      fs::remove_all(entry.path());
+    }
+  }
+  std::vector<std::string> DebugLines() const { return FileLines(debugFile_); }
+
+  FailingWrites faults_;
+  std::string debugFile_;
+};
+
+TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
+  const std::string on = "[AUDIO_QOS_MODULE]\ntracemode=open\ntracefilename=";
+  const struct {
+    const char* what;
+    int module;
+    std::function<void()> prepare;
+    int code;
+    bool needsNonRoot;
+  } cases[] = {
+      {"a number that is no module", 26, [] {}, MOXTRACE_ERROR_NO_MODULE,
+       false},
+      {"a negative number", -1, [] {}, MOXTRACE_ERROR_NO_MODULE, false},
+      {"no configuration file", AUDIO_QOS_MODULE,
+       [&] { fs::remove(ConfigPath()); }, MOXTRACE_ERROR_NO_CONFIG, false},
+      {"a directory at the configuration's path", AUDIO_QOS_MODULE,
+       [&] {
+         fs::remove(ConfigPath());
+         fs::create_directory(ConfigPath());
+       },
+       MOXTRACE_ERROR_CONFIG_NOT_REGULAR, false},
+      {"a configuration above 1 MiB", AUDIO_QOS_MODULE,
+       [&] {
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n;" +
+                       std::string(1u << 20, 'x') + "\n");
+       },
+       MOXTRACE_ERROR_CONFIG_TOO_LARGE, false},
+      {"a configuration that cannot be read", AUDIO_QOS_MODULE,
+       [&] {
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+         fs::permissions(ConfigPath(), fs::perms::none);
+       },
+       MOXTRACE_ERROR_CONFIG_UNREADABLE, true},
+      {"no TraceFileRoot", AUDIO_QOS_MODULE,
+       [&] { WriteConfig(on + "qos.log\n"); }, MOXTRACE_ERROR_NO_ROOT,
+       false},
+      {"tracemode not exactly open", AUDIO_QOS_MODULE,
+       [&] {
+         WriteConfig(
+             "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_QOS_MODULE]\ntracemode=Open\n"
+             "tracefilename=qos.log\n");
+       },
+       MOXTRACE_ERROR_MODULE_OFF, false},
+      {"another module on", AUDIO_QOS_MODULE,
+       [&] { WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log"); },
+       MOXTRACE_ERROR_MODULE_OFF, false},
+      {"no tracefilename", AUDIO_QOS_MODULE,
+       [&] { WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on); },
+       MOXTRACE_ERROR_NO_FILE_NAME, false},
+      {"a root whose parent is missing", AUDIO_QOS_MODULE,
+       [&] {
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTmissing/deeper/\n" + on +
+                       "qos.log\n");
+       },
+       MOXTRACE_ERROR_NO_DIRECTORY, false},
+      {"a root that is a file", AUDIO_QOS_MODULE,
+       [&] {
+         std::ofstream(Dir() / "plain") << "a file";
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTplain/\n" + on + "qos.log\n");
+       },
+       MOXTRACE_ERROR_NO_DIRECTORY, false},
+      {"a directory at the log's path", AUDIO_QOS_MODULE,
+       [&] {
+         fs::create_directory(Dir() / "qos.log");
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+       },
+       MOXTRACE_ERROR_NOT_REGULAR, false},
+#if !defined(_WIN32)
+      {"a FIFO at the log's path", AUDIO_QOS_MODULE,
+       [&] {
+         ASSERT_EQ(::mkfifo((Dir() / "qos.log").c_str(), 0600), 0);
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+       },
+       MOXTRACE_ERROR_NOT_REGULAR, false},
+      {"a log folder without write permission", AUDIO_QOS_MODULE,
+       [&] {
+         fs::create_directory(Dir() / "locked");
+         fs::permissions(Dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTlocked/\n" + on + "qos.log\n");
+       },
+       MOXTRACE_ERROR_NO_ACCESS, true},
+#endif
+      {"a read-only log", AUDIO_QOS_MODULE,
+       [&] {
+         std::ofstream(Dir() / "qos.log") << "";
+         fs::permissions(Dir() / "qos.log", fs::perms::owner_read);
+         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+       },
+       MOXTRACE_ERROR_NO_ACCESS, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsNonRoot && RunsAsRoot()) {
+      continue;  // root may open what the permissions refuse
+    }
+    fs::remove_all(ConfigPath());
+    ClearDir();
+    c.prepare();
+    EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(c.module)), -1);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), c.code);
+    EXPECT_EQ(LastErrorText(), trace::FailureText(c.code));
+
+    // A successful open clears it.
+    fs::remove_all(ConfigPath());
+    WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log");
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NONE);
+    EXPECT_EQ(LastErrorText(), "no failure");
+    CloseMoxLogFile(AUDIO_MAIN_MODULE);
+  }
+}
+
+TEST_F(FailureReason, EveryFailedRecordSaysWhyAndFilteredCallsTouchNothing) {
+  WriteModuleConfig(VIDEO_CODER_MODULE, "coder.log");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  const struct {
+    WriteError error;
+    int code;
+  } cases[] = {
+      {WriteError::kNoSpace, MOXTRACE_ERROR_DISK_FULL},
+      {WriteError::kTooLarge, MOXTRACE_ERROR_SIZE_LIMIT},
+      {WriteError::kIo, MOXTRACE_ERROR_IO},
+      {WriteError::kNone, MOXTRACE_ERROR_SHORT_WRITE},
+      {WriteError::kShortWrite, MOXTRACE_ERROR_SHORT_WRITE},
+      {WriteError::kOther, MOXTRACE_ERROR_WRITE_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    faults_.error = c.error;
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "lost"), 0);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), c.code);
+    // Filtered calls leave the code as it is: below the level, a module
+    // that is not open, a null format.
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_DEBUG, "filtered"), 0);
+    EXPECT_EQ(MoxLog(VIDEO_DECODER_MODULE, TRACE_LEVEL_ERROR, "not open"), 0);
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_ERROR, nullptr), 0);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), c.code);
+    // A record that reaches the file leaves it too: only an open clears.
+    faults_.error.reset();
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "written"), 1);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), c.code);
+    // The lost-records record of the next run names its reason anew.
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NONE);
+  }
+  // A %n conversion is refused, and says so.
+  int stored = 0;
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "%n", &stored), 0);
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_FORMAT_REFUSED);
+}
+
+TEST_F(FailureReason, TheCodeIsTheCallingThreads) {
+  EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(40)), -1);
+  ASSERT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_MODULE);
+  int other = -1;
+  int otherAfterItsFailure = -1;
+  std::thread([&] {
+    other = MoxTraceLastError(nullptr, 0);
+    fs::remove(ConfigPath());
+    EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+    otherAfterItsFailure = MoxTraceLastError(nullptr, 0);
+  }).join();
+  EXPECT_EQ(other, MOXTRACE_ERROR_NONE);
+  EXPECT_EQ(otherAfterItsFailure, MOXTRACE_ERROR_NO_CONFIG);
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_MODULE);
+}
+
+TEST_F(FailureReason, TheTextIsCutToItsBufferAndEnded) {
+  EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(26)), -1);
+  const std::string full = trace::FailureText(MOXTRACE_ERROR_NO_MODULE);
+  for (const unsigned size : {1u, 2u, 8u, 200u}) {
+    SCOPED_TRACE(size);
+    char text[256];
+    std::memset(text, '#', sizeof text);
+    EXPECT_EQ(MoxTraceLastError(text, size), MOXTRACE_ERROR_NO_MODULE);
+    EXPECT_EQ(std::string(text), full.substr(0, size - 1));
+    EXPECT_EQ(text[size], '#') << "a byte past the size was written";
+  }
+  char untouched = '#';
+  EXPECT_EQ(MoxTraceLastError(&untouched, 0), MOXTRACE_ERROR_NO_MODULE);
+  EXPECT_EQ(untouched, '#');
+}
+
+TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
+      "tracefilename=coder.log\n[AUDIO_MAIN_MODULE]\ntracemode=open\n"
+      "tracefilename=main.log\n");
+  // Two modules off, each twice: one line each.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+    EXPECT_EQ(OpenMoxLogFile(DEVICE_MODULE), -1);
+  }
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  // A full disk: a hundred records lost, one line.
+  faults_.error = WriteError::kNoSpace;
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "lost %d", i), 0);
+  }
+  // After the module's next open, the reason is said again, once.
+  faults_.error.reset();
+  CloseMoxLogFile(VIDEO_CODER_MODULE);
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  faults_.error = WriteError::kNoSpace;
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "lost again"), 0);
+  EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "lost again"), 0);
+  faults_.error.reset();
+
+  const std::string coder = Root() + "coder.log";
+  const std::string config = ConfigPath().string();
+  const std::string offText = std::string(": OpenMoxLogFile: ") +
+                              trace::FailureText(MOXTRACE_ERROR_MODULE_OFF) + " (error 8): ";
+  const std::string fullText = std::string(": MoxLog: ") +
+                               trace::FailureText(MOXTRACE_ERROR_DISK_FULL) + " (error 18): ";
+  EXPECT_EQ(DebugLines(), (std::vector<std::string>{
+                              "MoxTrace: AUDIO_QOS_MODULE" + offText + config,
+                              "MoxTrace: DEVICE_MODULE" + offText + config,
+                              "MoxTrace: VIDEO_CODER_MODULE: opened " + coder,
+                              "MoxTrace: VIDEO_CODER_MODULE" + fullText + coder,
+                              "MoxTrace: VIDEO_CODER_MODULE: opened " + coder,
+                              "MoxTrace: VIDEO_CODER_MODULE" + fullText + coder,
+                          }));
+}
+
+TEST_F(FailureReason, DebugLinesShowTheJoinedPathAndEscapeControlBytes) {
+  // A root without its trailing separator joins the file name as it stands.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOTlogs\n[AUDIO_MAIN_MODULE]\ntracemode=open\n"
+      "tracefilename=audio.log\n[AUDIO_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=qos\x1b[2J.log\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+  EXPECT_TRUE(fs::exists(Dir() / "logsaudio.log"));
+  std::vector<std::string> expected = {"MoxTrace: AUDIO_MAIN_MODULE: opened " + Root() +
+                                       "logsaudio.log"};
+#if !defined(_WIN32)
+  // A name with a terminal's escape in it is shown escaped.
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
+  expected.push_back("MoxTrace: AUDIO_QOS_MODULE: opened " + Root() + "logsqos\\x1B[2J.log");
+#endif
+  EXPECT_EQ(DebugLines(), expected);
+}
+
+TEST_F(FailureReason, DebugLinesToStandardErrorOrNowhere) {
+  fs::remove(ConfigPath());
+  SetEnvironment("MOXTRACE_DEBUG", "1");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("MoxTrace: AUDIO_QOS_MODULE: OpenMoxLogFile: ") +
+                trace::FailureText(MOXTRACE_ERROR_NO_CONFIG) + " (error 3): " +
+                ConfigPath().string() + "\n");
+
+  // Unset: nothing anywhere, and the code all the same.
+  SetEnvironment("MOXTRACE_DEBUG", nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_CONFIG);
+  EXPECT_FALSE(fs::exists(debugFile_));
+}
+
+TEST(PathProblem, AnOverlongNameIsTooLong) {
+  // Longer than any file system's longest name, on both platforms.
+  const std::string path = ExecutableDir().string() + std::string(300, 'n');
+  EXPECT_EQ(platform::ProbePath(path, true, 0), platform::PathProblem::kTooLong);
+  EXPECT_EQ(trace::FailureText(MOXTRACE_ERROR_PATH_TOO_LONG),
+            std::string("the log's path is too long"));
+}
+
+}  // namespace
+}  // namespace moxtrace::testing
