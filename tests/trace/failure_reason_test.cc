@@ -283,8 +283,8 @@ TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
       "tracefilename=main.log\n");
   // Two modules off, each twice: one line each.
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
-    EXPECT_EQ(OpenMoxLogFile(DEVICE_MODULE), -1);
+    EXPECT_EQ(OpenMoxLogFile(MOX_PC2PHONE_MODULE), -1);
+    EXPECT_EQ(OpenMoxLogFile(PROTOCOL_MODULE), -1);
   }
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
   // A full disk: a hundred records lost, one line.
@@ -308,8 +308,8 @@ TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
   const std::string fullText = std::string(": MoxLog: ") +
                                trace::FailureText(MOXTRACE_ERROR_DISK_FULL) + " (error 18): ";
   EXPECT_EQ(DebugLines(), (std::vector<std::string>{
-                              "MoxTrace: AUDIO_QOS_MODULE" + offText + config,
-                              "MoxTrace: DEVICE_MODULE" + offText + config,
+                              "MoxTrace: MOX_PC2PHONE_MODULE" + offText + config,
+                              "MoxTrace: PROTOCOL_MODULE" + offText + config,
                               "MoxTrace: VIDEO_CODER_MODULE: opened " + coder,
                               "MoxTrace: VIDEO_CODER_MODULE" + fullText + coder,
                               "MoxTrace: VIDEO_CODER_MODULE: opened " + coder,
@@ -339,9 +339,9 @@ TEST_F(FailureReason, DebugLinesToStandardErrorOrNowhere) {
   fs::remove(ConfigPath());
   SetEnvironment("MOXTRACE_DEBUG", "1");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  EXPECT_EQ(OpenMoxLogFile(MOX_BANDTEST_MODULE), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string("MoxTrace: AUDIO_QOS_MODULE: OpenMoxLogFile: ") +
+            std::string("MoxTrace: MOX_BANDTEST_MODULE: OpenMoxLogFile: ") +
                 trace::FailureText(MOXTRACE_ERROR_NO_CONFIG) + " (error 3): " +
                 ConfigPath().string() + "\n");
 
