@@ -67,7 +67,10 @@ void WriteDebuggerLine(const char* line) {
     return;
   }
   char narrow[1024];
-  const std::size_t n = std::strnlen(line, sizeof narrow - 2);
+  std::size_t n = 0;
+  while (n < sizeof narrow - 2 && line[n] != '\0') {
+    ++n;
+  }
   std::memcpy(narrow, line, n);
   narrow[n] = '\n';
   narrow[n + 1] = '\0';
