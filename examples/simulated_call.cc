@@ -7,10 +7,9 @@
 // The log key comes from MOXTRACE_LOG_KEY; `moxlog keygen` makes one and
 // `moxlog decode` reads the logs back.
 //
-// The example links the library statically to reach its clock seam: the
-// call's minute passes on a simulated clock, so the trace lines and the
-// report's tick counts read as a real minute.
-#include <atomic>
+// The call's minute passes on a simulated clock (SimulatedClock.h, the
+// example's own seam), so the trace lines and the report's tick counts read
+// as a real minute.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,13 +22,12 @@
 #include "CallScript.h"
 #include "CallSummary.h"
 #include "MoxTrace.h"
+#include "SimulatedClock.h"
 #include "StepGate.h"
-#include "platform/Platform.h"
 
 namespace {
 
 namespace ex = moxtrace::examples;
-using moxtrace::platform::LocalTime;
 
 // The call moves in steps of 50 ms, fine enough for every event of the call
 // script to fall on a step of its own.
@@ -38,24 +36,6 @@ constexpr int kStepsPerSecond = 1000 / static_cast<int>(kStepMs);
 constexpr int kSteps = ex::kCallSeconds * kStepsPerSecond;
 constexpr uint32_t kCallStartOfDayMs = (14 * 60 + 30) * 60 * 1000;  // 14:30:00.000
 constexpr uint32_t kCallStartTicks = 7'200'000;  // two hours after boot
-
-// The call's clock: local time and tick counter both move only when the
-// driver moves them. Module threads read it while the driver waits.
-class SimulatedClock final : public moxtrace::platform::Clock {
- public:
-  void SetElapsed(uint32_t ms) { elapsed_.store(ms); }
-  uint32_t elapsed() const { return elapsed_.load(); }
-
-  LocalTime Now() const override {
-    const uint32_t t = kCallStartOfDayMs + elapsed_.load();
-    return {static_cast<int>(t / 3'600'000), static_cast<int>(t / 60'000 % 60),
-            static_cast<int>(t / 1000 % 60), static_cast<int>(t % 1000)};
-  }
-  uint32_t Ticks() const override { return kCallStartTicks + elapsed_.load(); }
-
- private:
-  std::atomic<uint32_t> elapsed_{0};
-};
 
 struct ModuleLog {
   const char* section;
@@ -78,7 +58,7 @@ constexpr ModuleLog kModules[] = {
 // "logs" beside it, and removes the logs of an earlier run. Returns the
 // log folder.
 std::string Configure(const std::string& executableDir) {
-  const char separator = moxtrace::platform::PathSeparator();
+  const char separator = ex::FolderSeparator();
   std::string logRoot = executableDir + "logs" + separator;
   std::ofstream ini(executableDir + "MoxTraceCfg.ini",
                     std::ios::binary | std::ios::trunc);
@@ -246,13 +226,9 @@ int main() {
         stderr, "simulated_call: set MOXTRACE_LOG_KEY (moxlog keygen makes one)\n");
     return 2;
   }
-  const std::string exe = moxtrace::platform::ExecutablePath();
-  const std::string executableDir =
-      exe.substr(0, exe.rfind(moxtrace::platform::PathSeparator()) + 1);
-  const std::string logRoot = Configure(executableDir);
+  const std::string logRoot = Configure(ex::ExecutableFolder());
 
-  SimulatedClock clock;
-  moxtrace::platform::SetClockForTesting(&clock);
+  ex::SimulatedClock clock(kCallStartOfDayMs, kCallStartTicks);
 
   const std::vector<std::function<void(int)>> loggers = {AudioEngine, VideoCoder,
                                                          VideoCapture, Qos};
@@ -303,7 +279,6 @@ int main() {
   for (const ModuleLog& m : kModules) {
     CloseMoxLogFile(m.module);
   }
-  moxtrace::platform::SetClockForTesting(nullptr);
   if (handedOut != 1) {
     (void)std::fprintf(stderr, "simulated_call: the gross report was not handed out\n");
     return 1;
