@@ -44,10 +44,19 @@ std::vector<std::string> FileLines(const fs::path& path) {
   return lines;
 }
 
-bool RunsAsRoot() {
+// True when permissions do not stop this process: root on Linux, and Wine
+// run by root, which lets a read-only file be written.
+bool PermissionsDoNotApply(const fs::path& dir) {
 #if defined(_WIN32)
-  return false;
+  const fs::path probe = dir / "read-only-probe";
+  std::ofstream(probe) << "";
+  fs::permissions(probe, fs::perms::owner_read);
+  const bool opens = std::ofstream(probe, std::ios::app).is_open();
+  fs::permissions(probe, fs::perms::owner_all);
+  fs::remove(probe);
+  return opens;
 #else
+  (void)dir;
   return ::geteuid() == 0;
 #endif
 }
@@ -76,9 +85,16 @@ class FailureReason : public TraceLogTest {
   void TearDown() override {
     platform::SetWriteFaultsForTesting(nullptr);
     SetEnvironment("MOXTRACE_DEBUG", nullptr);
+    RemoveConfig();
     ClearDir();
     fs::remove(debugFile_);
     TraceLogTest::TearDown();
+  }
+  // Removes the configuration, whatever a case made of it.
+  static void RemoveConfig() {
+    std::error_code ignored;
+    fs::permissions(ConfigPath(), fs::perms::owner_all, ignored);
+    fs::remove_all(ConfigPath());
   }
   // Empties the log directory, whatever a case made unreadable in it.
   void ClearDir() const {
@@ -106,7 +122,7 @@ TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
        false},
       {"a negative number", -1, [] {}, MOXTRACE_ERROR_NO_MODULE, false},
       {"no configuration file", AUDIO_QOS_MODULE,
-       [&] { fs::remove(ConfigPath()); }, MOXTRACE_ERROR_NO_CONFIG, false},
+       [] { RemoveConfig(); }, MOXTRACE_ERROR_NO_CONFIG, false},
       {"a directory at the configuration's path", AUDIO_QOS_MODULE,
        [&] {
          fs::remove(ConfigPath());
@@ -119,12 +135,15 @@ TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
                        std::string(1u << 20, 'x') + "\n");
        },
        MOXTRACE_ERROR_CONFIG_TOO_LARGE, false},
+#if !defined(_WIN32)
+      // Windows has no unreadable mode for its owner.
       {"a configuration that cannot be read", AUDIO_QOS_MODULE,
        [&] {
          WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
          fs::permissions(ConfigPath(), fs::perms::none);
        },
        MOXTRACE_ERROR_CONFIG_UNREADABLE, true},
+#endif
       {"no TraceFileRoot", AUDIO_QOS_MODULE,
        [&] { WriteConfig(on + "qos.log\n"); }, MOXTRACE_ERROR_NO_ROOT,
        false},
@@ -182,12 +201,13 @@ TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
        },
        MOXTRACE_ERROR_NO_ACCESS, true},
   };
+  const bool permissionsDoNotApply = PermissionsDoNotApply(Dir());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsNonRoot && RunsAsRoot()) {
+    if (c.needsNonRoot && permissionsDoNotApply) {
       continue;  // root may open what the permissions refuse
     }
-    fs::remove_all(ConfigPath());
+    RemoveConfig();
     ClearDir();
     c.prepare();
     EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(c.module)), -1);
@@ -195,7 +215,7 @@ TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
     EXPECT_EQ(LastErrorText(), trace::FailureText(c.code));
 
     // A successful open clears it.
-    fs::remove_all(ConfigPath());
+    RemoveConfig();
     WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log");
     ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
     EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NONE);
