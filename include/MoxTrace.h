@@ -271,19 +271,19 @@ MOXTRACE_API void MOXTRACE_CALL TeaDecryptBlock(const unsigned char in[8],
 #define MOXTRACE_ERROR_MODULE_OFF 8          // the module's tracemode is not "open"
 #define MOXTRACE_ERROR_NO_KEY 9              // no log key in force
 #define MOXTRACE_ERROR_NO_FILE_NAME 10       // no tracefilename for the module
-#define MOXTRACE_ERROR_NO_DIRECTORY 11       // the log's folder is missing, cannot be made
-#define MOXTRACE_ERROR_PATH_TOO_LONG 12      // the log's path is too long
-#define MOXTRACE_ERROR_NOT_REGULAR 13        // the log's path is no regular file
-#define MOXTRACE_ERROR_NO_ACCESS 14          // no permission to open the log
-#define MOXTRACE_ERROR_OPEN_FAILED 15        // the log cannot be opened, for another reason
-#define MOXTRACE_ERROR_OUT_OF_MEMORY 16      // memory could not be had
-#define MOXTRACE_ERROR_FORMAT_REFUSED 17     // the format holds a %n conversion
-#define MOXTRACE_ERROR_DISK_FULL 18          // a record lost: no space (disk or quota)
-#define MOXTRACE_ERROR_SIZE_LIMIT 19         // a record lost: the file size limit
-#define MOXTRACE_ERROR_IO 20                 // a record lost: an I/O error
-#define MOXTRACE_ERROR_SHORT_WRITE 21        // a record lost: a short write, no error named
-#define MOXTRACE_ERROR_WRITE_FAILED 22       // a record lost: another write error
-#define MOXTRACE_ERROR_LOCK_NOT_HAD 23       // a record refused: its lock was not had
+#define MOXTRACE_ERROR_NO_DIRECTORY 11    // the log's folder is missing, cannot be made
+#define MOXTRACE_ERROR_PATH_TOO_LONG 12   // the log's path is too long
+#define MOXTRACE_ERROR_NOT_REGULAR 13     // the log's path is no regular file
+#define MOXTRACE_ERROR_NO_ACCESS 14       // no permission to open the log
+#define MOXTRACE_ERROR_OPEN_FAILED 15     // the log cannot be opened, for another reason
+#define MOXTRACE_ERROR_OUT_OF_MEMORY 16   // memory could not be had
+#define MOXTRACE_ERROR_FORMAT_REFUSED 17  // the format holds a %n conversion
+#define MOXTRACE_ERROR_DISK_FULL 18       // a record lost: no space (disk or quota)
+#define MOXTRACE_ERROR_SIZE_LIMIT 19      // a record lost: the file size limit
+#define MOXTRACE_ERROR_IO 20              // a record lost: an I/O error
+#define MOXTRACE_ERROR_SHORT_WRITE 21     // a record lost: a short write, no error named
+#define MOXTRACE_ERROR_WRITE_FAILED 22    // a record lost: another write error
+#define MOXTRACE_ERROR_LOCK_NOT_HAD 23    // a record refused: its lock was not had
 
 // The calling thread's last failure: one of MOXTRACE_ERROR_*, NONE when none
 // since its last successful OpenMoxLogFile. When `text` is not null and

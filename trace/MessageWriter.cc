@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/HostFormat.h"
 #include "MoxTrace.h"
+#include "platform/HostFormat.h"
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "trace/Failure.h"
@@ -74,7 +74,8 @@ MOXTRACE_CLEARS_REGISTERS bool WriteModuleMessage(int module, int32_t level,
   std::size_t length = 0;
   const Formed formed = FormMessageLine(format, args, line, &length);
   if (formed != Formed::kLine) {
-    return formed == Formed::kEmpty || RecordFailed(module, MOXTRACE_ERROR_FORMAT_REFUSED);
+    return formed == Formed::kEmpty ||
+           RecordFailed(module, MOXTRACE_ERROR_FORMAT_REFUSED);
   }
   const ModuleUse use(module);
   OpenLog* openLog = use.log();

@@ -54,7 +54,8 @@ PathProblem ProbePath(const std::string& path, bool forWriting, std::uint64_t ma
     if (!forWriting) {
       return PathProblem::kMissing;
     }
-    return ::access(folder.c_str(), W_OK | X_OK) != 0 ? ProblemOf(errno) : PathProblem::kOther;
+    return ::access(folder.c_str(), W_OK | X_OK) != 0 ? ProblemOf(errno)
+                                                      : PathProblem::kOther;
   }
   if (!S_ISREG(info.st_mode)) {
     return PathProblem::kNotRegular;

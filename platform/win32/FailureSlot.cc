@@ -59,7 +59,8 @@ void WriteDebuggerLine(const char* line) {
   // goes out as it stands. Each call is one line of the debugger's.
   wchar_t wide[1024];
   const int kept = static_cast<int>(sizeof wide / sizeof wide[0]) - 1;
-  const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line, -1, wide, kept);
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line, -1, wide, kept);
   if (length > 0) {
     wide[length - 1] = L'\n';
     wide[length] = L'\0';

@@ -118,88 +118,86 @@ TEST_F(FailureReason, EveryFailedOpenSaysWhy) {
     int code;
     bool needsNonRoot;
   } cases[] = {
-      {"a number that is no module", 26, [] {}, MOXTRACE_ERROR_NO_MODULE,
-       false},
-      {"a negative number", -1, [] {}, MOXTRACE_ERROR_NO_MODULE, false},
-      {"no configuration file", AUDIO_QOS_MODULE,
-       [] { RemoveConfig(); }, MOXTRACE_ERROR_NO_CONFIG, false},
-      {"a directory at the configuration's path", AUDIO_QOS_MODULE,
-       [&] {
-         fs::remove(ConfigPath());
-         fs::create_directory(ConfigPath());
-       },
-       MOXTRACE_ERROR_CONFIG_NOT_REGULAR, false},
-      {"a configuration above 1 MiB", AUDIO_QOS_MODULE,
-       [&] {
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n;" +
-                       std::string(1u << 20, 'x') + "\n");
-       },
-       MOXTRACE_ERROR_CONFIG_TOO_LARGE, false},
+    {"a number that is no module", 26, [] {}, MOXTRACE_ERROR_NO_MODULE, false},
+    {"a negative number", -1, [] {}, MOXTRACE_ERROR_NO_MODULE, false},
+    {"no configuration file", AUDIO_QOS_MODULE, [] { RemoveConfig(); },
+     MOXTRACE_ERROR_NO_CONFIG, false},
+    {"a directory at the configuration's path", AUDIO_QOS_MODULE,
+     [&] {
+       fs::remove(ConfigPath());
+       fs::create_directory(ConfigPath());
+     },
+     MOXTRACE_ERROR_CONFIG_NOT_REGULAR, false},
+    {"a configuration above 1 MiB", AUDIO_QOS_MODULE,
+     [&] {
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n;" +
+                   std::string(1u << 20, 'x') + "\n");
+     },
+     MOXTRACE_ERROR_CONFIG_TOO_LARGE, false},
 #if !defined(_WIN32)
-      // Windows has no unreadable mode for its owner.
-      {"a configuration that cannot be read", AUDIO_QOS_MODULE,
-       [&] {
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
-         fs::permissions(ConfigPath(), fs::perms::none);
-       },
-       MOXTRACE_ERROR_CONFIG_UNREADABLE, true},
+    // Windows has no unreadable mode for its owner.
+    {"a configuration that cannot be read", AUDIO_QOS_MODULE,
+     [&] {
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+       fs::permissions(ConfigPath(), fs::perms::none);
+     },
+     MOXTRACE_ERROR_CONFIG_UNREADABLE, true},
 #endif
-      {"no TraceFileRoot", AUDIO_QOS_MODULE,
-       [&] { WriteConfig(on + "qos.log\n"); }, MOXTRACE_ERROR_NO_ROOT,
-       false},
-      {"tracemode not exactly open", AUDIO_QOS_MODULE,
-       [&] {
-         WriteConfig(
-             "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_QOS_MODULE]\ntracemode=Open\n"
-             "tracefilename=qos.log\n");
-       },
-       MOXTRACE_ERROR_MODULE_OFF, false},
-      {"another module on", AUDIO_QOS_MODULE,
-       [&] { WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log"); },
-       MOXTRACE_ERROR_MODULE_OFF, false},
-      {"no tracefilename", AUDIO_QOS_MODULE,
-       [&] { WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on); },
-       MOXTRACE_ERROR_NO_FILE_NAME, false},
-      {"a root whose parent is missing", AUDIO_QOS_MODULE,
-       [&] {
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTmissing/deeper/\n" + on +
-                       "qos.log\n");
-       },
-       MOXTRACE_ERROR_NO_DIRECTORY, false},
-      {"a root that is a file", AUDIO_QOS_MODULE,
-       [&] {
-         std::ofstream(Dir() / "plain") << "a file";
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTplain/\n" + on + "qos.log\n");
-       },
-       MOXTRACE_ERROR_NO_DIRECTORY, false},
-      {"a directory at the log's path", AUDIO_QOS_MODULE,
-       [&] {
-         fs::create_directory(Dir() / "qos.log");
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
-       },
-       MOXTRACE_ERROR_NOT_REGULAR, false},
+    {"no TraceFileRoot", AUDIO_QOS_MODULE, [&] { WriteConfig(on + "qos.log\n"); },
+     MOXTRACE_ERROR_NO_ROOT, false},
+    {"tracemode not exactly open", AUDIO_QOS_MODULE,
+     [&] {
+       WriteConfig(
+           "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_QOS_MODULE]\ntracemode=Open\n"
+           "tracefilename=qos.log\n");
+     },
+     MOXTRACE_ERROR_MODULE_OFF, false},
+    {"another module on", AUDIO_QOS_MODULE,
+     [&] { WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log"); }, MOXTRACE_ERROR_MODULE_OFF,
+     false},
+    {"no tracefilename", AUDIO_QOS_MODULE,
+     [&] { WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on); },
+     MOXTRACE_ERROR_NO_FILE_NAME, false},
+    {"a root whose parent is missing", AUDIO_QOS_MODULE,
+     [&] {
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTmissing/deeper/\n" + on +
+                   "qos.log\n");
+     },
+     MOXTRACE_ERROR_NO_DIRECTORY, false},
+    {"a root that is a file", AUDIO_QOS_MODULE,
+     [&] {
+       std::ofstream(Dir() / "plain") << "a file";
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTplain/\n" + on + "qos.log\n");
+     },
+     MOXTRACE_ERROR_NO_DIRECTORY, false},
+    {"a directory at the log's path", AUDIO_QOS_MODULE,
+     [&] {
+       fs::create_directory(Dir() / "qos.log");
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+     },
+     MOXTRACE_ERROR_NOT_REGULAR, false},
 #if !defined(_WIN32)
-      {"a FIFO at the log's path", AUDIO_QOS_MODULE,
-       [&] {
-         ASSERT_EQ(::mkfifo((Dir() / "qos.log").c_str(), 0600), 0);
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
-       },
-       MOXTRACE_ERROR_NOT_REGULAR, false},
-      {"a log folder without write permission", AUDIO_QOS_MODULE,
-       [&] {
-         fs::create_directory(Dir() / "locked");
-         fs::permissions(Dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTlocked/\n" + on + "qos.log\n");
-       },
-       MOXTRACE_ERROR_NO_ACCESS, true},
+    {"a FIFO at the log's path", AUDIO_QOS_MODULE,
+     [&] {
+       ASSERT_EQ(::mkfifo((Dir() / "qos.log").c_str(), 0600), 0);
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+     },
+     MOXTRACE_ERROR_NOT_REGULAR, false},
+    {"a log folder without write permission", AUDIO_QOS_MODULE,
+     [&] {
+       fs::create_directory(Dir() / "locked");
+       fs::permissions(Dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOTlocked/\n" + on + "qos.log\n");
+     },
+     MOXTRACE_ERROR_NO_ACCESS, true},
 #endif
-      {"a read-only log", AUDIO_QOS_MODULE,
-       [&] {
-         std::ofstream(Dir() / "qos.log") << "";
-         fs::permissions(Dir() / "qos.log", fs::perms::owner_read);
-         WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
-       },
-       MOXTRACE_ERROR_NO_ACCESS, true},
+    {"a read-only log", AUDIO_QOS_MODULE,
+     [&] {
+       std::ofstream(Dir() / "qos.log") << "";
+       fs::permissions(Dir() / "qos.log", fs::perms::owner_read);
+       WriteConfig("[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + on + "qos.log\n");
+     },
+     MOXTRACE_ERROR_NO_ACCESS, true},
   };
   const bool permissionsDoNotApply = PermissionsDoNotApply(Dir());
   for (const auto& c : cases) {
@@ -324,9 +322,11 @@ TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
   const std::string coder = Root() + "coder.log";
   const std::string config = ConfigPath().string();
   const std::string offText = std::string(": OpenMoxLogFile: ") +
-                              trace::FailureText(MOXTRACE_ERROR_MODULE_OFF) + " (error 8): ";
+                              trace::FailureText(MOXTRACE_ERROR_MODULE_OFF) +
+                              " (error 8): ";
   const std::string fullText = std::string(": MoxLog: ") +
-                               trace::FailureText(MOXTRACE_ERROR_DISK_FULL) + " (error 18): ";
+                               trace::FailureText(MOXTRACE_ERROR_DISK_FULL) +
+                               " (error 18): ";
   EXPECT_EQ(DebugLines(), (std::vector<std::string>{
                               "MoxTrace: MOX_PC2PHONE_MODULE" + offText + config,
                               "MoxTrace: PROTOCOL_MODULE" + offText + config,
@@ -350,7 +350,8 @@ TEST_F(FailureReason, DebugLinesShowTheJoinedPathAndEscapeControlBytes) {
 #if !defined(_WIN32)
   // A name with a terminal's escape in it is shown escaped.
   ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
-  expected.push_back("MoxTrace: AUDIO_QOS_MODULE: opened " + Root() + "logsqos\\x1B[2J.log");
+  expected.push_back("MoxTrace: AUDIO_QOS_MODULE: opened " + Root() +
+                     "logsqos\\x1B[2J.log");
 #endif
   EXPECT_EQ(DebugLines(), expected);
 }
@@ -362,8 +363,8 @@ TEST_F(FailureReason, DebugLinesToStandardErrorOrNowhere) {
   EXPECT_EQ(OpenMoxLogFile(MOX_BANDTEST_MODULE), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             std::string("MoxTrace: MOX_BANDTEST_MODULE: OpenMoxLogFile: ") +
-                trace::FailureText(MOXTRACE_ERROR_NO_CONFIG) + " (error 3): " +
-                ConfigPath().string() + "\n");
+                trace::FailureText(MOXTRACE_ERROR_NO_CONFIG) +
+                " (error 3): " + ConfigPath().string() + "\n");
 
   // Unset: nothing anywhere, and the code all the same.
   SetEnvironment("MOXTRACE_DEBUG", nullptr);
