@@ -163,7 +163,13 @@ extern "C" {
 
 // Reads MoxTraceCfg.ini beside the host's executable and opens the module's
 // log for appending. 0 when the module is open (now or already, even when no
-// key is in force at this moment), else -1. The configuration and the log
+// key is in force at this moment), else -1; MoxTraceLastError says why. The
+// log's path is TraceFileRoot (GLOBALINFO) followed directly by the module's
+// tracefilename, with no separator put between them: the root ends in its
+// separator ("/var/log/client/", "C:\\Logs\\Client\\"); a root without it
+// is joined as it stands ("/var/log/client" and "audio.log" give
+// "/var/log/clientaudio.log"). The root is created (one level) at the first
+// open if it is missing. The configuration and the log
 // must be regular files (a FIFO, a device or a directory gives -1 at once,
 // without being read), the configuration at most 1 MiB. When no other
 // stream has the log open, a record that a crash or a full disk left cut
@@ -192,9 +198,17 @@ MOXTRACE_API int MOXTRACE_CALL CloseMoxLogFile(TRACE_MODULE module);
 // such failures, the next record that can be written is preceded by one of
 // its own, "MoxTrace: <n> records lost: <reason>" (for instance "MoxTrace:
 // 1183 records lost: No space left on device"); "MoxTrace: " is the fixed
-// prefix by which readers tell these apart. A module is opened, closed and
-// written from one thread at a time (the host sees to it); different
-// modules may be written from different threads at once.
+// prefix by which readers tell these apart. A failure sets the thread's
+// code for MoxTraceLastError; a filtered call (module not open, level below
+// the threshold, null format) sets nothing and costs one table read and one
+// comparison.
+//
+// Threads: several threads may write one module at once, and open or close
+// it meanwhile; that is safe (no crash, no record mixed with another), each
+// thread's records keep their order, and between threads the order is that
+// of the appends. One thread per module is the fastest: threads that share a
+// module take turns for each append. Different modules never wait on each
+// other.
 //
 // The format is read as the C runtime of the host's platform writes it: on
 // Windows that is msvcrt.dll's printf, whose arguments a host built with
@@ -339,65 +353,77 @@ MoxLogForFuncTrace(TRACE_MODULE, Level, const char*) {
 
 typedef int32_t MOXINT;
 
-// The sample types of WriteGrossReport(_ReportSoloType, unsigned long).
+// The sample types of WriteGrossReport(_ReportSoloType, unsigned long). Each
+// line gives the value's unit and range and what it feeds: a field of the
+// gross report (_NewGrossReportStruct), a histogram, or only the snapshots
+// of GetAudioQualityInfo and GetVideoQualityInfo. A value keeps its low 32
+// bits. A histogram counts each sample into one of four buckets by the
+// bounds shown (the last takes everything above, whatever its size) and
+// packs the buckets' shares in percent into its word, one byte a bucket,
+// bucket 1 in the high byte; a histogram without samples leaves its word 0.
+// "once": only the first sample after InitNeedTempData counts, and its value
+// is ignored unless said: the report takes the tick count of that moment.
+// The audio histograms and averages, the byte rates and the audio packet
+// counts are computed only when REPORT_SOLO_AUDIO_BYTES_RECV or _SEND fed a
+// non-zero total; the video ones only when video packets were counted.
 #if defined(__cplusplus)
 enum _ReportSoloType : int32_t {
 #else
 enum _ReportSoloType {
 #endif
-  REPORT_SOLO_COMMON_START = 0,
-  REPORT_SOLO_HARDWARE_ABILITY = 1,
-  REPORT_SOLO_AUDIO_ITEM1 = 2,
-  REPORT_SOLO_AUDIO_ITEM4 = 3,
-  REPORT_SOLO_AUDIO_ITEM6 = 4,
-  REPORT_SOLO_PROCESS_CPU_USAGE = 5,
-  REPORT_SOLO_CPU_FREQ = 6,
-  REPORT_SOLO_CPU_BRAND_INFO = 7,
-  REPORT_SOLO_AUDIO_CONNECTED = 8,
-  REPORT_SOLO_AUDIO_CHANNEL_DETAIL_INFO = 9,
-  REPORT_SOLO_AUDIO_SEND_LOSS = 10,
-  REPORT_SOLO_AUDIO_SEND_JITTER = 11,
-  REPORT_SOLO_AUDIO_SEND_DELAY = 12,
-  REPORT_SOLO_AUDIO_FEC = 13,
-  REPORT_SOLO_AUDIO_BIT_RATE = 14,
-  REPORT_SOLO_AUDIO_BYTES_RECV = 15,
-  REPORT_SOLO_AUDIO_BYTES_SEND = 16,
-  REPORT_SOLO_RESERVED_17 = 17,
-  REPORT_SOLO_RESERVED_18 = 18,
-  REPORT_SOLO_CPU_USAGE = 19,
-  REPORT_SOLO_DISPLAY_TYPE = 20,
-  REPORT_SOLO_VIDEO_WIDTH = 21,
-  REPORT_SOLO_VIDEO_HEIGHT = 22,
-  REPORT_SOLO_OP_VIDEO_OK = 23,
-  REPORT_SOLO_OWN_VIDEO_OK_TIME = 24,
-  REPORT_SOLO_MEDIA_ERROR_CODE = 25,
-  REPORT_SOLO_VIDEO_ERROR = 26,
-  REPORT_SOLO_AUDIO_ERROR = 27,
-  REPORT_SOLO_IFRAME_PKTS_TOTAL = 28,
-  REPORT_SOLO_VIDEO_SEND_LEVEL = 29,
-  REPORT_SOLO_VIDEO_SEND_FPS = 30,
-  REPORT_SOLO_INSIDE_VIDEO_SEND_BR = 31,
-  REPORT_SOLO_ACTUAL_VIDEO_SEND_BR = 32,
-  REPORT_SOLO_VIDEO_RECV_FPS = 33,
-  REPORT_SOLO_INSIDE_VIDEO_RECV_BR = 34,
-  REPORT_SOLO_ACTUAL_VIDEO_RECV_BR = 35,
-  REPORT_SOLO_VIDEO_RESEND = 36,
-  REPORT_SOLO_TO_FAR_CAPABILITY_BW = 37,
-  REPORT_SOLO_FROM_FAR_CAPABILITY_BW = 38,
-  REPORT_SOLO_VIDEO_RECV_LOSS = 39,
-  REPORT_SOLO_VIDEO_SEND_LOSS = 40,
-  REPORT_SOLO_VIDEO_RECV_JITTER = 41,
-  REPORT_SOLO_VIDEO_SEND_JITTER = 42,
-  REPORT_SOLO_VIDEO_TIME_DELAY = 43,
-  REPORT_SOLO_VOICE_TIME_RATE = 44,
-  REPORT_SOLO_VIDEO_PACKETS_RECV = 45,
-  REPORT_SOLO_VIDEO_PACKETS_SEND = 46,
-  REPORT_SOLO_VIDEO_BYTES_RECV = 47,
-  REPORT_SOLO_VIDEO_BYTES_SEND = 48,
-  REPORT_SOLO_VIDEO_MAX_GAP_TIME = 49,
-  REPORT_SOLO_OP_CAP_DISABLED = 50,
-  REPORT_SOLO_VIDEO_ITEM8 = 51,
-  REPORT_SOLO_RESERVED_52 = 52,
+  REPORT_SOLO_COMMON_START = 0,       // once: the start that the times below count from
+  REPORT_SOLO_HARDWARE_ABILITY = 1,   // the host's code, low 8 bits: ucHardwareAbility
+  REPORT_SOLO_AUDIO_ITEM1 = 2,        // the host's value: the audio snapshot only
+  REPORT_SOLO_AUDIO_ITEM4 = 3,        // the host's value: the audio snapshot only
+  REPORT_SOLO_AUDIO_ITEM6 = 4,        // the host's value: the audio snapshot only
+  REPORT_SOLO_PROCESS_CPU_USAGE = 5,  // %, 0 to 100, low 8 bits: ucProcessCPUUsage
+  REPORT_SOLO_CPU_FREQ = 6,           // the host's code, low 8 bits: ucCPUFreq
+  REPORT_SOLO_CPU_BRAND_INFO = 7,     // the host's code, low 8 bits: ucCPUBrandInfo
+  REPORT_SOLO_AUDIO_CONNECTED = 8,    // once: audio starts; ulAudioConnectTime, ms
+  REPORT_SOLO_AUDIO_CHANNEL_DETAIL_INFO = 9,  // the host's code: ulAudioChannelDetailInfo
+  REPORT_SOLO_AUDIO_SEND_LOSS = 10,           // %, 0 to 100: histogram <=3 <=10 <=30 >30
+  REPORT_SOLO_AUDIO_SEND_JITTER = 11,         // ms: histogram <=30 <=50 <=100 >100
+  REPORT_SOLO_AUDIO_SEND_DELAY = 12,          // ms: histogram <=150 <=400 <=600 >600
+  REPORT_SOLO_AUDIO_FEC = 13,                 // 0 off, 1 on: ucFECStatus, % of samples on
+  REPORT_SOLO_AUDIO_BIT_RATE = 14,            // bit/s: ucAudioBRAvg, the mean in kbit/s
+  REPORT_SOLO_AUDIO_BYTES_RECV = 15,      // bytes since the last sample, added: byte rate
+  REPORT_SOLO_AUDIO_BYTES_SEND = 16,      // bytes since the last sample, added: byte rate
+  REPORT_SOLO_RESERVED_17 = 17,           // accepted, feeds nothing
+  REPORT_SOLO_RESERVED_18 = 18,           // accepted, feeds nothing
+  REPORT_SOLO_CPU_USAGE = 19,             // %, 0 to 100: histogram <15 <30 <50 >=50
+  REPORT_SOLO_DISPLAY_TYPE = 20,          // the host's code, low 8 bits: ulDisplayType
+  REPORT_SOLO_VIDEO_WIDTH = 21,           // pixels, stored: ulWidth
+  REPORT_SOLO_VIDEO_HEIGHT = 22,          // pixels, stored: ulHeight
+  REPORT_SOLO_OP_VIDEO_OK = 23,           // once: video starts; ulOpVideoOkTime, ms
+  REPORT_SOLO_OWN_VIDEO_OK_TIME = 24,     // ms, stored: ulOwnVideoOkTime
+  REPORT_SOLO_MEDIA_ERROR_CODE = 25,      // once, the value kept: ulMediaErrorCode
+  REPORT_SOLO_VIDEO_ERROR = 26,           // error bits, ORed into the video error word
+  REPORT_SOLO_AUDIO_ERROR = 27,           // error bits, ORed into the audio error word
+  REPORT_SOLO_IFRAME_PKTS_TOTAL = 28,     // packets per I-frame: histogram <=2 <=4 <=6 >6
+  REPORT_SOLO_VIDEO_SEND_LEVEL = 29,      // the encoder's level: histogram <=2 3 4-5 >5
+  REPORT_SOLO_VIDEO_SEND_FPS = 30,        // fps: histogram 0, 1-20, 21-50, >50
+  REPORT_SOLO_INSIDE_VIDEO_SEND_BR = 31,  // kbit/s: histogram <=60 <=120 <=200 >200
+  REPORT_SOLO_ACTUAL_VIDEO_SEND_BR = 32,  // kbit/s: histogram <=60 <=120 <=200 >200
+  REPORT_SOLO_VIDEO_RECV_FPS = 33,        // fps: histogram 0, 1-20, 21-50, >50
+  REPORT_SOLO_INSIDE_VIDEO_RECV_BR = 34,  // kbit/s: histogram <=60 <=120 <=200 >200
+  REPORT_SOLO_ACTUAL_VIDEO_RECV_BR = 35,  // kbit/s: histogram <=60 <=120 <=200 >200
+  REPORT_SOLO_VIDEO_RESEND = 36,          // 0 no resend, else resent: ucResendUsage, %
+  REPORT_SOLO_TO_FAR_CAPABILITY_BW = 37,  // ucToFarCapabilityBW: the mean, at most 255
+  REPORT_SOLO_FROM_FAR_CAPABILITY_BW = 38,  // ucFromFarCapabilityBW: the mean, <= 255
+  REPORT_SOLO_VIDEO_RECV_LOSS = 39,  // %, 0 to 100: histogram <=3 <=10 <=20 >20, and mean
+  REPORT_SOLO_VIDEO_SEND_LOSS = 40,  // %, 0 to 100: histogram <=3 <=10 <=20 >20, and mean
+  REPORT_SOLO_VIDEO_RECV_JITTER = 41,   // ms: histogram <=30 <=50 <=100 >100
+  REPORT_SOLO_VIDEO_SEND_JITTER = 42,   // ms: histogram <=30 <=50 <=100 >100
+  REPORT_SOLO_VIDEO_TIME_DELAY = 43,    // ms: histogram <=150 <=400 <=600 >600
+  REPORT_SOLO_VOICE_TIME_RATE = 44,     // %, 0 to 100, low 8 bits: ucVoiceTimeRate
+  REPORT_SOLO_VIDEO_PACKETS_RECV = 45,  // packets, added; once: ulOpPktOkTime, ms
+  REPORT_SOLO_VIDEO_PACKETS_SEND = 46,  // packets, added: ulVideoPacketsSend
+  REPORT_SOLO_VIDEO_BYTES_RECV = 47,    // bytes, added: the working record only
+  REPORT_SOLO_VIDEO_BYTES_SEND = 48,    // bytes, added: the working record only
+  REPORT_SOLO_VIDEO_MAX_GAP_TIME = 49,  // ms, stored: the longest video gap
+  REPORT_SOLO_OP_CAP_DISABLED = 50,     // any value: the far end's camera is off
+  REPORT_SOLO_VIDEO_ITEM8 = 51,         // the host's value: the video snapshot only
+  REPORT_SOLO_RESERVED_52 = 52,         // accepted, feeds nothing
 };
 #if !defined(__cplusplus)
 typedef enum _ReportSoloType _ReportSoloType;
