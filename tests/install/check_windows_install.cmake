@@ -20,3 +20,30 @@ run(${CLANG} --target=i686-pc-windows-msvc -ffreestanding -nostdlibinc -x c -std
 run(${LLD_LINK} /nologo /nodefaultlib /entry:HostMain /subsystem:console
   ${WORK_DIR}/c_host.obj ${prefix}/${LIBDIR}/MoxTrace.lib ${RUNTIME_LIB}
   /out:${WORK_DIR}/c_host.exe)
+
+# The README's host as a MinGW host: built through find_package(MoxTrace)
+# from the installed tree only, run under Wine beside its MoxTraceCfg.ini
+# with MOXTRACE_DEBUG=1.
+set(host_build ${WORK_DIR}/minimal_host)
+run(${CMAKE_COMMAND} -S ${MINIMAL_HOST_DIR} -B ${host_build}
+  -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DMoxTrace_DIR=${prefix}/${LIBDIR}/cmake/MoxTrace)
+run(${CMAKE_COMMAND} --build ${host_build})
+string(REPLACE "/" "\\" wine_logs "Z:${host_build}/logs/")
+file(WRITE ${host_build}/MoxTraceCfg.ini "[GLOBALINFO]\r\nTraceFileRoot=${wine_logs}\r\n"
+  "[AUDIO_ENGINE_MODULE]\r\ntracemode=open\r\ntracefilename=audio_engine.log\r\n")
+set(ENV{MOXTRACE_LOG_KEY} 0123456789abcdeffedcba9876543210)
+set(ENV{MOXTRACE_DEBUG} 1)
+execute_process(COMMAND ${WINE_RUN} ${host_build}/minimal_host.exe RESULT_VARIABLE status
+  ERROR_VARIABLE debug_lines)
+unset(ENV{MOXTRACE_DEBUG})
+# Without a MOX_REPORT_MODULE section, the report's dump says why it is not
+# written; the host still gets its report.
+string(FIND "${debug_lines}" "MoxTrace: AUDIO_ENGINE_MODULE: opened ${wine_logs}audio_engine.log"
+  opened)
+if(NOT status EQUAL 0 OR opened EQUAL -1)
+  message(FATAL_ERROR "the MinGW minimal host gave ${status} and said: ${debug_lines}")
+endif()
+file(SIZE ${host_build}/logs/audio_engine.log log_size)
+if(log_size EQUAL 0)
+  message(FATAL_ERROR "the MinGW minimal host wrote an empty log")
+endif()
