@@ -1,5 +1,6 @@
-// The calling thread's failure code, and the debugger's output: the two
-// platform services behind the library's failure reasons. The slot holds
+// The calling thread's failure code, the debugger's output and a line
+// appended to a named file: the platform services behind the library's
+// failure reasons. The slot holds
 // one int per thread and nothing else (never a key, never a pointer to
 // memory of the library), so a thread that ends or a library that unloads
 // leaves nothing behind.
@@ -16,6 +17,12 @@ void SetThreadFailureCode(int code);
 // OutputDebugString on Windows, which a debugger or DebugView shows;
 // nothing elsewhere.
 void WriteDebuggerLine(const char* line);
+
+// Appends `line` and a line end to the file at `path` (created when
+// missing) in one write, and closes it again. Never blocks on the open: a
+// FIFO without a reader, or a pipe without a server, is passed over, and so
+// is any failure.
+void AppendDebugLine(const char* path, const char* line);
 
 }  // namespace moxtrace::platform
 

@@ -123,11 +123,7 @@ void Emit(const char* target, const Line& line) {
     return;
   }
   // Opened for each line: lines are rare, and the file may be moved away.
-  std::FILE* file = std::fopen(target, "a");
-  if (file != nullptr) {
-    (void)std::fprintf(file, "%s\n", line.c_str());
-    (void)std::fclose(file);
-  }
+  platform::AppendDebugLine(target, line.c_str());
 }
 
 // Sets the thread's code and says the reason once per module.

@@ -78,4 +78,25 @@ void WriteDebuggerLine(const char* line) {
   ::OutputDebugStringA(narrow);
 }
 
+void AppendDebugLine(const char* path, const char* line) {
+  // A pipe without a server fails the open at once; nothing here waits.
+  HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  char text[1024];
+  std::size_t n = 0;
+  while (n < sizeof text - 2 && line[n] != '\0') {
+    text[n] = line[n];
+    ++n;
+  }
+  text[n++] = '\r';
+  text[n++] = '\n';
+  DWORD written = 0;
+  ::WriteFile(file, text, static_cast<DWORD>(n), &written, nullptr);
+  ::CloseHandle(file);
+}
+
 }  // namespace moxtrace::platform

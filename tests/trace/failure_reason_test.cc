@@ -375,6 +375,19 @@ TEST_F(FailureReason, DebugLinesToStandardErrorOrNowhere) {
   EXPECT_FALSE(fs::exists(debugFile_));
 }
 
+#if !defined(_WIN32)
+TEST_F(FailureReason, ADebugFifoWithoutAReaderNeverStopsTheHost) {
+  // An open that waited for a reader would hang here until the timeout.
+  const fs::path fifo = Dir() / "debug-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SetEnvironment("MOXTRACE_DEBUG", fifo.c_str());
+  fs::remove(ConfigPath());
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log");
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+}
+#endif
+
 TEST(PathProblem, AnOverlongNameIsTooLong) {
   // Longer than any file system's longest name, on both platforms.
   const std::string path = ExecutableDir().string() + std::string(300, 'n');
