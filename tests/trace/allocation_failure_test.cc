@@ -78,7 +78,17 @@ struct Results {
 // Opens, writes and closes a module twice, and finishes and dumps a report.
 void RunCalls(Results& results) {
   for (int round = 0; round < 2; ++round) {
-    results.Expect("OpenMoxLogFile", OpenMoxLogFile(VIDEO_CODER_MODULE), 0, -1);
+    const int opened = OpenMoxLogFile(VIDEO_CODER_MODULE);
+    results.Expect("OpenMoxLogFile", opened, 0, -1);
+    // A failed open says why: out of memory, or (an allocation inside the
+    // platform's open of the file) that the log could not be opened.
+    if (opened == -1) {
+      const int code = MoxTraceLastError(nullptr, 0);
+      results.Expect(
+          "MoxTraceLastError after a failed open",
+          code == MOXTRACE_ERROR_OPEN_FAILED ? MOXTRACE_ERROR_OUT_OF_MEMORY : code,
+          MOXTRACE_ERROR_OUT_OF_MEMORY, MOXTRACE_ERROR_OUT_OF_MEMORY);
+    }
     results.Expect("OpenMoxLogFile again", OpenMoxLogFile(VIDEO_CODER_MODULE), 0, -1);
     for (int i = 0; i < 3; ++i) {
       results.Expect("MoxLog",
