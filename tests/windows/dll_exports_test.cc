@@ -198,4 +198,39 @@ TEST(DllExports, ImportsOnlySystemDlls) {
   EXPECT_EQ(imports, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
 }
 
+// The failure code lives in a TLS index of the DLL's own, freed when the DLL
+// unloads: a copy of the DLL loaded and unloaded again and again (with a
+// failure in each load, so that the slot is written) leaves no index
+// behind, and each load starts with no failure.
+TEST(DllExports, TheFailureSlotIsFreedAtEachUnload) {
+  char here[MAX_PATH + 1] = {};
+  ASSERT_NE(GetModuleFileNameA(GetModuleHandleA("MoxTrace.dll"), here, MAX_PATH), 0u);
+  std::string copy = here;
+  copy = copy.substr(0, copy.rfind('\\') + 1) + "MoxTraceSlotCopy.dll";
+  ASSERT_TRUE(CopyFileA(here, copy.c_str(), FALSE));
+
+  const DWORD before = TlsAlloc();
+  ASSERT_NE(before, TLS_OUT_OF_INDEXES);
+  TlsFree(before);
+  using LastError = int(MOXTRACE_CALL*)(char*, unsigned);
+  using Open = int(MOXTRACE_CALL*)(TRACE_MODULE);
+  for (int load = 0; load < 100; ++load) {
+    HMODULE dll = LoadLibraryA(copy.c_str());
+    ASSERT_NE(dll, nullptr);
+    const auto lastError = reinterpret_cast<LastError>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "MoxTraceLastError")));
+    const auto open = reinterpret_cast<Open>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "OpenMoxLogFile")));
+    ASSERT_TRUE(lastError != nullptr && open != nullptr);
+    EXPECT_EQ(lastError(nullptr, 0), MOXTRACE_ERROR_NONE);
+    EXPECT_EQ(open(static_cast<TRACE_MODULE>(26)), -1);
+    EXPECT_EQ(lastError(nullptr, 0), MOXTRACE_ERROR_NO_MODULE);
+    ASSERT_TRUE(FreeLibrary(dll));
+  }
+  const DWORD after = TlsAlloc();
+  EXPECT_EQ(after, before) << "TLS indexes were left behind by the unloads";
+  TlsFree(after);
+  DeleteFileA(copy.c_str());
+}
+
 }  // namespace
