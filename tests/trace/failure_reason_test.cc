@@ -337,6 +337,52 @@ TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
                           }));
 }
 
+TEST_F(FailureReason, ThreadsFailingAtOnceSayAReasonOnce) {
+  // Eight threads fail the same open and write to a full disk at once: one
+  // line per reason, and each thread has its own code.
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[MOX_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=qos.log\n");
+  ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);
+  faults_.error = WriteError::kNoSpace;
+  std::vector<std::thread> threads;
+  std::vector<int> openCodes(8, -1);
+  std::vector<int> recordCodes(8, -1);
+  for (std::size_t t = 0; t < openCodes.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        (void)OpenMoxLogFile(MOX_P2PCHANNEL_MODULE);
+      }
+      openCodes[t] = MoxTraceLastError(nullptr, 0);
+      if (t == 0) {
+        // One writer: the module is written from one thread here, whatever
+        // the thread rule allows, so that only the failure paths race.
+        for (int i = 0; i < 50; ++i) {
+          (void)MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "lost %d", i);
+        }
+      }
+      recordCodes[t] = MoxTraceLastError(nullptr, 0);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  faults_.error.reset();
+  for (std::size_t t = 0; t < openCodes.size(); ++t) {
+    EXPECT_EQ(openCodes[t], MOXTRACE_ERROR_MODULE_OFF);
+    EXPECT_EQ(recordCodes[t],
+              t == 0 ? MOXTRACE_ERROR_DISK_FULL : MOXTRACE_ERROR_MODULE_OFF);
+  }
+  int offLines = 0;
+  int fullLines = 0;
+  for (const std::string& line : DebugLines()) {
+    offLines += line.rfind("MoxTrace: MOX_P2PCHANNEL_MODULE: OpenMoxLogFile: ", 0) == 0;
+    fullLines += line.rfind("MoxTrace: MOX_QOS_MODULE: MoxLog: ", 0) == 0;
+  }
+  EXPECT_EQ(offLines, 1);
+  EXPECT_EQ(fullLines, 1);
+}
+
 TEST_F(FailureReason, DebugLinesShowTheJoinedPathAndEscapeControlBytes) {
   // A root without its trailing separator joins the file name as it stands.
   WriteConfig(
