@@ -1,7 +1,8 @@
 # Installs the Windows build into a fresh prefix, checks that both import
 # libraries lie beside each other, and links the C host, built by clang in
 # Microsoft mode against the installed header, with the installed
-# MoxTrace.lib.
+# MoxTrace.lib. Then builds the README's minimal host from the installed
+# tree as a MinGW host and as a Microsoft-mode one, and runs both under Wine.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -46,4 +47,19 @@ endif()
 file(SIZE ${host_build}/logs/audio_engine.log log_size)
 if(log_size EQUAL 0)
   message(FATAL_ERROR "the MinGW minimal host wrote an empty log")
+endif()
+
+# The same host in Microsoft mode: clang against the installed header with no
+# C runtime's headers or libraries at all, linked with the installed
+# MoxTrace.lib only, and run beside the MinGW host's configuration.
+run(${CLANG} --target=i686-pc-windows-msvc -ffreestanding -nostdlibinc -x c++ -std=c++17
+  -fno-exceptions -fno-rtti -Wall -Wextra -Werror -I${prefix}/include
+  -c ${MINIMAL_HOST_DIR}/minimal_host.cc -o ${host_build}/minimal_host_msvc.obj)
+run(${LLD_LINK} /nologo /nodefaultlib /entry:main /subsystem:console
+  ${host_build}/minimal_host_msvc.obj ${prefix}/${LIBDIR}/MoxTrace.lib
+  /out:${host_build}/minimal_host_msvc.exe)
+file(REMOVE ${host_build}/logs/audio_engine.log)
+execute_process(COMMAND ${WINE_RUN} ${host_build}/minimal_host_msvc.exe RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${host_build}/logs/audio_engine.log)
+  message(FATAL_ERROR "the Microsoft-mode minimal host gave ${status}")
 endif()
