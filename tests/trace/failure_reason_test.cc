@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -431,6 +433,47 @@ TEST_F(FailureReason, ADebugFifoWithoutAReaderNeverStopsTheHost) {
   EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
   WriteModuleConfig(AUDIO_MAIN_MODULE, "main.log");
   EXPECT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+}
+#endif
+
+#if defined(_WIN32)
+// What OutputDebugString hands a debugger: the exception it raises, seen by
+// a vectored handler before any debugger would take it.
+std::vector<std::string> g_debuggerLines;
+
+LONG CALLBACK SeeDebuggerLine(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2) {
+    g_debuggerLines.emplace_back(
+        reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+  } else if (record->ExceptionCode == 0x4001000A && record->NumberParameters >= 2) {
+    // DBG_PRINTEXCEPTION_WIDE_C: the line as UTF-16; ASCII lines only here.
+    std::string line;
+    for (auto* c = reinterpret_cast<const wchar_t*>(record->ExceptionInformation[1]); *c;
+         ++c) {
+      line.push_back(static_cast<char>(*c));
+    }
+    g_debuggerLines.push_back(line + " (wide)");
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST_F(FailureReason, DebugLinesGoToTheDebuggerToo) {
+  fs::remove(ConfigPath());
+  void* handler = AddVectoredExceptionHandler(1, SeeDebuggerLine);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+  SetEnvironment("MOXTRACE_DEBUG", nullptr);
+  EXPECT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), -1);  // unset: nothing
+  RemoveVectoredExceptionHandler(handler);
+  const std::string line = "MoxTrace: AUDIO_QOS_MODULE: OpenMoxLogFile: " +
+                           std::string(trace::FailureText(MOXTRACE_ERROR_NO_CONFIG)) +
+                           " (error 3): " + ConfigPath().string();
+  ASSERT_FALSE(g_debuggerLines.empty());
+  for (const std::string& seen : g_debuggerLines) {
+    EXPECT_TRUE(seen == line + "\n" || seen == line + "\n (wide)") << seen;
+  }
+  EXPECT_EQ(DebugLines(), std::vector<std::string>{line});
 }
 #endif
 
