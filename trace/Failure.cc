@@ -174,6 +174,8 @@ int WriteFailureCode(platform::WriteError error) {
     case platform::WriteError::kNone:
     case platform::WriteError::kShortWrite:
       return MOXTRACE_ERROR_SHORT_WRITE;
+    case platform::WriteError::kLockNotHad:
+      return MOXTRACE_ERROR_LOCK_NOT_HAD;
     case platform::WriteError::kOther:
       break;
   }

@@ -58,8 +58,9 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // ended thread inside an open or close of this module.
   const platform::MutexLock opening(&ModuleOpenLock(module));
   if (!opening.held()) {
-    return FindOpenModule(module) != nullptr ? OpenedAlready()
-                                             : OpenFailed(module, MOXTRACE_ERROR_LOCK_NOT_HAD);
+    return FindOpenModule(module) != nullptr
+               ? OpenedAlready()
+               : OpenFailed(module, MOXTRACE_ERROR_LOCK_NOT_HAD);
   }
   FreeRetiredLogs(module);
   const char* section = ModuleName(module);

@@ -236,6 +236,7 @@ TEST_F(FailureReason, EveryFailedRecordSaysWhyAndFilteredCallsTouchNothing) {
       {WriteError::kIo, MOXTRACE_ERROR_IO},
       {WriteError::kNone, MOXTRACE_ERROR_SHORT_WRITE},
       {WriteError::kShortWrite, MOXTRACE_ERROR_SHORT_WRITE},
+      {WriteError::kLockNotHad, MOXTRACE_ERROR_LOCK_NOT_HAD},
       {WriteError::kOther, MOXTRACE_ERROR_WRITE_FAILED},
   };
   for (const auto& c : cases) {
