@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/ProfileParser.h"
+#include "platform/ProfileParser.h"
 
 namespace {
 

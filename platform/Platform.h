@@ -16,11 +16,18 @@
 
 namespace moxtrace::platform {
 
-// The longest executable path, profile value and log path, in characters,
-// that the trace log accepts (the fixed buffers of 256 and 260 characters).
-inline constexpr std::size_t kMaxExecutablePath = 255;
+// The longest path the library takes, in bytes of its UTF-8 form: the
+// longest path Windows has (in UTF-16 units). A path is used whole or not
+// at all, never cut, since a cut one names another file: longer paths are
+// refused, and a system that takes less refuses the open itself. Paths are
+// UTF-8 on every platform; on Windows they reach the system through its
+// wide functions.
+inline constexpr std::size_t kMaxPath = 32767;
+// The executable's path, and a log's path with its rotated names.
+inline constexpr std::size_t kMaxExecutablePath = kMaxPath;
+inline constexpr std::size_t kMaxLogPath = kMaxPath;
+// The longest profile value other than a path, as a buffer of 256 gives.
 inline constexpr std::size_t kMaxProfileValue = 255;
-inline constexpr std::size_t kMaxLogPath = 259;
 
 struct LocalTime {
   int hour = 0;  // 0 to 23
@@ -49,12 +56,19 @@ class ProfileFile {
   // of Win32 do, cut to kMaxProfileValue characters; empty when the section
   // or key is missing.
   virtual std::string String(const char* section, const char* key) const = 0;
+  // A value that names a path or a part of one, read whole; empty when the
+  // section or key is missing or the value is longer than kMaxPath.
+  virtual std::string Path(const char* section, const char* key) const = 0;
   // The integer the way GetPrivateProfileIntA reads it; `fallback` when the
   // key is missing or its value empty.
   virtual int Int(const char* section, const char* key, int fallback) const = 0;
 };
 
-// The configuration file at `path`; nullptr unless it is a regular file of
+// The configuration file at `path`; one that starts with a byte order mark
+// (UTF-8 or UTF-16) is read as Unicode by the library's own parser
+// (platform/ProfileParser.h) on every platform; on Windows one without is
+// read by the system's profile functions, in the system's code page.
+// nullptr unless it is a regular file of
 // at most kMaxProfileFileSize bytes that can be read. Never blocks: a FIFO,
 // a device or a directory at the path is refused without reading it.
 std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path);

@@ -25,11 +25,10 @@ std::string ConfigFilePath() {
 }
 
 std::string JoinLogPath(const std::string& root, const std::string& fileName) {
-  std::string path = root + fileName;
-  if (path.size() > platform::kMaxLogPath) {
-    path.resize(platform::kMaxLogPath);
+  if (root.size() + fileName.size() > platform::kMaxLogPath) {
+    return {};
   }
-  return path;
+  return root + fileName;
 }
 
 }  // namespace moxtrace::trace

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace moxtrace::trace {
 
 inline constexpr const char* kConfigFileName = "MoxTraceCfg.ini";
@@ -17,8 +19,8 @@ inline constexpr const char* kLevelKey = "tracelevel";
 // A module's log is on only for exactly this "tracemode".
 inline constexpr const char* kModeOpen = "open";
 
-// The longest configuration file path, in characters.
-inline constexpr std::size_t kMaxConfigPath = 255;
+// The longest configuration file path: the longest path of the platform.
+inline constexpr std::size_t kMaxConfigPath = platform::kMaxPath;
 
 // The configuration file's path for the executable at `executablePath`: the
 // path cut after its last `separator`, followed by kConfigFileName. Empty
@@ -29,7 +31,8 @@ std::string ConfigPathFor(const std::string& executablePath, char separator);
 std::string ConfigFilePath();
 
 // The log root followed directly by the file name, with no separator put
-// between them, cut to the longest log path.
+// between them; empty when that is longer than the longest log path, as a
+// cut path would name a file nobody asked for.
 std::string JoinLogPath(const std::string& root, const std::string& fileName);
 
 }  // namespace moxtrace::trace

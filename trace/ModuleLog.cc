@@ -78,7 +78,7 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   }
 
   // The log root; an empty value counts as absent.
-  const std::string root = config->String(kGlobalSection, kRootKey);
+  const std::string root = config->Path(kGlobalSection, kRootKey);
   if (root.empty()) {
     return OpenFailed(module, MOXTRACE_ERROR_NO_ROOT, configPath);
   }
@@ -113,11 +113,15 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   }
 
   // The file name, joined to the root with no separator put between.
-  const std::string fileName = config->String(section, kFileNameKey);
+  const std::string fileName = config->Path(section, kFileNameKey);
   if (fileName.empty()) {
     return OpenFailed(module, MOXTRACE_ERROR_NO_FILE_NAME, configPath);
   }
+  // Refused whole rather than cut: a cut path names a file nobody asked for.
   std::string path = JoinLogPath(root, fileName);
+  if (path.empty()) {
+    return OpenFailed(module, MOXTRACE_ERROR_PATH_TOO_LONG, root);
+  }
 
   // The table stays unchanged when the file cannot be opened (or is no
   // regular file).

@@ -25,7 +25,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
-#include "platform/linux/ProfileParser.h"
+#include "platform/ParsedProfileFile.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -328,21 +328,6 @@ class PosixAppendFile final : public AppendFile {
   FileIdentity id_;
 };
 
-// A POSIX configuration file: its bytes, read once.
-class PosixProfileFile final : public ProfileFile {
- public:
-  explicit PosixProfileFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::string String(const char* section, const char* key) const override {
-    return ProfileString(bytes_, section, key);
-  }
-  int Int(const char* section, const char* key, int fallback) const override {
-    return ProfileInt(bytes_, section, key, fallback);
-  }
-
- private:
-  std::string bytes_;
-};
-
 // Opens without blocking (O_NONBLOCK: a FIFO with no writer would wait
 // forever) and keeps the descriptor only for a regular file.
 int OpenRegularFile(const std::string& path, int flags) {
@@ -414,12 +399,14 @@ std::optional<std::string> ReadProfileBytes(const std::string& path) {
 char PathSeparator() { return '/'; }
 
 std::string ExecutablePath() {
-  char buffer[kMaxExecutablePath + 2];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  // One byte more than the longest path taken, so that a longer one shows.
+  std::string path(kMaxExecutablePath + 1, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0 || static_cast<std::size_t>(n) > kMaxExecutablePath) {
     return {};
   }
-  return std::string(buffer, static_cast<std::size_t>(n));
+  path.resize(static_cast<std::size_t>(n));
+  return path;
 }
 
 std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
@@ -427,7 +414,7 @@ std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
   if (!bytes) {
     return nullptr;
   }
-  return std::make_unique<PosixProfileFile>(std::move(*bytes));
+  return std::make_unique<ParsedProfileFile>(std::move(*bytes));
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0777); }

@@ -1,7 +1,7 @@
 // The Win32 implementation of the platform services: the real kernel
-// functions for the executable's path, the profile, the clocks and the log
-// files (with their locks), and the C runtime for directories.
-#include <direct.h>
+// functions for the executable's path, the profile, the clocks, directories
+// and the log files (with their locks). Every path goes to the wide
+// functions (platform/win32/WidePath.h).
 #include <windows.h>
 
 #include <algorithm>
@@ -15,9 +15,12 @@
 
 #include "platform/BoundedLock.h"
 #include "platform/FileShare.h"
+#include "platform/ParsedProfileFile.h"
 #include "platform/Platform.h"
+#include "platform/ProfileParser.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
+#include "platform/win32/WidePath.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -333,26 +336,66 @@ bool IsRegularFile(HANDLE file) {
              0;
 }
 
-// A Win32 configuration file: the private-profile functions read it, once
-// its type and size have been checked.
+// Section and key names are ASCII: each byte is one UTF-16 unit.
+std::wstring WideName(const char* name) {
+  return std::wstring(name, name + std::strlen(name));
+}
+
+// A configuration file without a byte order mark: the wide private-profile
+// functions read it, in the system's code page as the A functions do, and
+// hand out Unicode, which goes on as UTF-8.
 class Win32ProfileFile final : public ProfileFile {
  public:
-  explicit Win32ProfileFile(std::string path) : path_(std::move(path)) {}
+  explicit Win32ProfileFile(std::wstring path) : path_(std::move(path)) {}
 
   std::string String(const char* section, const char* key) const override {
     // The result counts the characters copied; the zero after them is surer.
-    char buffer[kMaxProfileValue + 1] = {};
-    ::GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, path_.c_str());
-    return std::string(buffer, ::strnlen(buffer, kMaxProfileValue));
+    wchar_t buffer[kMaxProfileValue + 1] = {};
+    ::GetPrivateProfileStringW(WideName(section).c_str(), WideName(key).c_str(), L"",
+                               buffer, kMaxProfileValue + 1, path_.c_str());
+    return Utf8FromWide(buffer, ::wcsnlen(buffer, kMaxProfileValue));
+  }
+
+  std::string Path(const char* section, const char* key) const override {
+    // Three characters beyond the longest path: a value longer than that
+    // comes out cut (a quoted one that ends at the buffer's end loses a
+    // character more), and is refused.
+    constexpr std::size_t kBufferChars = kMaxPath + 3;
+    std::wstring buffer(kBufferChars, L'\0');
+    ::GetPrivateProfileStringW(WideName(section).c_str(), WideName(key).c_str(), L"",
+                               buffer.data(), kBufferChars, path_.c_str());
+    const std::size_t n = ::wcsnlen(buffer.data(), kBufferChars);
+    std::string value = n > kMaxPath ? std::string() : Utf8FromWide(buffer.data(), n);
+    return value.size() > kMaxPath ? std::string() : value;
   }
 
   int Int(const char* section, const char* key, int fallback) const override {
-    return static_cast<int>(
-        ::GetPrivateProfileIntA(section, key, fallback, path_.c_str()));
+    return static_cast<int>(::GetPrivateProfileIntW(WideName(section).c_str(),
+                                                    WideName(key).c_str(), fallback,
+                                                    path_.c_str()));
   }
 
  private:
-  std::string path_;
+  std::wstring path_;
+};
+
+// Reads up to n bytes from the start of the file; false on an error.
+bool ReadStart(HANDLE file, char* buffer, DWORD n, DWORD* got) {
+  OVERLAPPED start{};
+  *got = 0;
+  return ::ReadFile(file, buffer, n, got, &start) != 0 || ::GetLastError() == ERROR_HANDLE_EOF;
+}
+
+// Closes a handle on every way out.
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() { ::CloseHandle(handle_); }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  HANDLE handle_;
 };
 
 }  // namespace
@@ -360,40 +403,67 @@ class Win32ProfileFile final : public ProfileFile {
 char PathSeparator() { return '\\'; }
 
 std::string ExecutablePath() {
-  char buffer[kMaxExecutablePath + 1];
-  // A result that fills the buffer means the path was cut.
-  DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (n == 0 || n >= sizeof buffer) {
+  // One unit more than the longest path: a result that fills the buffer
+  // means the path was cut, and a cut path would name another directory.
+  std::wstring buffer(kMaxExecutablePath + 1, L'\0');
+  const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), kMaxExecutablePath + 1);
+  if (n == 0 || n > kMaxExecutablePath) {
     return {};
   }
-  return std::string(buffer, n);
+  std::string path = Utf8FromWide(buffer.data(), n);
+  return path.size() > kMaxExecutablePath ? std::string() : path;
 }
 
 std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
+  const std::wstring systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return nullptr;
+  }
   // The attributes come without opening the file, so that nothing at the
-  // path is read before its type and size are known.
+  // path is opened before its type and size are known.
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) ||
+  if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &attributes) ||
       (attributes.dwFileAttributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
       attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxProfileFileSize) {
     return nullptr;
   }
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE file = ::CreateFileW(systemPath.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  const bool regular = IsRegularFile(file);
-  ::CloseHandle(file);
-  if (!regular) {
+  const HandleCloser closer(file);
+  // Nothing is read from a handle that is no file on disk.
+  if (!IsRegularFile(file)) {
     return nullptr;
   }
-  return std::make_unique<Win32ProfileFile>(path);
+  // A byte order mark makes it a Unicode file, which the library's own
+  // parser reads (the system's functions take no UTF-8). Its bytes are read
+  // now, one byte more than the largest file, so that one that grew is
+  // refused. Without a mark the file is left to the system's functions.
+  char mark[3] = {};
+  DWORD got = 0;
+  if (!ReadStart(file, mark, sizeof mark, &got) ||
+      !HasByteOrderMark(std::string_view(mark, got))) {
+    return std::make_unique<Win32ProfileFile>(systemPath);
+  }
+  std::string bytes(static_cast<std::size_t>(kMaxProfileFileSize) + 1, '\0');
+  if (!ReadStart(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got) ||
+      got > kMaxProfileFileSize) {
+    return nullptr;
+  }
+  bytes.resize(got);
+  return std::make_unique<ParsedProfileFile>(std::move(bytes));
 }
 
-void MakeDirectory(const std::string& path) { ::_mkdir(path.c_str()); }
+void MakeDirectory(const std::string& path) {
+  const std::wstring systemPath = SystemPath(path);
+  if (!systemPath.empty()) {
+    ::CreateDirectoryW(systemPath.c_str(), nullptr);
+  }
+}
 
 LocalTime SystemLocalTime() {
   SYSTEMTIME now{};
@@ -412,13 +482,18 @@ std::unique_ptr<AppendFile> OpenAppendFile(const std::string& path, AppendOpen o
   // be appended to but not read is appended to all the same, as a C runtime
   // stream opened with "ab" would be.
   constexpr DWORD kShares = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const std::wstring systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return nullptr;
+  }
   bool writeOnly = false;
   const DWORD disposition = open == AppendOpen::kCreate ? OPEN_ALWAYS : OPEN_EXISTING;
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA, kShares,
-                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(systemPath.c_str(), FILE_READ_DATA | FILE_APPEND_DATA, kShares,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShares,
-                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = ::CreateFileW(systemPath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                         kShares, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     writeOnly = true;
   }
   if (file == INVALID_HANDLE_VALUE) {
@@ -449,7 +524,11 @@ std::uint64_t MonotonicMicroseconds() { return MonotonicUs(); }
 bool PathIdentity(const std::string& path, FileIdentity* id) {
   // No access asked, every share granted: this handle stands in the way of
   // no rename and no other open.
-  HANDLE file = ::CreateFileA(path.c_str(), 0,
+  const std::wstring systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return false;
+  }
+  HANDLE file = ::CreateFileW(systemPath.c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -465,13 +544,16 @@ bool PathIdentity(const std::string& path, FileIdentity* id) {
 }
 
 bool PathExists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::wstring systemPath = SystemPath(path);
+  return !systemPath.empty() &&
+         ::GetFileAttributesW(systemPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
 
-// What the last error of a failed MoveFileEx from `from` to `to` means.
-RenameResult RenameResultOfLastError(const std::string& from, const std::string& to) {
+// What the last error of a failed MoveFileEx from `from` to `to` (in the
+// system's form) means.
+RenameResult RenameResultOfLastError(const std::string& from, const std::wstring& to) {
   switch (::GetLastError()) {
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
@@ -487,7 +569,7 @@ RenameResult RenameResultOfLastError(const std::string& from, const std::string&
     case ERROR_ACCESS_DENIED: {
       // Also what an open handle without share-delete on the target gives,
       // which goes away; a directory at the target does not.
-      const DWORD attributes = ::GetFileAttributesA(to.c_str());
+      const DWORD attributes = ::GetFileAttributesW(to.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES &&
           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return RenameResult::kInTheWay;
@@ -503,22 +585,36 @@ RenameResult RenameResultOfLastError(const std::string& from, const std::string&
   }
 }
 
+// MoveFileExW with `flags`, through the paths' system form.
+RenameResult Move(const std::string& from, const std::string& to, DWORD flags) {
+  const std::wstring systemFrom = SystemPath(from);
+  const std::wstring systemTo = SystemPath(to);
+  // A name longer than file systems take (255 units; Wine then answers
+  // "file not found", which would be retried for ever) is refused here.
+  constexpr std::size_t kLongestName = 255;
+  if (systemFrom.empty() || systemTo.empty() ||
+      systemTo.size() - (systemTo.find_last_of(L"\\/") + 1) > kLongestName) {
+    return RenameResult::kTooLong;
+  }
+  if (::MoveFileExW(systemFrom.c_str(), systemTo.c_str(), flags)) {
+    return RenameResult::kDone;
+  }
+  return RenameResultOfLastError(from, systemTo);
+}
+
 }  // namespace
 
 RenameResult RenameReplacing(const std::string& from, const std::string& to) {
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return RenameResult::kDone;
-  }
-  return RenameResultOfLastError(from, to);
+  return Move(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
-    return RenameResult::kDone;
-  }
-  return RenameResultOfLastError(from, to);
+  return Move(from, to, 0);
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  const std::wstring systemPath = SystemPath(path);
+  return !systemPath.empty() && ::DeleteFileW(systemPath.c_str()) != 0;
+}
 
 }  // namespace moxtrace::platform

@@ -109,14 +109,12 @@ std::string ExecutablePathOfCopyAt(std::size_t length) {
   return output;
 }
 
-TEST(PosixPlatform, ExecutablePathUpTo255Characters) {
-  for (std::size_t length : {200u, 254u, 255u}) {
+// Whole at any length the system runs a program from: a cut path would
+// name another directory.
+TEST(PosixPlatform, ExecutablePathIsWhole) {
+  for (std::size_t length : {200u, 255u, 256u, 300u, 4000u}) {
     const std::string got = ExecutablePathOfCopyAt(length);
     EXPECT_EQ(got.size(), length + 1) << got;  // the path and a line feed
-  }
-  // A longer path would have to be cut, and a cut path names another file.
-  for (std::size_t length : {256u, 257u, 300u, 4000u}) {
-    EXPECT_EQ(ExecutablePathOfCopyAt(length), "\n") << length;
   }
 }
 

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProfileCases.h"
-#include "platform/linux/ProfileParser.h"
+#include "platform/ProfileParser.h"
 
 namespace moxtrace::platform {
 namespace {
 
 using test::kProfileCases;
+using namespace std::string_literals;
 
 TEST(ProfileParser, AnswersLikeWin32) {
   for (const auto& c : kProfileCases) {
@@ -34,6 +35,40 @@ TEST(ProfileParser, CopiesEntryIntoEveryBufferSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.buffer);
     EXPECT_EQ(CopyProfileEntry(value, c.buffer), c.copied);
+  }
+}
+
+// A path is read whole past the 255 characters of other values, and
+// refused, never cut, once it is longer than the caller takes.
+TEST(ProfileParser, PathIsWholeOrEmpty) {
+  const std::string long300(300, 'p');
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t maxChars;
+    std::string path;
+  } cases[] = {
+      {"longer than other values", "[s]\nk=" + long300 + "\n", 300, long300},
+      {"quotes removed", "[s]\nk=\"" + long300 + "\"\n", 300, long300},
+      {"one character too many", "[s]\nk=" + long300 + "\n", 299, ""},
+      {"quoted, one too many", "[s]\nk=\"" + long300 + "\"\n", 299, ""},
+      {"missing", "[s]\n", 300, ""},
+      {"UTF-16 text as UTF-8",
+       "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x36\x04\x20\0\xE5\x65\n\0"s, 300,
+       "\xD0\xB6 \xE6\x97\xA5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProfilePath(c.text, "s", "k", c.maxChars), c.path);
+  }
+}
+
+TEST(ProfileParser, ByteOrderMarksAreUtf8AndUtf16Only) {
+  for (const char* marked : {"\xEF\xBB\xBF[s]", "\xFF\xFE[", "\xFE\xFF"}) {
+    EXPECT_TRUE(HasByteOrderMark(marked)) << marked;
+  }
+  for (const char* plain : {"", "[s]", "\xEF\xBB", "\xFF", "\xFE\xFE", "\xBB\xBF"}) {
+    EXPECT_FALSE(HasByteOrderMark(plain)) << plain;
   }
 }
 

@@ -189,15 +189,45 @@ TEST_F(ModuleConfig, CloseAlwaysGivesOne) {
   EXPECT_EQ(CloseMoxLogFile(DEVICE_MODULE), 1);
 }
 
-TEST_F(ModuleConfig, LogPathIsCutTo259Characters) {
-  const std::string name(255, 'n');
-  WriteModuleConfig(PROTOCOL_MODULE, name);
-  const std::string full = Root() + name;
-  ASSERT_GT(full.size(), 259u);
-  const std::string cut = full.substr(0, 259);
-  ASSERT_LT(cut.size() - Root().size(), 256u) << "the cut name must be a valid file name";
-  EXPECT_EQ(OpenMoxLogFile(PROTOCOL_MODULE), 0);
-  EXPECT_TRUE(fs::is_regular_file(cut));
+// A path is used whole or refused, never cut: a cut one names a file that
+// nobody asked for. The root and the name are read whole, past the 255
+// characters of other values.
+TEST_F(ModuleConfig, LogPathIsUsedWholeOrRefused) {
+  // A root of more than 255 characters, in folders of 100.
+  fs::path deep = Dir();
+  for (int i = 0; i < 3; ++i) {
+    deep /= std::string(100, 'd');
+  }
+  fs::create_directories(deep);
+  const std::string deepRoot = deep.string() + platform::PathSeparator();
+  const struct {
+    const char* what;
+    std::string root;
+    std::string name;
+    bool opens;
+  } cases[] = {
+      {"a name of 255 characters", Root(), std::string(255, 'n'), true},
+      {"a root of more than 255 characters", deepRoot, "deep.log", true},
+      // The system refuses a name longer than 255: -1, and no file at a cut name.
+      {"a name the system refuses", Root(), std::string(256, 'm'), false},
+      {"a path longer than any the library takes", Root(),
+       std::string(platform::kMaxLogPath, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMoxLogFile(PROTOCOL_MODULE);
+    WriteConfig("[GLOBALINFO]\nTraceFileRoot=" + c.root +
+                "\n[PROTOCOL_MODULE]\ntracemode=open\ntracefilename=" + c.name + "\n");
+    EXPECT_EQ(OpenMoxLogFile(PROTOCOL_MODULE), c.opens ? 0 : -1);
+    std::error_code unnamed;  // a name the system refuses is no file either
+    EXPECT_EQ(fs::is_regular_file(c.root + c.name, unnamed), c.opens);
+  }
+  // The two logs and nothing else: no file at a cut name.
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(Dir())) {
+    files += entry.is_regular_file() ? 1u : 0u;
+  }
+  EXPECT_EQ(files, 2u);
 }
 
 TEST(ConfigPath, BesideTheExecutableAndNeverCut) {
@@ -212,8 +242,11 @@ TEST(ConfigPath, BesideTheExecutableAndNeverCut) {
       {"/a/b\\c", '/', "/a/MoxTraceCfg.ini"},
       {"host", '/', "MoxTraceCfg.ini"},
       {"", '/', ""},
-      {std::string(239, 'd') + "/x", '/', std::string(239, 'd') + "/MoxTraceCfg.ini"},
-      {std::string(240, 'd') + "/x", '/', ""},  // 256 characters would be needed
+      {std::string(240, 'd') + "/x", '/', std::string(240, 'd') + "/MoxTraceCfg.ini"},
+      {std::string(trace::kMaxConfigPath - 16, 'd') + "/x", '/',
+       std::string(trace::kMaxConfigPath - 16, 'd') + "/MoxTraceCfg.ini"},
+      // One character more than the longest path would be needed.
+      {std::string(trace::kMaxConfigPath - 15, 'd') + "/x", '/', ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trace::ConfigPathFor(c.executable, c.separator), c.config) << c.executable;

@@ -266,10 +266,9 @@ TEST_F(Rotation, ARotatedNameThatCannotBeMadeStopsRotationOnly) {
       {"a directory in the way", "dir.log", "a directory is in the way", 1},
       {"a directory where the new file is made", "dir0.log", "a directory is in the way",
        0},
-      // The log's path is as long as a path may be, so NAME.1 is longer.
-      {"path too long",
-       std::string(platform::kMaxLogPath - Root().size() - 4, 'p') + ".log",
-       "path too long", -1},
+      // The log's name is as long as a file name may be (255 characters),
+      // so NAME.1 is longer: the system refuses the rename.
+      {"path too long", std::string(255 - 4, 'p') + ".log", "path too long", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,7 +16,7 @@
 
 #include "MoxTrace.h"
 #include "platform/Platform.h"
-#include "platform/linux/ProfileParser.h"
+#include "platform/ProfileParser.h"
 #include "windows/IniQueries.h"
 #include "windows/InteropMessages.h"
 #include "windows/ReportScript.h"

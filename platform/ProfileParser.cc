@@ -1,7 +1,7 @@
 // The Win32 private-profile rules over the text of a file. Each rule here was
 // checked against the real GetPrivateProfileStringA and GetPrivateProfileIntA;
 // the INI corpus test keeps the two in step.
-#include "platform/linux/ProfileParser.h"
+#include "platform/ProfileParser.h"
 
 #include <cstdint>
 
@@ -117,6 +117,11 @@ std::optional<std::string_view> SectionName(std::string_view line) {
 }
 
 }  // namespace
+
+bool HasByteOrderMark(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+         bytes.substr(0, 2) == "\xFE\xFF";
+}
 
 std::string DecodeProfileText(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -237,6 +242,19 @@ std::string ProfileString(std::string_view fileBytes, std::string_view section,
   std::optional<std::string> value =
       FindProfileValue(DecodeProfileText(fileBytes), section, key);
   return value ? CopyProfileEntry(*value, kBufferChars) : std::string();
+}
+
+std::string ProfilePath(std::string_view fileBytes, std::string_view section,
+                        std::string_view key, std::size_t maxChars) {
+  std::optional<std::string> value =
+      FindProfileValue(DecodeProfileText(fileBytes), section, key);
+  if (!value) {
+    return {};
+  }
+  // Three beyond: a quoted value that ends at the buffer's end loses its
+  // last character, so that only a buffer this large shows every cut one.
+  std::string copied = CopyProfileEntry(*value, maxChars + 3);
+  return copied.size() > maxChars ? std::string() : copied;
 }
 
 int ProfileInt(std::string_view fileBytes, std::string_view section, std::string_view key,

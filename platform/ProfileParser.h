@@ -18,8 +18,8 @@
 // - Names match without regard to ASCII case. A NUL byte ends a name or value.
 // - One pair of matching quotes (" or ') around a value is removed when the
 //   value fits the caller's buffer; text after a value is part of it.
-#ifndef MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_
-#define MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_
+#ifndef MOXTRACE_PLATFORM_PROFILEPARSER_H_
+#define MOXTRACE_PLATFORM_PROFILEPARSER_H_
 
 #include <cstddef>
 #include <optional>
@@ -27,6 +27,10 @@
 #include <string_view>
 
 namespace moxtrace::platform {
+
+// True when the bytes start with a UTF-8 or UTF-16 byte order mark: such a
+// file is read as Unicode, by these rules, on every platform.
+bool HasByteOrderMark(std::string_view bytes);
 
 // The file's bytes as the profile reader sees them: byte order marks dropped,
 // UTF-16 turned into UTF-8.
@@ -58,6 +62,12 @@ int ParseProfileInt(std::string_view value);
 std::string ProfileString(std::string_view fileBytes, std::string_view section,
                           std::string_view key);
 
+// A value that names a path, read whole: as ProfileString reads it, but from
+// a buffer of maxChars + 3 characters; empty when it is missing or longer
+// than maxChars, as a cut path would name another file.
+std::string ProfilePath(std::string_view fileBytes, std::string_view section,
+                        std::string_view key, std::size_t maxChars);
+
 // GetPrivateProfileIntA(section, key, fallback, file) over the bytes of the
 // file: `fallback` when the value is missing or empty. Win32 reads the value
 // into a buffer of 30 characters first, so only its first 29 count.
@@ -66,4 +76,4 @@ int ProfileInt(std::string_view fileBytes, std::string_view section, std::string
 
 }  // namespace moxtrace::platform
 
-#endif  // MOXTRACE_PLATFORM_LINUX_PROFILEPARSER_H_
+#endif  // MOXTRACE_PLATFORM_PROFILEPARSER_H_
