@@ -20,9 +20,33 @@
 #include "platform/FileShare.h"
 #include "platform/Mutex.h"
 #include "platform/ProfileCases.h"
+#include "platform/ProfileParser.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace moxtrace::platform {
 namespace {
+
+// What the library hands out for the table's answer: on Windows a file
+// without a byte order mark is read in the system's code page, and its
+// values come out as UTF-8.
+std::string AsHandedOut(const std::string& text, const std::string& answer) {
+#ifdef _WIN32
+  if (!HasByteOrderMark(text) && !answer.empty()) {
+    wchar_t wide[512] = {};
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, answer.data(),
+                                        static_cast<int>(answer.size()), wide, 512);
+    char utf8[2048] = {};
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, 2048, nullptr, nullptr);
+    return std::string(utf8, static_cast<std::size_t>(bytes));
+  }
+#else
+  (void)text;
+#endif
+  return answer;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,7 +91,8 @@ TEST_F(PlatformTest, ProfileFunctionsReadFilesLikeTheTable) {
   for (const auto& c : test::kProfileCases) {
     SCOPED_TRACE(c.what);
     WriteFile(ini, c.text);
-    EXPECT_EQ(ReadProfileString(c.section.c_str(), c.key.c_str(), ini), c.string);
+    EXPECT_EQ(ReadProfileString(c.section.c_str(), c.key.c_str(), ini),
+              AsHandedOut(c.text, c.string));
     EXPECT_EQ(ReadProfileInt(c.section.c_str(), c.key.c_str(), 4, ini), c.integer);
   }
 }

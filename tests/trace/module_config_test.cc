@@ -193,13 +193,14 @@ TEST_F(ModuleConfig, CloseAlwaysGivesOne) {
 // nobody asked for. The root and the name are read whole, past the 255
 // characters of other values.
 TEST_F(ModuleConfig, LogPathIsUsedWholeOrRefused) {
-  // A root of more than 255 characters, in folders of 100.
-  fs::path deep = Dir();
-  for (int i = 0; i < 3; ++i) {
-    deep /= std::string(100, 'd');
-  }
-  fs::create_directories(deep);
-  const std::string deepRoot = deep.string() + platform::PathSeparator();
+  // A root of more than 255 characters, in folders of 100. The C++ runtime
+  // of Windows takes such a path only in the long form.
+  const std::string longForm = platform::PathSeparator() == '\\' ? "\\\\?\\" : "";
+  const std::string deepTop = Root() + std::string(100, 'd');
+  const std::string deepRoot = deepTop + platform::PathSeparator() +
+                               std::string(100, 'd') + platform::PathSeparator() +
+                               std::string(100, 'd') + platform::PathSeparator();
+  fs::create_directories(longForm + deepRoot);
   const struct {
     const char* what;
     std::string root;
@@ -220,14 +221,29 @@ TEST_F(ModuleConfig, LogPathIsUsedWholeOrRefused) {
                 "\n[PROTOCOL_MODULE]\ntracemode=open\ntracefilename=" + c.name + "\n");
     EXPECT_EQ(OpenMoxLogFile(PROTOCOL_MODULE), c.opens ? 0 : -1);
     std::error_code unnamed;  // a name the system refuses is no file either
-    EXPECT_EQ(fs::is_regular_file(c.root + c.name, unnamed), c.opens);
+    EXPECT_EQ(fs::is_regular_file(longForm + c.root + c.name, unnamed), c.opens);
   }
-  // The two logs and nothing else: no file at a cut name.
-  std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(Dir())) {
-    files += entry.is_regular_file() ? 1u : 0u;
+  CloseMoxLogFile(PROTOCOL_MODULE);
+  // The two logs and nothing else: no file at a cut name, which would lie
+  // in Root() or in the first deep folder. They go again here, one by one,
+  // as the C++ runtime of Windows walks no deeper tree.
+  const auto namesIn = [](const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string d100(100, 'd');
+  EXPECT_EQ(namesIn(Root()), (std::vector<std::string>{d100, std::string(255, 'n')}));
+  EXPECT_EQ(namesIn(deepTop), std::vector<std::string>{d100});
+  fs::remove(longForm + deepRoot + "deep.log");
+  for (std::string dir = deepRoot; dir.size() > deepTop.size();) {
+    dir.erase(dir.find_last_of(platform::PathSeparator(), dir.size() - 2) + 1);
+    fs::remove(longForm + dir + d100);
   }
-  EXPECT_EQ(files, 2u);
+  fs::remove(longForm + Root() + cases[0].name);
 }
 
 TEST(ConfigPath, BesideTheExecutableAndNeverCut) {
