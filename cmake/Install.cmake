@@ -13,6 +13,12 @@ endif()
 install(EXPORT MoxTraceTargets NAMESPACE MoxTrace::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
 
+# The Microsoft import library, relative to the prefix, for the package to
+# hand to Microsoft-ABI hosts.
+set(MOXTRACE_PACKAGE_MSVC_LIB "")
+if(WIN32)
+  set(MOXTRACE_PACKAGE_MSVC_LIB ${CMAKE_INSTALL_LIBDIR}/MoxTrace.lib)
+endif()
 configure_package_config_file(cmake/MoxTraceConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)
@@ -25,6 +31,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
 # The pkg-config file finds the prefix from where it lies itself.
 file(RELATIVE_PATH MOXTRACE_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" MOXTRACE_PC_TO_PREFIX "${MOXTRACE_PC_TO_PREFIX}")
+# -l names the library that is installed: libmoxtrace.so on Linux, the
+# import library libMoxTrace.dll.a for MinGW.
+get_target_property(MOXTRACE_PC_LIBRARY moxtrace OUTPUT_NAME)
+if(NOT MOXTRACE_PC_LIBRARY)
+  set(MOXTRACE_PC_LIBRARY moxtrace)
+endif()
 configure_file(cmake/moxtrace.pc.in ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moxtrace.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,17 +1,26 @@
-# Installs the Windows build into a fresh prefix, checks that both import
-# libraries lie beside each other, and links the C host, built by clang in
-# Microsoft mode against the installed header, with the installed
-# MoxTrace.lib. Then builds the README's minimal host from the installed
-# tree as a MinGW host and as a Microsoft-mode one, and runs both under Wine.
+# Installs the Windows build into a fresh prefix, after building the DLL's
+# target alone with its Microsoft import library gone (the target makes
+# every file that its install rule needs), and checks that both import
+# libraries lie beside each other. Then hosts link the installed tree the
+# ways hosts do, and run under Wine:
+# - the C host, built by clang in Microsoft mode against the installed
+#   header, linked by hand with the installed MoxTrace.lib;
+# - a CMake host project through find_package(MoxTrace), once with clang in
+#   Microsoft mode (a toolchain file with lld-link) and once with MinGW;
+# - a MinGW C host built with the flags that pkg-config gives;
+# - the README's minimal host, as a MinGW host through find_package and as a
+#   Microsoft-mode one with no C runtime at all.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
 include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
+file(REMOVE ${BUILD_DIR}/MoxTrace.lib)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target moxtrace)
 install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll
   bin/MoxTrace.dll.debug
   ${LIBDIR}/libMoxTrace.dll.a ${LIBDIR}/MoxTrace.lib
-  ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake)
+  ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake ${LIBDIR}/pkgconfig/moxtrace.pc)
 
 # The installed header comes first; the host's freestanding runtime
 # declarations come from the tests.
@@ -21,6 +30,46 @@ run(${CLANG} --target=i686-pc-windows-msvc -ffreestanding -nostdlibinc -x c -std
 run(${LLD_LINK} /nologo /nodefaultlib /entry:HostMain /subsystem:console
   ${WORK_DIR}/c_host.obj ${prefix}/${LIBDIR}/MoxTrace.lib ${RUNTIME_LIB}
   /out:${WORK_DIR}/c_host.exe)
+
+# Runs each host given after `dir` there, beside a copy of the installed
+# DLL; each must print `expected`'s line for it and end with 0.
+function(run_hosts dir)
+  file(COPY ${prefix}/bin/MoxTrace.dll DESTINATION ${dir})
+  foreach(host ${ARGN})
+    run(${WINE_RUN} ${dir}/${host}.exe)
+    if(NOT run_output MATCHES "^(C\\+\\+ host: handed out once|C host: calls answered)\n$")
+      message(FATAL_ERROR "${dir}/${host}.exe printed: ${run_output}")
+    endif()
+  endforeach()
+endfunction()
+
+# The CMake package, for both kinds of host.
+set(host_project ${TESTS_DIR}/install/windows_host)
+run(${CMAKE_COMMAND} -S ${host_project} -B ${WORK_DIR}/msvc_hosts -G Ninja
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_TOOLCHAIN_FILE=${TESTS_DIR}/install/msvc-clang-toolchain.cmake
+  -DCMAKE_PREFIX_PATH=${prefix}
+  "-DMOXTRACE_HOST_RUNTIME=${RUNTIME_LIB};${KERNEL_LIB}"
+  -DMOXTRACE_HOST_INCLUDE=${TESTS_DIR})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/msvc_hosts)
+run_hosts(${WORK_DIR}/msvc_hosts cxx_host c_host)
+
+# The MinGW toolchain looks for packages in its own root only, so the
+# package's folder is named.
+run(${CMAKE_COMMAND} -S ${host_project} -B ${WORK_DIR}/mingw_hosts -G Ninja
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${MINGW_TOOLCHAIN}
+  -DMoxTrace_DIR=${prefix}/${LIBDIR}/cmake/MoxTrace)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/mingw_hosts)
+run_hosts(${WORK_DIR}/mingw_hosts cxx_host c_host)
+
+# The pkg-config file, found where the tree was installed.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run(pkg-config --cflags --libs moxtrace)
+separate_arguments(flags UNIX_COMMAND "${run_output}")
+file(MAKE_DIRECTORY ${WORK_DIR}/pc_host)
+run(${MINGW_CC} -std=c99 -Wall -Wextra -Werror ${host_project}/host.c ${flags}
+  -o ${WORK_DIR}/pc_host/c_host.exe)
+run_hosts(${WORK_DIR}/pc_host c_host)
 
 # The README's host as a MinGW host: built through find_package(MoxTrace)
 # from the installed tree only, run under Wine beside its MoxTraceCfg.ini
