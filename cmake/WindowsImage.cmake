@@ -28,6 +28,13 @@ install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
 set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
   ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
 
+# What the static C++ runtime would keep after FreeLibrary, given back at the
+# unload (platform/win32/RuntimeRelease.cc): the linker wraps the two calls
+# that make the unwinder's semaphore.
+target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/RuntimeRelease.cc)
+target_link_options(moxtrace PRIVATE
+  -Wl,--wrap=_imp__CreateSemaphoreW@16 -Wl,--wrap=__register_frame_info)
+
 # The DLL's own allocation functions, which fall back on a reserve when the
 # heap refuses (platform/win32/ReserveAllocation.cc). Only the DLL has them:
 # the test programs link the library statically and keep the standard ones.

@@ -28,13 +28,14 @@ std::wstring WideFromUtf8(const std::string& text) {
     return {};
   }
   const int length = static_cast<int>(text.size());
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,
+                                      nullptr, 0);
   if (n <= 0) {
     return {};
   }
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
+                        n);
   return wide;
 }
 
@@ -43,7 +44,8 @@ std::string Utf8FromWide(const wchar_t* text, std::size_t n) {
     return {};
   }
   const int length = static_cast<int>(n);
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) {
     return {};
   }
@@ -61,7 +63,8 @@ std::wstring SystemPath(const std::string& path) {
   // GetFullPathNameW resolves what the long form does not: '/', "." and
   // "..", a relative path, a drive's current directory.
   std::wstring full(kLongestSystemPath + 1, L'\0');
-  const DWORD n = ::GetFullPathNameW(wide.c_str(), kLongestSystemPath + 1, full.data(), nullptr);
+  const DWORD n =
+      ::GetFullPathNameW(wide.c_str(), kLongestSystemPath + 1, full.data(), nullptr);
   if (n == 0 || n > kLongestSystemPath) {
     return {};
   }

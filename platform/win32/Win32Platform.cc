@@ -370,9 +370,8 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
   int Int(const char* section, const char* key, int fallback) const override {
-    return static_cast<int>(::GetPrivateProfileIntW(WideName(section).c_str(),
-                                                    WideName(key).c_str(), fallback,
-                                                    path_.c_str()));
+    return static_cast<int>(::GetPrivateProfileIntW(
+        WideName(section).c_str(), WideName(key).c_str(), fallback, path_.c_str()));
   }
 
  private:
@@ -383,7 +382,8 @@ class Win32ProfileFile final : public ProfileFile {
 bool ReadStart(HANDLE file, char* buffer, DWORD n, DWORD* got) {
   OVERLAPPED start{};
   *got = 0;
-  return ::ReadFile(file, buffer, n, got, &start) != 0 || ::GetLastError() == ERROR_HANDLE_EOF;
+  return ::ReadFile(file, buffer, n, got, &start) != 0 ||
+         ::GetLastError() == ERROR_HANDLE_EOF;
 }
 
 // Closes a handle on every way out.
