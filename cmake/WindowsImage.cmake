@@ -14,12 +14,37 @@ target_sources(moxtrace PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.rc)
 # Debug information for the separate file; it changes no code.
 target_compile_options(moxtrace_objects PRIVATE -g)
 
+# Paths in it relative to the source and build folders, so that a build in
+# another folder gives the same debug file, and so the same DLL.
+target_compile_options(moxtrace_objects PRIVATE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+
+# The image as the system and its tools expect it: Vista's version for the
+# system and the subsystem (its functions are imported), NO_SEH with an
+# empty SafeSEH table in a load-configuration directory (no code in it
+# registers a structured exception handler: platform/win32/LoadConfig.cc),
+# and no link time in it. After the strip, scripts/pe-finish points the
+# directory entry at the load configuration (GNU ld 2.40 does not), writes
+# the time stamp that the source decides (SOURCE_DATE_EPOCH, else a hash of
+# the image) and the checksum, so that the same source gives the same bytes.
+target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/LoadConfig.cc)
+target_link_options(moxtrace PRIVATE
+  -Wl,--major-os-version=6,--minor-os-version=0
+  -Wl,--major-subsystem-version=6,--minor-subsystem-version=0
+  -Wl,--no-seh -Wl,--no-insert-timestamp)
+
+set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
+  ${PROJECT_SOURCE_DIR}/scripts/pe-finish)
+
 set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
 add_custom_command(TARGET moxtrace POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
   COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
     $<TARGET_FILE:moxtrace>
-  COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped"
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace> ${CMAKE_NM}
+    ${MOXTRACE_DEBUG_FILE}
+  COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped, stamped"
   VERBATIM)
 install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
 

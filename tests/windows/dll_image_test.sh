@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL): the
+# version of Vista for the system and the subsystem, NO_SEH, a relocatable
+# image with data never executed, a load-configuration directory whose
+# SafeSEH table is empty, a time stamp that the source decides (the hash of
+# the image with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a
+# checksum that holds.
+set -uo pipefail
+readobj=$1
+dll=$2
+failures=0
+headers=$("$readobj" --file-headers --coff-load-config "$dll")
+expect() {  # what, pattern that the headers must hold
+  if grep -Eq "$2" <<<"$headers"; then
+    echo "ok   $1"
+  else
+    echo "FAILED: $1 (no match for $2)"
+    failures=$((failures + 1))
+  fi
+}
+expect "OS version 6.0" "MajorOperatingSystemVersion: 6$"
+expect "OS minor version 0" "MinorOperatingSystemVersion: 0$"
+expect "subsystem version 6.0" "MajorSubsystemVersion: 6$"
+expect "subsystem minor version 0" "MinorSubsystemVersion: 0$"
+expect "NO_SEH" "IMAGE_DLL_CHARACTERISTICS_NO_SEH"
+expect "relocatable" "IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE"
+expect "data not executable" "IMAGE_DLL_CHARACTERISTICS_NX_COMPAT"
+expect "a load-configuration directory" "LoadConfigTableRVA: 0x[1-9A-F]"
+expect "its SEH fields" "^  Size: 0x(4[89A-F]|[5-9A-F][0-9A-F])"
+expect "an empty SafeSEH table" "SEHandlerCount: 0$"
+
+# The stamp and the checksum, computed again from the image's bytes.
+copy=$(mktemp)
+trap 'rm -f "$copy"' EXIT
+cp "$dll" "$copy"
+lfanew=$(od -An -tu4 -j 60 -N 4 "$copy" | tr -d ' ')
+word_at() { od -An -tu4 -j "$1" -N 4 "$copy" | tr -d ' '; }
+stamp=$(word_at $((lfanew + 8)))
+checksum=$(word_at $((lfanew + 88)))
+printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((lfanew + 8)) count=4 conv=notrunc status=none
+printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((lfanew + 88)) count=4 conv=notrunc status=none
+hash=$((16#$(sha256sum "$copy" | cut -c1-8)))
+if [[ $stamp -eq $hash || ( -n ${SOURCE_DATE_EPOCH:-} && $stamp -eq $SOURCE_DATE_EPOCH ) ]]; then
+  echo "ok   time stamp from the source ($stamp)"
+else
+  echo "FAILED: time stamp $stamp is neither the image's hash $hash nor SOURCE_DATE_EPOCH"
+  failures=$((failures + 1))
+fi
+printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((stamp & 255)) $((stamp >> 8 & 255)) \
+  $((stamp >> 16 & 255)) $((stamp >> 24 & 255)))" |
+  dd of="$copy" bs=1 seek=$((lfanew + 8)) count=4 conv=notrunc status=none
+size=$(stat -c %s "$copy")
+sum=$({ cat "$copy"; [[ $((size % 2)) -eq 0 ]] || printf '\0'; } | od -An -tu2 -v |
+  awk -v size="$size" '{ for (i = 1; i <= NF; ++i) { s += $i; s = s % 65536 + int(s / 65536) } }
+    END { s = s % 65536 + int(s / 65536); printf "%d", s + size }')
+if [[ $sum -eq $checksum ]]; then
+  echo "ok   checksum"
+else
+  echo "FAILED: checksum $checksum, the bytes sum to $sum"
+  failures=$((failures + 1))
+fi
+exit $((failures > 0))
