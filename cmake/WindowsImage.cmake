@@ -15,10 +15,14 @@ target_sources(moxtrace PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.rc)
 target_compile_options(moxtrace_objects PRIVATE -g)
 
 # Paths in it relative to the source and build folders, so that a build in
-# another folder gives the same debug file, and so the same DLL.
+# another folder gives the same debug file, and so the same DLL. The build
+# folder's map comes last: GCC tries it first, as it may lie in the source.
 target_compile_options(moxtrace_objects PRIVATE
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+target_compile_options(moxtrace PRIVATE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 
 # The image as the system and its tools expect it: Vista's version for the
 # system and the subsystem (its functions are imported), NO_SEH with an
@@ -38,9 +42,12 @@ set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/scripts/pe-finish)
 
 set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
+# objcopy stamps what it writes with the clock unless SOURCE_DATE_EPOCH says
+# otherwise: zero for both, the DLL's own stamp comes after.
+set(MOXTRACE_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
 add_custom_command(TARGET moxtrace POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
-  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
+  COMMAND ${MOXTRACE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
+  COMMAND ${MOXTRACE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
     $<TARGET_FILE:moxtrace>
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace> ${CMAKE_NM}
     ${MOXTRACE_DEBUG_FILE}

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL): the
+# MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL
+# SYMBOLIZER DEBUG_FILE): the
 # version of Vista for the system and the subsystem, NO_SEH, a relocatable
 # image with data never executed, a load-configuration directory whose
 # SafeSEH table is empty, a time stamp that the source decides (the hash of
 # the image with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a
-# checksum that holds.
+# checksum that holds; and an export's address resolved through the debug
+# file to its function and source line, as a crash dump's would be.
 set -uo pipefail
 readobj=$1
 dll=$2
+symbolizer=$3
+debug_file=$4
 failures=0
 headers=$("$readobj" --file-headers --coff-load-config "$dll")
 expect() {  # what, pattern that the headers must hold
@@ -57,6 +61,16 @@ if [[ $sum -eq $checksum ]]; then
   echo "ok   checksum"
 else
   echo "FAILED: checksum $checksum, the bytes sum to $sum"
+  failures=$((failures + 1))
+fi
+# OpenMoxLogFile's address, image base plus its export's RVA.
+base=$("$readobj" --file-headers "$dll" | sed -n 's/^ *ImageBase: //p')
+rva=$("$readobj" --coff-exports "$dll" | grep -A1 "Name: OpenMoxLogFile$" | sed -n 's/^ *RVA: //p')
+where=$("$symbolizer" --obj="$debug_file" $((base + rva)))
+if [[ $(head -1 <<<"$where") == OpenMoxLogFile && $where =~ trace/ModuleLog\.cc:[0-9]+ ]]; then
+  echo "ok   OpenMoxLogFile resolved: ${BASH_REMATCH[0]}"
+else
+  echo "FAILED: OpenMoxLogFile at $base + $rva resolved to: $where"
   failures=$((failures + 1))
 fi
 exit $((failures > 0))
