@@ -239,9 +239,10 @@ TEST_F(ModuleConfig, LogPathIsUsedWholeOrRefused) {
   EXPECT_EQ(namesIn(Root()), (std::vector<std::string>{d100, std::string(255, 'n')}));
   EXPECT_EQ(namesIn(deepTop), std::vector<std::string>{d100});
   fs::remove(longForm + deepRoot + "deep.log");
-  for (std::string dir = deepRoot; dir.size() > deepTop.size();) {
+  for (std::string dir = longForm + deepRoot;
+       dir.size() > longForm.size() + deepTop.size();) {
     dir.erase(dir.find_last_of(platform::PathSeparator(), dir.size() - 2) + 1);
-    fs::remove(longForm + dir + d100);
+    fs::remove(dir + d100);
   }
   fs::remove(longForm + Root() + cases[0].name);
 }
