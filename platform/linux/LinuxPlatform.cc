@@ -22,10 +22,10 @@
 
 #include "platform/BoundedLock.h"
 #include "platform/FileShare.h"
+#include "platform/ParsedProfileFile.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteAll.h"
-#include "platform/ParsedProfileFile.h"
 
 namespace moxtrace::platform {
 namespace {

@@ -39,7 +39,8 @@ std::string AsHandedOut(const std::string& text, const std::string& answer) {
     const int n = ::MultiByteToWideChar(CP_ACP, 0, answer.data(),
                                         static_cast<int>(answer.size()), wide, 512);
     char utf8[2048] = {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, 2048, nullptr, nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, 2048, nullptr, nullptr);
     return std::string(utf8, static_cast<std::size_t>(bytes));
   }
 #else

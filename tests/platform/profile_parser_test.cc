@@ -53,9 +53,8 @@ TEST(ProfileParser, PathIsWholeOrEmpty) {
       {"one character too many", "[s]\nk=" + long300 + "\n", 299, ""},
       {"quoted, one too many", "[s]\nk=\"" + long300 + "\"\n", 299, ""},
       {"missing", "[s]\n", 300, ""},
-      {"UTF-16 text as UTF-8",
-       "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x36\x04\x20\0\xE5\x65\n\0"s, 300,
-       "\xD0\xB6 \xE6\x97\xA5"},
+      {"UTF-16 text as UTF-8", "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x36\x04\x20\0\xE5\x65\n\0"s,
+       300, "\xD0\xB6 \xE6\x97\xA5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
