@@ -3,7 +3,8 @@
 # Those go into MoxTrace.dll.debug, installed beside it, which the DLL names
 # in its .gnu_debuglink section, so that a debugger finds them for a crash
 # dump. (GNU ld always makes the import table and the resources writable,
-# whatever the objects' section flags ask, and objcopy keeps them so.)
+# whatever the objects' section flags ask, and objcopy keeps them so:
+# scripts/pe-finish marks them read-only after the strip.)
 set(MOXTRACE_COMPANY "MoxTrace" CACHE STRING "Company name in the DLL's version resource")
 set(MOXTRACE_COPYRIGHT "Copyright (C) The MoxTrace developers" CACHE STRING
   "Copyright line in the DLL's version resource")
@@ -29,7 +30,8 @@ target_compile_options(moxtrace PRIVATE
 # empty SafeSEH table in a load-configuration directory (no code in it
 # registers a structured exception handler: platform/win32/LoadConfig.cc),
 # and no link time in it. After the strip, scripts/pe-finish points the
-# directory entry at the load configuration (GNU ld 2.40 does not), writes
+# directory entry at the load configuration (GNU ld 2.40 does not), marks
+# the import table, the resources, .CRT and .tls read-only, writes
 # the time stamp that the source decides (SOURCE_DATE_EPOCH, else a hash of
 # the image) and the checksum, so that the same source gives the same bytes.
 target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/LoadConfig.cc)

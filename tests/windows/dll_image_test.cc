@@ -158,11 +158,22 @@ TEST(DllImage, NoSectionIsWritableAndExecutable) {
       writable.insert(section.name);
     }
   }
-  // The import table (.idata) and the resources (.rsrc) stay writable: GNU ld
-  // makes them so, whatever the section flags of the objects. The list is
-  // fixed so that any other writable section shows.
-  EXPECT_EQ(writable,
-            (std::set<std::string>{".data", ".bss", ".idata", ".CRT", ".tls", ".rsrc"}));
+  // GNU ld makes the import table, the resources, the C runtime's start-up
+  // tables and the TLS template writable, whatever the objects ask; the
+  // build marks them read-only after the link (scripts/pe-finish). The list
+  // is fixed so that any other writable section shows.
+  EXPECT_EQ(writable, (std::set<std::string>{".data", ".bss"}));
+
+  // The loader bound the import address table, and left it read-only.
+  const IMAGE_DATA_DIRECTORY& iat =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
+  ASSERT_NE(iat.VirtualAddress, 0u);
+  MEMORY_BASIC_INFORMATION page{};
+  ASSERT_NE(VirtualQuery(reinterpret_cast<const unsigned char*>(dll) + iat.VirtualAddress,
+                         &page, sizeof page),
+            0u);
+  EXPECT_EQ(page.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE), 0u)
+      << "protection " << page.Protect;
 }
 
 // The functions that the DLL imports from each system DLL, in lower case.

@@ -32,6 +32,15 @@ expect "data not executable" "IMAGE_DLL_CHARACTERISTICS_NX_COMPAT"
 expect "a load-configuration directory" "LoadConfigTableRVA: 0x[1-9A-F]"
 expect "its SEH fields" "^  Size: 0x(4[89A-F]|[5-9A-F][0-9A-F])"
 expect "an empty SafeSEH table" "SEHandlerCount: 0$"
+# The write flag on .data and .bss only.
+writable=$("$readobj" --sections "$dll" | awk '/Name:/ { name = $2 } /IMAGE_SCN_MEM_WRITE/ { print name }' |
+  sort | tr '\n' ' ')
+if [[ $writable == ".bss .data " ]]; then
+  echo "ok   writable: $writable"
+else
+  echo "FAILED: writable sections: $writable"
+  failures=$((failures + 1))
+fi
 
 # The stamp and the checksum, computed again from the image's bytes.
 copy=$(mktemp)
