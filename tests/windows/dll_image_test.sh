@@ -3,7 +3,7 @@
 # SYMBOLIZER DEBUG_FILE): the
 # version of Vista for the system and the subsystem, NO_SEH, a relocatable
 # image with data never executed, a load-configuration directory whose
-# SafeSEH table is empty, a time stamp that the source decides (the hash of
+# SafeSEH table is empty, only .data and .bss writable, a time stamp that the source decides (the hash of
 # the image with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a
 # checksum that holds; and an export's address resolved through the debug
 # file to its function and source line, as a crash dump's would be.
