@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL
-# SYMBOLIZER DEBUG_FILE): the
-# version of Vista for the system and the subsystem, NO_SEH, a relocatable
-# image with data never executed, a load-configuration directory whose
-# SafeSEH table is empty, only .data and .bss writable, a time stamp that the source decides (the hash of
-# the image with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a
-# checksum that holds; and an export's address resolved through the debug
-# file to its function and source line, as a crash dump's would be.
+# SYMBOLIZER DEBUG_FILE): the version of Vista for the system and the
+# subsystem, NO_SEH, a relocatable image with data never executed, a
+# load-configuration directory whose SafeSEH table is empty, only .data and
+# .bss writable, a time stamp that the source decides (the hash of the image
+# with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a checksum
+# that holds; and an export's address resolved through the debug file to
+# its function and source line, as a crash dump's would be.
 set -uo pipefail
 readobj=$1
 dll=$2
