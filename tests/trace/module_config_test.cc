@@ -159,6 +159,40 @@ TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootAndOpensInIt) {
   EXPECT_TRUE(fs::is_regular_file(Dir() / "logs" / "sender.log"));
 }
 
+// UTF-16 (little-endian) of ASCII and two-byte UTF-8 text, with its mark.
+std::string Utf16WithMark(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned unit = static_cast<unsigned char>(utf8[i]);
+    if (unit >= 0xC0 && i + 1 < utf8.size()) {
+      unit = (unit & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    }
+    out += static_cast<char>(unit & 0xFFu);
+    out += static_cast<char>(unit >> 8);
+  }
+  return out;
+}
+
+// An INI with a byte order mark is read as Unicode on every platform: a
+// Cyrillic root and name, in UTF-8 and in UTF-16, land at exactly that name.
+TEST_F(ModuleConfig, ByteOrderMarkIniNamesUnicodePaths) {
+  const std::string folder = "журнал логи";
+  const std::string name = "видео журнал.log";
+  fs::create_directory(fs::u8path(Root() + folder));
+  const std::string text =
+      "[GLOBALINFO]\r\nTraceFileRoot=" + Root() + folder + platform::PathSeparator() +
+      "\r\n[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=" + name + "\r\n";
+  for (const std::string& ini : {"\xEF\xBB\xBF" + text, Utf16WithMark(text)}) {
+    std::ofstream(ConfigPath(), std::ios::binary | std::ios::trunc) << ini;
+    const fs::path log = fs::u8path(Root() + folder + platform::PathSeparator() + name);
+    fs::remove(log);
+    EXPECT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+    EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_ERROR, "Unicode"), 1);
+    CloseMoxLogFile(VIDEO_CODER_MODULE);
+    EXPECT_TRUE(fs::is_regular_file(log)) << ini.substr(0, 2);
+  }
+}
+
 TEST_F(ModuleConfig, OpeningAnOpenModuleKeepsItsRecord) {
   WriteModuleConfig(VIDEO_CAPTURE_MODULE, "first.log", 4);
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CAPTURE_MODULE), 0);
