@@ -178,13 +178,14 @@ std::string Utf16WithMark(const std::string& utf8) {
 TEST_F(ModuleConfig, ByteOrderMarkIniNamesUnicodePaths) {
   const std::string folder = "журнал логи";
   const std::string name = "видео журнал.log";
-  fs::create_directory(fs::u8path(Root() + folder));
+  const std::string root = Root() + folder + platform::PathSeparator();
+  fs::create_directory(fs::u8path(root));
   const std::string text =
-      "[GLOBALINFO]\r\nTraceFileRoot=" + Root() + folder + platform::PathSeparator() +
+      "[GLOBALINFO]\r\nTraceFileRoot=" + root +
       "\r\n[VIDEO_CODER_MODULE]\r\ntracemode=open\r\ntracefilename=" + name + "\r\n";
   for (const std::string& ini : {"\xEF\xBB\xBF" + text, Utf16WithMark(text)}) {
     std::ofstream(ConfigPath(), std::ios::binary | std::ios::trunc) << ini;
-    const fs::path log = fs::u8path(Root() + folder + platform::PathSeparator() + name);
+    const fs::path log = fs::u8path(root + name);
     fs::remove(log);
     EXPECT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
     EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_ERROR, "Unicode"), 1);
