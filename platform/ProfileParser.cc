@@ -244,17 +244,24 @@ std::string ProfileString(std::string_view fileBytes, std::string_view section,
   return value ? CopyProfileEntry(*value, kBufferChars) : std::string();
 }
 
-std::string ProfilePath(std::string_view fileBytes, std::string_view section,
+std::string ProfilePath(std::string_view bytes, std::string_view section,
                         std::string_view key, std::size_t maxChars) {
   std::optional<std::string> value =
-      FindProfileValue(DecodeProfileText(fileBytes), section, key);
+      FindProfileValue(DecodeProfileText(bytes), section, key);
   if (!value) {
     return {};
   }
   // Three beyond: a quoted value that ends at the buffer's end loses its
   // last character, so that only a buffer this large shows every cut one.
   std::string copied = CopyProfileEntry(*value, maxChars + 3);
-  return copied.size() > maxChars ? std::string() : copied;
+  // A lone surrogate of UTF-16 text comes out as U+FFFD: such a path would
+  // name a file that the text does not.
+  const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+  if (copied.size() > maxChars ||
+      (utf16 && copied.find("\xEF\xBF\xBD") != std::string::npos)) {
+    return {};
+  }
+  return copied;
 }
 
 int ProfileInt(std::string_view fileBytes, std::string_view section, std::string_view key,

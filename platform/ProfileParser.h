@@ -64,7 +64,8 @@ std::string ProfileString(std::string_view fileBytes, std::string_view section,
 
 // A value that names a path, read whole: as ProfileString reads it, but from
 // a buffer of maxChars + 3 characters; empty when it is missing or longer
-// than maxChars, as a cut path would name another file.
+// than maxChars, as a cut path would name another file, and in UTF-16 text
+// when it holds a lone surrogate (which decodes to U+FFFD).
 std::string ProfilePath(std::string_view fileBytes, std::string_view section,
                         std::string_view key, std::size_t maxChars);
 

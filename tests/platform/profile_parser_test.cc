@@ -55,6 +55,10 @@ TEST(ProfileParser, PathIsWholeOrEmpty) {
       {"missing", "[s]\n", 300, ""},
       {"UTF-16 text as UTF-8", "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x36\x04\x20\0\xE5\x65\n\0"s,
        300, "\xD0\xB6 \xE6\x97\xA5"},
+      {"UTF-16 with a lone surrogate", "\xFF\xFE[\0s\0]\0\n\0k\0=\0a\0\x00\xD8z\0\n\0"s,
+       300, ""},
+      {"UTF-16 with a pair", "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x3D\xD8\x00\xDE\n\0"s, 300,
+       "\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
