@@ -441,7 +441,7 @@ std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
   }
   // A byte order mark makes it a Unicode file, which the library's own
   // parser reads (the system's functions take no UTF-8). Its bytes are read
-  // now, one byte more than the largest file, so that one that grew is
+  // now, one byte more than its size, so that a file that grew meanwhile is
   // refused. Without a mark the file is left to the system's functions.
   char mark[3] = {};
   DWORD got = 0;
@@ -449,9 +449,9 @@ std::unique_ptr<ProfileFile> OpenProfileFile(const std::string& path) {
       !HasByteOrderMark(std::string_view(mark, got))) {
     return std::make_unique<Win32ProfileFile>(systemPath);
   }
-  std::string bytes(static_cast<std::size_t>(kMaxProfileFileSize) + 1, '\0');
-  if (!ReadStart(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got) ||
-      got > kMaxProfileFileSize) {
+  const DWORD size = attributes.nFileSizeLow;
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  if (!ReadStart(file, bytes.data(), size + 1, &got) || got > size) {
     return nullptr;
   }
   bytes.resize(got);
