@@ -195,6 +195,15 @@ bool PathIdentity(const std::string& path, FileIdentity* id);
 // True when something (a file, a directory) is at `path`.
 bool PathExists(const std::string& path);
 
+// The longest name of one file or folder that file systems take: 255 bytes
+// of UTF-8 on Linux, 255 UTF-16 units on Windows.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// True when no file could ever be at `path`: it is longer than kMaxPath, or
+// its last part is longer than kMaxNameLength. A file that the library
+// would make there is refused before anything moves.
+bool PathTooLong(const std::string& path);
+
 // What a rename of a log file found.
 enum class RenameResult {
   kDone,

@@ -343,7 +343,7 @@ void Rotate(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget) {
     state.putOff = false;
     return;
   }
-  if (RotatedPath(openLog.path, kMaxKeep).size() > platform::kMaxLogPath) {
+  if (platform::PathTooLong(RotatedPath(openLog.path, kMaxKeep))) {
     restore();
     Stop(openLog, StopReason(platform::RenameResult::kTooLong), budget);
     return;

@@ -503,6 +503,11 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool PathTooLong(const std::string& path) {
+  const std::size_t name = path.size() - (path.rfind('/') + 1);
+  return path.size() > kMaxPath || name > kMaxNameLength;
+}
+
 namespace {
 
 // What the errno of a failed rename of `from` means.

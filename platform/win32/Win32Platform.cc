@@ -549,6 +549,12 @@ bool PathExists(const std::string& path) {
          ::GetFileAttributesW(systemPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool PathTooLong(const std::string& path) {
+  const std::wstring systemPath = SystemPath(path);
+  return systemPath.empty() ||
+         systemPath.size() - (systemPath.find_last_of(L"\\/") + 1) > kMaxNameLength;
+}
+
 namespace {
 
 // What the last error of a failed MoveFileEx from `from` to `to` (in the
@@ -587,13 +593,14 @@ RenameResult RenameResultOfLastError(const std::string& from, const std::wstring
 
 // MoveFileExW with `flags`, through the paths' system form.
 RenameResult Move(const std::string& from, const std::string& to, DWORD flags) {
+  // A name longer than file systems take (Wine then answers "file not
+  // found", which would be retried for ever) is refused here.
+  if (PathTooLong(to)) {
+    return RenameResult::kTooLong;
+  }
   const std::wstring systemFrom = SystemPath(from);
   const std::wstring systemTo = SystemPath(to);
-  // A name longer than file systems take (255 units; Wine then answers
-  // "file not found", which would be retried for ever) is refused here.
-  constexpr std::size_t kLongestName = 255;
-  if (systemFrom.empty() || systemTo.empty() ||
-      systemTo.size() - (systemTo.find_last_of(L"\\/") + 1) > kLongestName) {
+  if (systemFrom.empty() || systemTo.empty()) {
     return RenameResult::kTooLong;
   }
   if (::MoveFileExW(systemFrom.c_str(), systemTo.c_str(), flags)) {

@@ -267,7 +267,7 @@ TEST_F(Rotation, ARotatedNameThatCannotBeMadeStopsRotationOnly) {
       {"a directory where the new file is made", "dir0.log", "a directory is in the way",
        0},
       // The log's name is as long as a file name may be (255 characters),
-      // so NAME.1 is longer: the system refuses the rename.
+      // so NAME.0 and NAME.1 are longer than any file system takes.
       {"path too long", std::string(255 - 4, 'p') + ".log", "path too long", -1},
   };
   for (const auto& c : cases) {
