@@ -43,8 +43,9 @@ function(run_hosts dir)
   endforeach()
 endfunction()
 
-# The CMake package, for both kinds of host.
-set(host_project ${TESTS_DIR}/install/windows_host)
+# The CMake package, for both kinds of host: HOST_PROJECT builds the targets
+# cxx_host and c_host from nothing but the installed tree.
+set(host_project ${HOST_PROJECT})
 run(${CMAKE_COMMAND} -S ${host_project} -B ${WORK_DIR}/msvc_hosts -G Ninja
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_TOOLCHAIN_FILE=${TESTS_DIR}/install/msvc-clang-toolchain.cmake
