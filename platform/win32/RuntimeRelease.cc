@@ -15,11 +15,14 @@
 // Both go in an exit function of the DLL that is registered before the
 // unwinder's own, so that it runs after every other one (after the tables
 // are deregistered and every static object is destroyed). It frees nothing
-// while the process is ending: threads that ExitProcess ended may hold the
-// heap's lock, and the system takes back the memory anyway.
+// while the process is ending (platform/Mutex.h, ProcessEnding): threads that
+// ExitProcess ended may hold the heap's lock, and the system takes back the
+// memory anyway.
 #include <windows.h>
 
 #include <cstdlib>
+
+#include "platform/Mutex.h"
 
 namespace __gnu_cxx {  // NOLINT: the runtime's own name
 void __freeres() noexcept;
@@ -49,21 +52,10 @@ HANDLE WINAPI RecordingCreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG i
   return semaphore;
 }
 
-// True while the process ends (ExitProcess, or the end of main): the DLL is
-// then not unloaded alone. An ntdll function since Windows XP; where it is
-// missing nothing is freed.
-bool ProcessEnding() {
-  using ShutdownInProgress = BOOLEAN(WINAPI*)();
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  auto* inProgress = ntdll == nullptr
-                         ? nullptr
-                         : reinterpret_cast<ShutdownInProgress>(reinterpret_cast<void*>(
-                               ::GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
-  return inProgress == nullptr || inProgress() != 0;
-}
-
 void ReleaseRuntimeAtUnload() {
-  if (ProcessEnding()) {
+  // Set by the DLL's detach, which runs before its exit functions, or
+  // answered by the loader.
+  if (moxtrace::platform::ProcessEnding()) {
     return;
   }
   if (g_unwinderSemaphore != nullptr) {
