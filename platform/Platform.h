@@ -101,6 +101,7 @@ enum class WriteError {
   kIo,          // the device reported an error
   kShortWrite,  // the system took fewer bytes than given and named no error
   kLockNotHad,  // the record's lock was not had within the bound: not written
+  kQueueFull,   // a queued module's ring had no room: never reached a write
   kOther,
 };
 

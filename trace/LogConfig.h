@@ -16,6 +16,9 @@ inline constexpr const char* kRootKey = "TraceFileRoot";
 inline constexpr const char* kModeKey = "tracemode";
 inline constexpr const char* kFileNameKey = "tracefilename";
 inline constexpr const char* kLevelKey = "tracelevel";
+// The queue's size in KiB, in the module's section or, as the default, in
+// kGlobalSection; 0 or absent: synchronous writes.
+inline constexpr const char* kQueueKey = "tracequeue";
 // A module's log is on only for exactly this "tracemode".
 inline constexpr const char* kModeOpen = "open";
 

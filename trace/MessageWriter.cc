@@ -13,6 +13,7 @@
 #include "trace/FormatCheck.h"
 #include "trace/LogRecord.h"
 #include "trace/RecordAppend.h"
+#include "trace/RecordQueue.h"
 #include "trace/TraceLine.h"
 #include "trace/Wipe.h"
 
@@ -89,6 +90,14 @@ MOXTRACE_CLEARS_REGISTERS bool WriteModuleMessage(int module, int32_t level,
 bool WriteMessage(OpenLog& openLog, const char* line, std::size_t length) {
   uint8_t bytes[kMaxRecordSize];
   const std::size_t size = EncodeRecord(line, length, openLog.key, bytes);
+  // A queued module's record goes into its ring; once the queue has ended
+  // (a close, the exit) it is written here as any other.
+  if (openLog.queue) {
+    const Queued queued = QueueRecord(*openLog.queue, bytes, size);
+    if (queued != Queued::kClosed) {
+      return queued == Queued::kQueued;
+    }
+  }
   // Threads of one module take turns from here: the rotation, the mend and
   // the lost-records count are the module's. A lock refused (the process is
   // ending, and a thread the system ended holds it) writes nothing.

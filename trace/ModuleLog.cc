@@ -16,6 +16,9 @@
 #include "trace/Failure.h"
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
+#include "trace/Notes.h"
+#include "trace/RecordAppend.h"
+#include "trace/RecordQueue.h"
 #include "trace/ModuleTable.h"
 #include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
@@ -47,6 +50,36 @@ class KeyWipe {
  private:
   LogKey& key_;
 };
+
+// The queue's size in KiB: the module's "tracequeue", else GLOBALINFO's.
+int QueueKiB(const platform::ProfileFile& config, const char* section) {
+  const int global = config.Int(kGlobalSection, kQueueKey, 0);
+  return config.Int(section, kQueueKey, global);
+}
+
+// What rings of killed processes left of this log goes in first, before
+// this open's own records; then a queued module gets its ring, or one note
+// says why it writes synchronously.
+void StartQueue(OpenLog& openLog, int module, const platform::ProfileFile& config,
+                const char* section) {
+  RecoverLeftRings(openLog);
+  const int kib = QueueKiB(config, section);
+  if (kib <= 0) {
+    return;
+  }
+  std::string why;
+  if (AttachRecordQueue(openLog, module, kib, &why)) {
+    return;
+  }
+  char message[kMessageBufferSize];
+  FormatQueueNotUsedNote(why.c_str(), message);
+  uint8_t bytes[kMaxRecordSize];
+  const std::size_t size = EncodeNoteRecord(message, openLog.key, bytes);
+  const platform::MutexLock turn(&openLog.writeLock);
+  if (turn.held()) {
+    AppendRecord(openLog, bytes, size);
+  }
+}
 
 MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   // Only 0 to 25 open; for any other number nothing is read.
@@ -151,6 +184,7 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   openLog->rotation = rotation;
   openLog->path = std::move(path);
   openLog->key = key;
+  StartQueue(*openLog, module, *config, section);
   OpenSucceeded(module, openLog->path);
   InstallOpenModule(module, std::move(openLog));
   return kOpened;
@@ -181,6 +215,12 @@ int CloseMoxLogFile(TRACE_MODULE module) {
   }
   const moxtrace::platform::MutexLock closing(&moxtrace::trace::ModuleOpenLock(module));
   if (closing.held()) {
+    // A queued module's ring goes to the log first; its later records, of
+    // writers that found it open, go synchronously.
+    moxtrace::trace::OpenLog* openLog = moxtrace::trace::FindOpenModule(module);
+    if (openLog != nullptr && openLog->queue) {
+      moxtrace::trace::FinishRecordQueue(*openLog);
+    }
     moxtrace::trace::RemoveOpenModule(module);
   }
   return 1;

@@ -15,6 +15,7 @@
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "trace/LogKey.h"
+#include "trace/RecordQueue.h"
 #include "trace/RotationPolicy.h"
 #include "trace/RotationState.h"
 #include "trace/TailRepair.h"
@@ -66,6 +67,9 @@ struct OpenLog {
   // The size cap, and what the stream knows of its file between checks.
   RotationPolicy rotation;
   RotationState rotationState;
+  // A queued module's ring (set by the open, nullptr for a synchronous
+  // module): its records reach the log from the library's writer thread.
+  std::unique_ptr<RecordQueue, RecordQueueDeleter> queue;
   // The next log of its module that a close took out of the table while a
   // use of it went on, and the generation of uses that this one's are
   // counted in (guarded by the module's ModuleOpenLock).

@@ -15,6 +15,7 @@ constexpr std::string_view kRotationWord = "rotation ";
 constexpr std::string_view kStoppedWord = "rotation stopped: ";
 constexpr std::string_view kPutOffWord = "rotation put off: ";
 constexpr std::string_view kRefusedWord = "record refused: ";
+constexpr std::string_view kQueueNotUsedWord = "queue not used: ";
 
 // Prefix, word and text, cut to the buffer.
 void FormatWithWord(std::string_view word, const char* text,
@@ -109,6 +110,10 @@ void FormatRotationPutOffNote(const char* reason, char (&message)[kMessageBuffer
 
 void FormatRecordRefusedNote(const char* reason, char (&message)[kMessageBufferSize]) {
   FormatWithWord(kRefusedWord, reason, message);
+}
+
+void FormatQueueNotUsedNote(const char* reason, char (&message)[kMessageBufferSize]) {
+  FormatWithWord(kQueueNotUsedWord, reason, message);
 }
 
 std::size_t EncodeNoteRecord(const char* message, const LogKey& key,

@@ -46,6 +46,10 @@ void FormatRotationPutOffNote(const char* reason, char (&message)[kMessageBuffer
 // a lock it could not have.
 void FormatRecordRefusedNote(const char* reason, char (&message)[kMessageBufferSize]);
 
+// "MoxTrace: queue not used: <reason>": a module configured for a queue
+// writes synchronously.
+void FormatQueueNotUsedNote(const char* reason, char (&message)[kMessageBufferSize]);
+
 // The note `message` as a whole record under `key`, stamped with the local
 // time of this moment; returns its size.
 std::size_t EncodeNoteRecord(const char* message, const LogKey& key,

@@ -94,6 +94,8 @@ const char* WriteErrorText(platform::WriteError error) {
       return "Short write";
     case platform::WriteError::kLockNotHad:
       return "record lock not had";
+    case platform::WriteError::kQueueFull:
+      return "queue full";
     case platform::WriteError::kOther:
       break;
   }
@@ -103,6 +105,18 @@ const char* WriteErrorText(platform::WriteError error) {
 void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                               char (&message)[kMessageBufferSize]) {
   FormatLostRecordsNote(count, WriteErrorText(error), message);
+}
+
+bool AppendLostRecordsNote(OpenLog& openLog) {
+  if (openLog.lostRecords == 0) {
+    return true;
+  }
+  platform::WaitBudget budget;
+  if (openLog.rotation.capBytes != 0 && !BeforeAppend(openLog, kMaxRecordSize, budget)) {
+    return false;
+  }
+  return (!openLog.ownTear.pending || CompleteOwnTornRecord(openLog)) &&
+         AppendLostRecords(openLog, budget);
 }
 
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {

@@ -24,6 +24,11 @@ const char* WriteErrorText(platform::WriteError error);
 void FormatLostRecordsMessage(uint32_t count, platform::WriteError error,
                               char (&message)[kMessageBufferSize]);
 
+// Appends the lost-records record now, when records were lost since the
+// last one that reached the file (a queued module's drain, once its ring is
+// empty). The caller holds the log's write lock.
+bool AppendLostRecordsNote(OpenLog& openLog);
+
 // Appends the `size` bytes of one whole record to the module's stream; when
 // records of this stream were lost before, the lost-records record goes
 // first. True when the record reached the file whole. The caller holds the

@@ -1,0 +1,312 @@
+// Queued modules: records reach the log from the writer thread in order, a
+// close drains the ring and removes it, a full ring refuses and counts, a
+// ring that cannot be made leaves the module synchronous with a note, and
+// the rings of gone owners go into the log once, before the open's records.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TraceTestSupport.h"
+#include "platform/RingFile.h"
+#include "trace/LogRecord.h"
+#include "trace/ModuleTable.h"
+#include "trace/RecordQueue.h"
+
+namespace moxtrace::testing {
+namespace {
+
+constexpr TRACE_MODULE kModule = VIDEO_CODER_MODULE;
+
+std::vector<std::string> Messages(const fs::path& path) {
+  std::vector<std::string> messages;
+  for (const std::string& line : ReadTraceLines(path)) {
+    std::string message = line.substr(trace::kTraceLinePrefixLength);
+    if (!message.empty() && message.back() == '\n') {
+      message.pop_back();
+    }
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+std::vector<std::string> RingFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (fs::is_directory(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  return names;
+}
+
+class RecordQueueTest : public TraceLogTest {
+ protected:
+  void SetUp() override {
+    TraceLogTest::SetUp();
+    run_ = Dir() / "run";
+    fs::create_directories(run_);
+    fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
+    SetEnvironment("XDG_RUNTIME_DIR", run_.c_str());
+  }
+  void TearDown() override {
+    TraceLogTest::TearDown();
+    SetEnvironment("XDG_RUNTIME_DIR", nullptr);
+  }
+  void WriteQueuedConfig(const std::string& globalQueue, const std::string& moduleQueue) {
+    std::string text = "[GLOBALINFO]\nTraceFileRoot=$ROOT\n" + globalQueue + "\n[" +
+                       trace::ModuleName(kModule) +
+                       "]\ntracemode=open\ntracefilename=q.log\n" + moduleQueue + "\n";
+    WriteConfig(text);
+  }
+  fs::path Rings() const { return run_ / "moxtrace"; }
+  std::string LogPath() const { return Root() + "q.log"; }
+
+  fs::path run_;
+};
+
+TEST_F(RecordQueueTest, ConfigurationChoosesTheMode) {
+  struct Case {
+    const char* global;
+    const char* module;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"", "tracequeue=64", true},
+      {"tracequeue=64", "", true},                 // the default for every module
+      {"tracequeue=64", "tracequeue=0", false},    // the module's own value wins
+      {"", "", false},
+      {"", "tracequeue=-5", false},
+      {"", "tracequeue=1", true},                  // raised to the smallest ring
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.global) + " / " + c.module);
+    WriteQueuedConfig(c.global, c.module);
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    EXPECT_EQ(RingFiles(Rings()).size(), c.queued ? 1u : 0u);
+    WriteTaggedRecords(kModule, 'a', 50);
+    CloseMoxLogFile(kModule);
+    EXPECT_TRUE(RingFiles(Rings()).empty()) << "a close removes its ring";
+    std::vector<std::string> messages = Messages(Dir() / "q.log");
+    ASSERT_EQ(messages.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(messages[static_cast<std::size_t>(i)].rfind("a " + std::to_string(i) + " ", 0),
+                0u);
+    }
+    fs::remove(Dir() / "q.log");
+  }
+}
+
+TEST_F(RecordQueueTest, ThreadsOnAQueuedModuleKeepTheirOrder) {
+  WriteQueuedConfig("", "tracequeue=8");
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  constexpr int kEach = 3000;
+  int acknowledged[2] = {0, 0};
+  std::vector<std::thread> threads;
+  const char tags[2] = {'a', 'v'};
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([t, &tags, &acknowledged] {
+      for (int i = 0; acknowledged[t] < kEach; ++i) {
+        const std::string padding(static_cast<std::size_t>(acknowledged[t] % 250), tags[t]);
+        acknowledged[t] += MoxLog(kModule, TRACE_LEVEL_INFO, "%c %d %s", tags[t],
+                                  acknowledged[t], padding.c_str());
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  CloseMoxLogFile(kModule);
+  // A refusal for want of room leaves a note; the record is tried again.
+  std::vector<std::string> records;
+  for (const std::string& m : Messages(Dir() / "q.log")) {
+    if (m.rfind("MoxTrace: ", 0) != 0) {
+      records.push_back(m);
+    } else {
+      EXPECT_NE(m.find("records lost: queue full"), std::string::npos) << m;
+    }
+  }
+  ExpectTaggedRecordsInOrder(records, kEach);
+}
+
+// Holds the writer thread inside its first write until released.
+class StallWrites final : public platform::WriteFaults {
+ public:
+  std::optional<platform::WriteResult> Next(std::size_t /*n*/) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return std::nullopt;
+  }
+  void WaitUntilEntered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return entered_; });
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
+  WriteQueuedConfig("", "tracequeue=4");
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  StallWrites stall;
+  platform::SetWriteFaultsForTesting(&stall);
+  ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "first"), 1);
+  stall.WaitUntilEntered();  // the writer is stuck in the disk
+  int queued = 0;
+  while (MoxLog(kModule, TRACE_LEVEL_INFO, "q %d %s", queued, std::string(100, 'x').c_str()) ==
+         1) {
+    ++queued;
+  }
+  EXPECT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "refused too"), 0);
+  stall.Release();
+  platform::SetWriteFaultsForTesting(nullptr);
+  // The close drains the ring, and the note follows its records.
+  CloseMoxLogFile(kModule);
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "after"), 1);
+  CloseMoxLogFile(kModule);
+  const std::vector<std::string> messages = Messages(Dir() / "q.log");
+  ASSERT_EQ(messages.size(), static_cast<std::size_t>(queued) + 3);
+  EXPECT_EQ(messages[0], "first");
+  for (int i = 0; i < queued; ++i) {
+    EXPECT_EQ(messages[static_cast<std::size_t>(i) + 1].rfind("q " + std::to_string(i) + " ", 0),
+              0u);
+  }
+  EXPECT_EQ(messages[static_cast<std::size_t>(queued) + 1],
+            "MoxTrace: 2 records lost: queue full");
+  EXPECT_EQ(messages.back(), "after");
+}
+
+TEST_F(RecordQueueTest, WithoutARingTheModuleWritesSynchronouslyAndSaysWhy) {
+  // Something that is no private folder stands where the rings would go.
+  std::ofstream(Rings()) << "not a folder";
+  WriteQueuedConfig("", "tracequeue=64");
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "written at once"), 1);
+  const std::vector<std::string> messages = Messages(Dir() / "q.log");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].rfind("MoxTrace: queue not used: ring folder", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[1], "written at once");
+}
+
+// A ring as a killed owner leaves it: header, then `records` from `tail`.
+std::string LeftRingBytes(const std::string& logPath, const std::vector<std::string>& records,
+                          std::uint64_t capacity, std::uint64_t start) {
+  std::string file(trace::kRingHeaderSize + capacity, '\0');
+  auto put = [&file](std::size_t at, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) {
+      file[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    }
+  };
+  std::memcpy(file.data(), trace::kRingMagic, sizeof trace::kRingMagic);
+  put(8, trace::kRingVersion, 4);
+  put(12, trace::kRingHeaderSize, 4);
+  put(trace::kRingCapacityOffset, capacity, 8);
+  put(trace::kRingOwnerOffset, 999999, 4);
+  put(trace::kRingPathLengthOffset, logPath.size(), 4);
+  std::memcpy(file.data() + trace::kRingPathOffset, logPath.data(), logPath.size());
+  std::uint64_t head = start;
+  for (const std::string& r : records) {
+    for (const char c : r) {
+      file[trace::kRingHeaderSize + static_cast<std::size_t>(head++ % capacity)] = c;
+    }
+  }
+  put(trace::kRingTailOffset, start, 8);
+  put(trace::kRingHeadOffset, head, 8);
+  return file;
+}
+
+std::string Record(const std::string& line) {
+  uint8_t bytes[trace::kMaxRecordSize];
+  const std::size_t size = trace::EncodeRecord(line.data(), line.size(), kTestKey, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+TEST_F(RecordQueueTest, LeftRingsGoInOnceAndInOrderBeforeTheOpensRecords) {
+  WriteQueuedConfig("", "");
+  const std::string prefix = trace::RingNamePrefix(LogPath());
+  std::vector<std::string> records;
+  for (int i = 0; i < 40; ++i) {
+    records.push_back(Record("[01:02:03:004]\tleft " + std::to_string(i)));
+  }
+  // The first waiting record reached the log before the kill: not again.
+  { std::ofstream(Dir() / "q.log", std::ios::binary) << records[0]; }
+  fs::create_directories(Rings());
+  fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
+  // Wraps around the ring's end.
+  { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary)
+        << LeftRingBytes(LogPath(), records, 4096, 4096 * 3 - 700); }
+  // Not this log's: another path under the same name, a damaged header, a
+  // live owner's.
+  { std::ofstream(Rings() / (prefix + "2-4"), std::ios::binary)
+        << LeftRingBytes(LogPath() + "x", records, 4096, 0); }
+  std::string bad = LeftRingBytes(LogPath(), records, 4096, 0);
+  bad[0] = 'X';
+  { std::ofstream(Rings() / (prefix + "3-4"), std::ios::binary) << bad; }
+  { std::ofstream(Rings() / (prefix + "4-4"), std::ios::binary)
+        << LeftRingBytes(LogPath(), records, 4096, 0); }
+  const int live = ::open((Rings() / (prefix + "4-4")).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "own"), 1);
+  std::vector<std::string> messages = Messages(Dir() / "q.log");
+  ASSERT_EQ(messages.size(), 41u);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(messages[static_cast<std::size_t>(i)], "left " + std::to_string(i));
+  }
+  EXPECT_EQ(messages[40], "own");
+  std::vector<std::string> left = RingFiles(Rings());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{prefix + "2-4", prefix + "3-4", prefix + "4-4"}));
+  ::close(live);
+}
+
+TEST_F(RecordQueueTest, ARingThatDoesNotFrameStopsAtTheDamage) {
+  WriteQueuedConfig("", "");
+  const std::string prefix = trace::RingNamePrefix(LogPath());
+  std::vector<std::string> records = {Record("[01:02:03:004]\tkept"),
+                                      Record("[01:02:03:004]\tdamaged"),
+                                      Record("[01:02:03:004]\tafter")};
+  std::string file = LeftRingBytes(LogPath(), records, 4096, 0);
+  const std::size_t second = trace::kRingHeaderSize + records[0].size();
+  for (const auto& [what, value] : std::vector<std::pair<const char*, char>>{
+           {"a length past the head", '\x7f'}, {"an implausible length", '\x03'}}) {
+    SCOPED_TRACE(what);
+    std::string damaged = file;
+    damaged[second + (value == '\x7f' ? 1 : 0)] = value;
+    fs::remove(Dir() / "q.log");
+    fs::create_directories(Rings());
+    fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
+    { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary) << damaged; }
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    CloseMoxLogFile(kModule);
+    EXPECT_EQ(Messages(Dir() / "q.log"), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(RingFiles(Rings()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace moxtrace::testing

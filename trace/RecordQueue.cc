@@ -1,0 +1,402 @@
+// The queued modules' rings, the writer thread that empties them, and the
+// recovery of the rings that killed processes left.
+#include "trace/RecordQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "platform/Mutex.h"
+#include "platform/RingFile.h"
+#include "trace/LogRecord.h"
+#include "trace/ModuleTable.h"
+#include "trace/RecordAppend.h"
+
+namespace moxtrace::trace {
+
+static_assert(sizeof(std::atomic<std::uint64_t>) == 8 &&
+              std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(kRingMaxPath > platform::kMaxLogPath);
+
+struct RecordQueue {
+  std::unique_ptr<platform::RingFile> ring;
+  std::uint8_t* records = nullptr;  // the data area, after the header
+  std::uint64_t capacity = 0;
+  // The marks in the ring's header, shared with whoever reads the file.
+  std::atomic<std::uint64_t>* head = nullptr;
+  std::atomic<std::uint64_t>* tail = nullptr;
+  // Producers take turns here only to copy one record: never across a wait.
+  platform::Mutex produceLock;
+  bool closed = false;  // guarded by produceLock
+  // One drain at a time (the writer thread, a close, the exit).
+  platform::Mutex drainLock;
+  // Records refused for want of room, not yet counted by the log, and the
+  // head when the first of them was refused: the note of their loss goes
+  // after the records before them (guarded by produceLock).
+  std::uint32_t lost = 0;
+  std::uint64_t lostFrom = 0;
+};
+
+namespace {
+
+std::atomic<bool> g_writerStarted{false};
+std::atomic<bool> g_writerIdle{false};
+
+std::uint64_t PathHash(const std::string& path) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : path) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+void PutU64(std::uint8_t* at, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) {
+    at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+std::uint64_t GetLe(const std::uint8_t* at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    v = (v << 8) | at[i];
+  }
+  return v;
+}
+
+// Copies between the ring's data area and a flat buffer, across its end.
+void CopyOut(const std::uint8_t* ring, std::uint64_t capacity, std::uint64_t from,
+             std::uint8_t* out, std::size_t n) {
+  const std::size_t at = static_cast<std::size_t>(from % capacity);
+  const std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
+  std::memcpy(out, ring + at, first);
+  std::memcpy(out + first, ring, n - first);
+}
+void CopyIn(std::uint8_t* ring, std::uint64_t capacity, std::uint64_t to, const std::uint8_t* in,
+            std::size_t n) {
+  const std::size_t at = static_cast<std::size_t>(to % capacity);
+  const std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
+  std::memcpy(ring + at, in, first);
+  std::memcpy(ring, in + first, n - first);
+}
+
+// The lost records the ring refused become the log's lost count, so that
+// the lost-records note goes before the next record.
+// Only refusals that came after the records before `tail` are taken. The
+// caller holds the log's write lock.
+void CountRefused(OpenLog& openLog, RecordQueue& queue, std::uint64_t tail) {
+  std::uint32_t refused = 0;
+  {
+    const platform::MutexLock producing(&queue.produceLock);
+    if (!producing.held() || queue.lost == 0 || tail < queue.lostFrom) {
+      return;
+    }
+    refused = queue.lost;
+    queue.lost = 0;
+  }
+  if (openLog.lostRecords == 0) {
+    openLog.lostReason = platform::WriteError::kQueueFull;
+  }
+  openLog.lostRecords = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(openLog.lostRecords) + refused, UINT32_MAX));
+}
+
+// Appends the ring's waiting records, one at a time; the tail moves past a
+// record once AppendRecord is done with it, so that a kill leaves at most
+// one record both in the log and in the ring. The caller holds drainLock;
+// with `writeHeld` it holds the log's write lock too. True when any record
+// was taken.
+bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
+  bool any = false;
+  std::uint8_t bytes[kMaxRecordSize];
+  for (;;) {
+    const std::uint64_t tail = queue.tail->load(std::memory_order_relaxed);
+    const std::uint64_t head = queue.head->load(std::memory_order_acquire);
+    if (tail == head) {
+      break;
+    }
+    std::uint8_t length[kLengthFieldSize];
+    CopyOut(queue.records, queue.capacity, tail, length, kLengthFieldSize);
+    const std::size_t size =
+        kLengthFieldSize + static_cast<std::size_t>(GetLe(length, kLengthFieldSize));
+    CopyOut(queue.records, queue.capacity, tail, bytes, size);
+    if (writeHeld) {
+      CountRefused(openLog, queue, tail);
+      AppendRecord(openLog, bytes, size);
+    } else {
+      const platform::MutexLock turn(&openLog.writeLock);
+      if (!turn.held()) {
+        return any;
+      }
+      CountRefused(openLog, queue, tail);
+      AppendRecord(openLog, bytes, size);
+    }
+    queue.tail->store(tail + size, std::memory_order_release);
+    any = true;
+  }
+  // With the ring empty, the note of refused records need not wait for
+  // another record.
+  const std::uint64_t end = queue.tail->load(std::memory_order_relaxed);
+  if (writeHeld) {
+    CountRefused(openLog, queue, end);
+    AppendLostRecordsNote(openLog);
+  } else {
+    const platform::MutexLock turn(&openLog.writeLock);
+    if (turn.held()) {
+      CountRefused(openLog, queue, end);
+      AppendLostRecordsNote(openLog);
+    }
+  }
+  return any;
+}
+
+bool Drain(OpenLog& openLog) {
+  RecordQueue& queue = *openLog.queue;
+  const platform::MutexLock draining(&queue.drainLock);
+  return draining.held() && DrainHeld(openLog, queue, false);
+}
+
+bool AnyWaiting() {
+  for (int module = 0; module < kOpenableModuleCount; ++module) {
+    const ModuleUse use(module);
+    const OpenLog* log = use.log();
+    if (log != nullptr && log->queue &&
+        log->queue->tail->load() != log->queue->head->load(std::memory_order_acquire)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The writer thread: empties every queued module's ring, then sleeps until
+// a producer signals (or a while has passed). It never ends; the process
+// does not wait for it.
+void WriterLoop() {
+  for (;;) {
+    bool any = false;
+    for (int module = 0; module < kOpenableModuleCount; ++module) {
+      const ModuleUse use(module);
+      OpenLog* log = use.log();
+      if (log != nullptr && log->queue) {
+        any = Drain(*log) || any;
+      }
+    }
+    if (any) {
+      continue;
+    }
+    g_writerIdle.store(true);
+    if (!AnyWaiting()) {
+      platform::WaitForWriterSignal(100);
+    }
+    g_writerIdle.store(false);
+  }
+}
+
+// At exit() the queued modules' rings go to their logs, and the modules
+// write synchronously from then on (other threads may still write).
+struct DrainAtExit {
+  DrainAtExit() = default;
+  DrainAtExit(const DrainAtExit&) = delete;
+  DrainAtExit& operator=(const DrainAtExit&) = delete;
+  ~DrainAtExit() {
+    for (int module = 0; module < kOpenableModuleCount; ++module) {
+      const ModuleUse use(module);
+      OpenLog* log = use.log();
+      if (log != nullptr && log->queue) {
+        FinishRecordQueue(*log);
+      }
+    }
+  }
+};
+const DrainAtExit g_drainAtExit;
+
+// Whether the ring's first waiting record is in the log already: a kill
+// between its append and the tail's move. Its ciphertext is unique, so its
+// bytes in the log's last stretch are that record.
+bool InLogTail(OpenLog& openLog, std::string_view record) {
+  std::uint64_t size = 0;
+  if (!openLog.stream->Size(&size)) {
+    return false;
+  }
+  constexpr std::uint64_t kTailWindow = 1u << 20;
+  const std::uint64_t from = size > kTailWindow ? size - kTailWindow : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  return openLog.stream->ReadAt(from, tail.data(), tail.size()) &&
+         std::string_view(tail).find(record) != std::string_view::npos;
+}
+
+// The records of one left ring, checked and bounded; appended under the
+// log's write lock, the ring's tail mark written after each.
+std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
+  const std::string& file = ring.Bytes();
+  if (file.size() < kRingHeaderSize) {
+    return 0;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  const std::uint64_t capacity = GetLe(bytes + kRingCapacityOffset, 8);
+  const std::uint64_t pathLength = GetLe(bytes + kRingPathLengthOffset, 4);
+  std::uint64_t tail = GetLe(bytes + kRingTailOffset, 8);
+  const std::uint64_t head = GetLe(bytes + kRingHeadOffset, 8);
+  if (std::memcmp(bytes, kRingMagic, sizeof kRingMagic) != 0 ||
+      GetLe(bytes + 8, 4) != kRingVersion || GetLe(bytes + 12, 4) != kRingHeaderSize ||
+      capacity != file.size() - kRingHeaderSize || capacity < kMaxRecordSize ||
+      pathLength != openLog.path.size() || pathLength >= kRingMaxPath ||
+      std::memcmp(bytes + kRingPathOffset, openLog.path.data(), openLog.path.size()) != 0 ||
+      tail > head || head - tail > capacity) {
+    return 0;  // not a ring of this log: left alone
+  }
+  const std::uint8_t* records = bytes + kRingHeaderSize;
+  std::size_t appended = 0;
+  bool first = true;
+  std::uint8_t record[kMaxRecordSize];
+  const platform::MutexLock turn(&openLog.writeLock);
+  while (turn.held() && head - tail >= kSmallestRecord) {
+    std::uint8_t length[kLengthFieldSize];
+    CopyOut(records, capacity, tail, length, kLengthFieldSize);
+    const auto cipher = static_cast<std::uint32_t>(GetLe(length, kLengthFieldSize));
+    const std::uint64_t size = kLengthFieldSize + cipher;
+    if (!IsPlausibleCipherLength(cipher) || size > head - tail) {
+      break;  // the rest does not frame
+    }
+    CopyOut(records, capacity, tail, record, static_cast<std::size_t>(size));
+    const std::string_view view(reinterpret_cast<const char*>(record),
+                                static_cast<std::size_t>(size));
+    if (!(first && InLogTail(openLog, view))) {
+      AppendRecord(openLog, record, static_cast<std::size_t>(size));
+      ++appended;
+    }
+    first = false;
+    tail += size;
+    std::uint8_t mark[8];
+    PutU64(mark, tail);
+    ring.WriteAt(kRingTailOffset, mark, sizeof mark);
+  }
+  ring.Remove();
+  return appended;
+}
+
+}  // namespace
+
+void RecordQueueDeleter::operator()(RecordQueue* queue) const { delete queue; }
+
+std::string RingNamePrefix(const std::string& logPath) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = "q-";
+  const std::uint64_t hash = PathHash(logPath);
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    name += kHex[(hash >> shift) & 0xf];
+  }
+  return name + "-";
+}
+
+bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) {
+  kib = std::clamp(kib, kMinQueueKiB, kMaxQueueKiB);
+  const std::uint64_t capacity = static_cast<std::uint64_t>(kib) * 1024;
+  if (openLog.path.size() >= kRingMaxPath) {
+    *why = "log path too long";
+    return false;
+  }
+  std::uint8_t header[kRingHeaderSize] = {};
+  std::memcpy(header, kRingMagic, sizeof kRingMagic);
+  PutU32(header + 8, kRingVersion);
+  PutU32(header + 12, static_cast<std::uint32_t>(kRingHeaderSize));
+  PutU64(header + kRingCapacityOffset, capacity);
+  PutU32(header + kRingOwnerOffset, platform::ProcessId());
+  PutU32(header + kRingPathLengthOffset, static_cast<std::uint32_t>(openLog.path.size()));
+  std::memcpy(header + kRingPathOffset, openLog.path.data(), openLog.path.size());
+  std::unique_ptr<RecordQueue, RecordQueueDeleter> queue(new (std::nothrow) RecordQueue);
+  if (!queue) {
+    *why = "no memory";
+    return false;
+  }
+  const std::string name =
+      RingNamePrefix(openLog.path) + std::to_string(platform::ProcessId()) + "-" +
+                           std::to_string(module);
+  queue->ring = platform::CreateRingFile(name, kRingHeaderSize + capacity, header,
+                                         sizeof header, why);
+  if (!queue->ring) {
+    return false;
+  }
+  std::uint8_t* data = queue->ring->Data();
+  queue->records = data + kRingHeaderSize;
+  queue->capacity = capacity;
+  queue->head = new (data + kRingHeadOffset) std::atomic<std::uint64_t>(0);
+  queue->tail = new (data + kRingTailOffset) std::atomic<std::uint64_t>(0);
+  if (!g_writerStarted.exchange(true) && !platform::StartWriterThread(WriterLoop)) {
+    g_writerStarted.store(false);
+    queue->ring->Remove();
+    *why = "no writer thread";
+    return false;
+  }
+  openLog.queue = std::move(queue);
+  return true;
+}
+
+Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t size) {
+  {
+    const platform::MutexLock producing(&queue.produceLock);
+    if (!producing.held() || queue.closed) {
+      return Queued::kClosed;
+    }
+    const std::uint64_t head = queue.head->load(std::memory_order_relaxed);
+    const std::uint64_t tail = queue.tail->load(std::memory_order_acquire);
+    if (queue.capacity - (head - tail) < size) {
+      if (queue.lost == 0) {
+        queue.lostFrom = head;
+      }
+      if (queue.lost < UINT32_MAX) {
+        ++queue.lost;
+      }
+      return Queued::kFull;
+    }
+    CopyIn(queue.records, queue.capacity, head, bytes, size);
+    queue.head->store(head + size, std::memory_order_release);
+  }
+  if (g_writerIdle.exchange(false)) {
+    platform::SignalWriter();
+  }
+  return Queued::kQueued;
+}
+
+void FinishRecordQueue(OpenLog& openLog) {
+  RecordQueue& queue = *openLog.queue;
+  const platform::MutexLock draining(&queue.drainLock);
+  if (!draining.held()) {
+    return;
+  }
+  DrainHeld(openLog, queue, false);
+  {
+    const platform::MutexLock producing(&queue.produceLock);
+    if (queue.closed) {
+      return;
+    }
+    queue.closed = true;
+  }
+  // What came in meanwhile goes before any synchronous record, which waits
+  // for the write lock held here.
+  const platform::MutexLock turn(&openLog.writeLock);
+  if (!turn.held()) {
+    return;
+  }
+  DrainHeld(openLog, queue, true);
+  queue.ring->Remove();
+}
+
+std::size_t RecoverLeftRings(OpenLog& openLog) {
+  std::size_t appended = 0;
+  platform::ForEachLeftRing(RingNamePrefix(openLog.path),
+                            kRingHeaderSize + static_cast<std::size_t>(kMaxQueueKiB) * 1024,
+                            true, [&](platform::LeftRing& ring) {
+                              appended += RecoverRing(openLog, ring);
+                            });
+  return appended;
+}
+
+}  // namespace moxtrace::trace
