@@ -58,9 +58,15 @@ class LeftRing {
   virtual void Remove() = 0;
 };
 
+// A ring being made is named kRingMakingPrefix followed by its name.
+inline constexpr const char* kRingMakingPrefix = ".making-";
+
 // Calls `visit` for each ring of the ring folder whose name starts with
 // `prefix`, that is a regular file of this user of at most `maxSize` bytes,
-// and whose lock is free: its owner is gone. A ring that another process
+// and whose lock is free: its owner is gone. A ring's name has its owner's
+// pid in decimal right after `prefix`; when that process is gone and the
+// lock still held (the system lets a killed process's locks go just after
+// it is reaped), the lock is waited for a few milliseconds. A ring that another process
 // took up or removed meanwhile is skipped. With `lockIt` false (a reader
 // that only looks) the lock is only tested, and nothing may be written.
 void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt,

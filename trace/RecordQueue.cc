@@ -28,6 +28,7 @@ struct RecordQueue {
   // The marks in the ring's header, shared with whoever reads the file.
   std::atomic<std::uint64_t>* head = nullptr;
   std::atomic<std::uint64_t>* tail = nullptr;
+  std::atomic<std::uint64_t>* appendFrom = nullptr;
   // Producers take turns here only to copy one record: never across a wait.
   platform::Mutex produceLock;
   bool closed = false;  // guarded by produceLock
@@ -108,6 +109,11 @@ void CountRefused(OpenLog& openLog, RecordQueue& queue, std::uint64_t tail) {
       static_cast<std::uint64_t>(openLog.lostRecords) + refused, UINT32_MAX));
 }
 
+void MarkAppendFrom(OpenLog& openLog, RecordQueue& queue) {
+  std::uint64_t size = 0;
+  queue.appendFrom->store(openLog.stream->Size(&size) ? size : 0, std::memory_order_release);
+}
+
 // Appends the ring's waiting records, one at a time; the tail moves past a
 // record once AppendRecord is done with it, so that a kill leaves at most
 // one record both in the log and in the ring. The caller holds drainLock;
@@ -129,6 +135,7 @@ bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
     CopyOut(queue.records, queue.capacity, tail, bytes, size);
     if (writeHeld) {
       CountRefused(openLog, queue, tail);
+      MarkAppendFrom(openLog, queue);
       AppendRecord(openLog, bytes, size);
     } else {
       const platform::MutexLock turn(&openLog.writeLock);
@@ -136,6 +143,7 @@ bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
         return any;
       }
       CountRefused(openLog, queue, tail);
+      MarkAppendFrom(openLog, queue);
       AppendRecord(openLog, bytes, size);
     }
     queue.tail->store(tail + size, std::memory_order_release);
@@ -219,17 +227,35 @@ const DrainAtExit g_drainAtExit;
 
 // Whether the ring's first waiting record is in the log already: a kill
 // between its append and the tail's move. Its ciphertext is unique, so its
-// bytes in the log's last stretch are that record.
-bool InLogTail(OpenLog& openLog, std::string_view record) {
+// bytes anywhere from `from` (where the log ended when that append began)
+// to the end are that record. A log shorter than that was rotated since:
+// then the file at the path is searched from its start.
+bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
   std::uint64_t size = 0;
   if (!openLog.stream->Size(&size)) {
     return false;
   }
-  constexpr std::uint64_t kTailWindow = 1u << 20;
-  const std::uint64_t from = size > kTailWindow ? size - kTailWindow : 0;
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
-  return openLog.stream->ReadAt(from, tail.data(), tail.size()) &&
-         std::string_view(tail).find(record) != std::string_view::npos;
+  if (from > size) {
+    from = 0;
+  }
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::string bytes;
+  while (from < size) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - from));
+    bytes.resize(n);
+    if (!openLog.stream->ReadAt(from, bytes.data(), n)) {
+      return false;
+    }
+    if (std::string_view(bytes).find(record) != std::string_view::npos) {
+      return true;
+    }
+    if (from + n >= size) {
+      break;
+    }
+    // The next chunk overlaps this one by a record's length.
+    from += n - std::min(n, record.size());
+  }
+  return false;
 }
 
 // The records of one left ring, checked and bounded; appended under the
@@ -244,6 +270,7 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
   const std::uint64_t pathLength = GetLe(bytes + kRingPathLengthOffset, 4);
   std::uint64_t tail = GetLe(bytes + kRingTailOffset, 8);
   const std::uint64_t head = GetLe(bytes + kRingHeadOffset, 8);
+  const std::uint64_t appendFrom = GetLe(bytes + kRingAppendFromOffset, 8);
   if (std::memcmp(bytes, kRingMagic, sizeof kRingMagic) != 0 ||
       GetLe(bytes + 8, 4) != kRingVersion || GetLe(bytes + 12, 4) != kRingHeaderSize ||
       capacity != file.size() - kRingHeaderSize || capacity < kMaxRecordSize ||
@@ -268,7 +295,13 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
     CopyOut(records, capacity, tail, record, static_cast<std::size_t>(size));
     const std::string_view view(reinterpret_cast<const char*>(record),
                                 static_cast<std::size_t>(size));
-    if (!(first && InLogTail(openLog, view))) {
+    if (!(first && InLogFrom(openLog, view, appendFrom))) {
+      // A kill of this recovery leaves the same marks as a kill of the
+      // writer thread.
+      std::uint64_t logSize = 0;
+      std::uint8_t mark[8];
+      PutU64(mark, openLog.stream->Size(&logSize) ? logSize : 0);
+      ring.WriteAt(kRingAppendFromOffset, mark, sizeof mark);
       AppendRecord(openLog, record, static_cast<std::size_t>(size));
       ++appended;
     }
@@ -329,6 +362,7 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   queue->capacity = capacity;
   queue->head = new (data + kRingHeadOffset) std::atomic<std::uint64_t>(0);
   queue->tail = new (data + kRingTailOffset) std::atomic<std::uint64_t>(0);
+  queue->appendFrom = new (data + kRingAppendFromOffset) std::atomic<std::uint64_t>(0);
   if (!g_writerStarted.exchange(true) && !platform::StartWriterThread(WriterLoop)) {
     g_writerStarted.store(false);
     queue->ring->Remove();
@@ -391,11 +425,15 @@ void FinishRecordQueue(OpenLog& openLog) {
 
 std::size_t RecoverLeftRings(OpenLog& openLog) {
   std::size_t appended = 0;
-  platform::ForEachLeftRing(RingNamePrefix(openLog.path),
-                            kRingHeaderSize + static_cast<std::size_t>(kMaxQueueKiB) * 1024,
-                            true, [&](platform::LeftRing& ring) {
-                              appended += RecoverRing(openLog, ring);
-                            });
+  const std::string prefix = RingNamePrefix(openLog.path);
+  constexpr std::size_t kMaxRingFile =
+      kRingHeaderSize + static_cast<std::size_t>(kMaxQueueKiB) * 1024;
+  platform::ForEachLeftRing(prefix, kMaxRingFile, true, [&](platform::LeftRing& ring) {
+    appended += RecoverRing(openLog, ring);
+  });
+  // A ring whose making a kill cut short holds no record.
+  platform::ForEachLeftRing(platform::kRingMakingPrefix + prefix, kMaxRingFile, true,
+                            [](platform::LeftRing& ring) { ring.Remove(); });
   return appended;
 }
 

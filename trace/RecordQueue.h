@@ -28,7 +28,11 @@ inline constexpr std::size_t kRingOwnerOffset = 24;
 inline constexpr std::size_t kRingPathLengthOffset = 28;
 inline constexpr std::size_t kRingHeadOffset = 32;
 inline constexpr std::size_t kRingTailOffset = 40;
-inline constexpr std::size_t kRingPathOffset = 48;
+// The log's size before the append of the record at the tail began: a
+// kill between that append and the tail's move leaves the record in the log
+// at or after this offset.
+inline constexpr std::size_t kRingAppendFromOffset = 48;
+inline constexpr std::size_t kRingPathOffset = 64;
 inline constexpr std::size_t kRingMaxPath = kRingHeaderSize - kRingPathOffset;
 
 // The "tracequeue" sizes accepted, in KiB; a larger value is clamped, a

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/Platform.h"
 #include "platform/RingFile.h"
 
 namespace moxtrace::platform {
@@ -116,6 +118,33 @@ bool ReadWhole(int fd, std::size_t size, std::string* bytes) {
   return true;
 }
 
+// The owner's pid after the prefix; 0 when the name has none.
+pid_t OwnerOf(const std::string& name, std::size_t prefixLength) {
+  long pid = 0;
+  for (std::size_t at = prefixLength; at < name.size() && name[at] >= '0' && name[at] <= '9' &&
+                                      pid < 100000000;
+       ++at) {
+    pid = pid * 10 + (name[at] - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// The ring's lock, had when its owner is gone: at once, or within a few
+// milliseconds when the owner's pid names no process any more.
+bool LockLeftRing(int fd, pid_t owner) {
+  constexpr int kRounds = 50;
+  for (int round = 0;; ++round) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return true;
+    }
+    if (errno != EWOULDBLOCK || round == kRounds || owner <= 0 ||
+        ::kill(owner, 0) == 0 || errno != ESRCH) {
+      return false;
+    }
+    PauseBriefly();
+  }
+}
+
 pthread_mutex_t g_wakeLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_wake = PTHREAD_COND_INITIALIZER;
 bool g_signalled = false;  // guarded by g_wakeLock
@@ -151,7 +180,7 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
   // Made under a name that no recovery looks at, and given its final name
   // only once it is locked, reserved and has its header.
   const std::string path = folder + "/" + name;
-  const std::string making = folder + "/.making-" + name;
+  const std::string making = folder + "/" + kRingMakingPrefix + name;
   const int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = Because("ring file", errno);
@@ -214,7 +243,7 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
     const bool usable =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
         static_cast<std::uint64_t>(st.st_size) <= maxSize &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &now) == 0 &&
+        LockLeftRing(fd, OwnerOf(name, prefix.size())) && ::lstat(path.c_str(), &now) == 0 &&
         now.st_ino == st.st_ino && now.st_dev == st.st_dev;
     std::string bytes;
     if (!usable || !ReadWhole(fd, static_cast<std::size_t>(st.st_size), &bytes)) {

@@ -6,10 +6,17 @@
 // it writes only modules 0 to 3, the two pairs that share a file, as a
 // second process beside a "log" one. With "one-module" fourteen threads
 // write module 4 and two more close and open it again and again; with
-// "clean-one" it opens module 4, writes a few records and exits.
+// "clean-one" it opens module 4, writes a few records and exits. With
+// "queued" six threads write modules 0 to 3 (queued by the configuration),
+// each counting the records MoxLog acknowledged in the file that
+// MOXTRACE_TEST_ACKS names; with "clean-queued" it only opens and closes
+// them.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -92,6 +99,54 @@ int OneModuleClean(const std::string& round) {
   return 0;
 }
 
+constexpr unsigned kQueuedThreads = 6;
+
+// Thread t writes "q<t> <round> <i>" to module t % 4, i counting only the
+// records acknowledged, and stores each count where a kill leaves it.
+int QueuedForever(const std::string& round) {
+  for (int m = 0; m < 4; ++m) {
+    if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
+      return 1;
+    }
+  }
+  const char* path = std::getenv("MOXTRACE_TEST_ACKS");  // NOLINT(concurrency-mt-unsafe)
+  const int fd = path != nullptr ? ::open(path, O_RDWR) : -1;
+  void* mapped = fd >= 0 ? ::mmap(nullptr, kQueuedThreads * sizeof(unsigned),
+                                  PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                         : MAP_FAILED;
+  if (mapped == MAP_FAILED) {
+    return 1;
+  }
+  auto* acks = static_cast<std::atomic<unsigned>*>(mapped);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kQueuedThreads; ++t) {
+    threads.emplace_back([t, acks, &round] {
+      const auto module = static_cast<TRACE_MODULE>(t % 4);
+      for (unsigned i = 0;;) {
+        const std::string padding((i * 37 + t) % 200, 'p');
+        if (MoxLog(module, TRACE_LEVEL_INFO, "q%u %s %u %s", t, round.c_str(), i,
+                   padding.c_str()) == 1) {
+          acks[t].store(++i);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return 0;
+}
+
+int QueuedClean() {
+  for (int m = 0; m < 4; ++m) {
+    if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
+      return 1;
+    }
+    CloseMoxLogFile(static_cast<TRACE_MODULE>(m));
+  }
+  return 0;
+}
+
 // Kills the process where the mend has checked the file.
 class KillAtTheSeam final : public moxtrace::trace::MendSeam {
  public:
@@ -110,7 +165,8 @@ int KillInsideTheMend() {
 int main(int argc, char** argv) {
   if (argc != 3) {
     (void)std::fputs(
-        "usage: kill_child log|log-pairs|clean|kill-in-mend|one-module|clean-one ROUND\n",
+        "usage: kill_child log|log-pairs|clean|kill-in-mend|one-module|clean-one|queued|"
+        "clean-queued ROUND\n",
         stderr);
     return 2;
   }
@@ -119,6 +175,12 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "one-module") == 0) {
     return OneModuleOnSixteenThreads(argv[2]);
+  }
+  if (std::strcmp(argv[1], "queued") == 0) {
+    return QueuedForever(argv[2]);
+  }
+  if (std::strcmp(argv[1], "clean-queued") == 0) {
+    return QueuedClean();
   }
   if (std::strcmp(argv[1], "clean-one") == 0) {
     return OneModuleClean(argv[2]);

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -450,6 +451,88 @@ TEST_F(KillTest, OneModuleOnSixteenThreadsWithClosesUnderKills) {
   EXPECT_EQ(next[std::string("r").append(std::to_string(rounds)).append(" w0")], 5);
   std::cout << "one-module kill test: " << rounds << " rounds, " << records
             << " records left in order, none repeated\n";
+}
+
+// Queued modules under kills at random moments: six threads on four queued
+// modules (two pairs of them share a file, two threads share a module), each
+// counting in a file what MoxLog acknowledged. Each next child's opens
+// append what the rings of the killed one held, and a last clean run the
+// rest. Every acknowledged record is then in its log exactly once, and each
+// thread's records of a round run 0, 1, 2, ... without a gap or a repeat.
+// The full-size run: MOXTRACE_KILL_ROUNDS=1000.
+TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
+  const fs::path run = Dir() / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  SetEnvironment("XDG_RUNTIME_DIR", run.c_str());
+  const char* const files[] = {"qa.log", "qa.log", "qb.log", "qb.log"};
+  std::string config = "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracequeue=16\n";
+  for (int m = 0; m < 4; ++m) {
+    config += std::string("[") + trace::ModuleName(m) +
+              "]\ntracemode=open\ntracefilename=" + files[m] + "\n";
+  }
+  WriteConfig(config);
+  const unsigned rounds = EnvOr("MOXTRACE_KILL_ROUNDS", 30);
+  const unsigned seed = EnvOr("MOXTRACE_KILL_SEED", std::random_device{}());
+  std::cout << "queued kill test: seed " << seed << ", " << rounds << " kills\n";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(2, 30);
+  constexpr unsigned kThreads = 6;
+  std::map<std::string, unsigned> acknowledged;  // "q<t> r<round>"
+  for (unsigned round = 0; round < rounds; ++round) {
+    const fs::path acks = Dir() / "acks";
+    { std::ofstream(acks, std::ios::binary) << std::string(kThreads * sizeof(unsigned), '\0'); }
+    SetEnvironment("MOXTRACE_TEST_ACKS", acks.c_str());
+    const pid_t child = StartChild("queued", static_cast<int>(round));
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    ::kill(child, SIGKILL);
+    const int status = WaitFor(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
+    const std::string counts = ReadFileBytes(acks);
+    ASSERT_EQ(counts.size(), kThreads * sizeof(unsigned));
+    for (unsigned t = 0; t < kThreads; ++t) {
+      unsigned count = 0;
+      std::memcpy(&count, counts.data() + t * sizeof(unsigned), sizeof count);
+      acknowledged["q" + std::to_string(t) + " r" + std::to_string(round)] = count;
+    }
+  }
+  SetEnvironment("MOXTRACE_TEST_ACKS", nullptr);
+  const pid_t clean = StartChild("clean-queued", static_cast<int>(rounds));
+  const int status = WaitFor(clean);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::is_empty(run / "moxtrace")) << "a ring was left";
+
+  std::map<std::string, unsigned> next;
+  std::size_t records = 0;
+  for (const char* file : {"qa.log", "qb.log"}) {
+    const std::vector<std::string> lines = ReadSearching(ReadFileBytes(Dir() / file)).lines;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+      const std::string& line = lines[at];
+      if (line.compare(15, 10, "MoxTrace: ") == 0) {
+        continue;  // a completed tear, a loss for want of room
+      }
+      std::istringstream words(line.substr(15));
+      std::string thread;
+      std::string round;
+      unsigned i = 0;
+      words >> thread >> round >> i;
+      unsigned& expected = next[thread + " " + round];
+      ASSERT_EQ(i, expected) << file << ": " << line << " after "
+                             << lines[at > 0 ? at - 1 : 0].substr(0, 60) << " / "
+                             << lines[at > 1 ? at - 2 : 0].substr(0, 60);
+      ++expected;
+      ++records;
+    }
+  }
+  unsigned acknowledgedInAll = 0;
+  for (const auto& [who, count] : acknowledged) {
+    EXPECT_GE(next[who], count) << who << ": an acknowledged record is missing";
+    acknowledgedInAll += count;
+  }
+  std::cout << "queued kill test: " << rounds << " kills, " << acknowledgedInAll
+            << " acknowledged records, " << records << " records in the logs\n";
+  SetEnvironment("XDG_RUNTIME_DIR", nullptr);
 }
 
 TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {

@@ -225,6 +225,7 @@ std::string LeftRingBytes(const std::string& logPath, const std::vector<std::str
   put(12, trace::kRingHeaderSize, 4);
   put(trace::kRingCapacityOffset, capacity, 8);
   put(trace::kRingOwnerOffset, 999999, 4);
+  put(trace::kRingAppendFromOffset, 0, 8);
   put(trace::kRingPathLengthOffset, logPath.size(), 4);
   std::memcpy(file.data() + trace::kRingPathOffset, logPath.data(), logPath.size());
   std::uint64_t head = start;
