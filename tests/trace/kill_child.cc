@@ -10,7 +10,8 @@
 // "queued" six threads write modules 0 to 3 (queued by the configuration),
 // each counting the records MoxLog acknowledged in the file that
 // MOXTRACE_TEST_ACKS names; with "clean-queued" it only opens and closes
-// them.
+// them; with "exit-queued" it writes 500 records to module 0 from two
+// threads and returns from main with the module open.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
 #include <fcntl.h>
@@ -137,6 +138,25 @@ int QueuedForever(const std::string& round) {
   return 0;
 }
 
+int QueuedExit(const std::string& round) {
+  if (OpenMoxLogFile(AUDIO_MAIN_MODULE) != 0) {
+    return 1;
+  }
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 2; ++t) {
+    threads.emplace_back([t, &round] {
+      for (unsigned i = 0; i < 250;) {
+        i += static_cast<unsigned>(
+            MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "q%u %s %u", t, round.c_str(), i));
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return 0;
+}
+
 int QueuedClean() {
   for (int m = 0; m < 4; ++m) {
     if (OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) != 0) {
@@ -166,7 +186,7 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     (void)std::fputs(
         "usage: kill_child log|log-pairs|clean|kill-in-mend|one-module|clean-one|queued|"
-        "clean-queued ROUND\n",
+        "clean-queued|exit-queued ROUND\n",
         stderr);
     return 2;
   }
@@ -178,6 +198,9 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "queued") == 0) {
     return QueuedForever(argv[2]);
+  }
+  if (std::strcmp(argv[1], "exit-queued") == 0) {
+    return QueuedExit(argv[2]);
   }
   if (std::strcmp(argv[1], "clean-queued") == 0) {
     return QueuedClean();

@@ -535,6 +535,32 @@ TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
   SetEnvironment("XDG_RUNTIME_DIR", nullptr);
 }
 
+// A process that returns from main with a queued module open: its ring is
+// drained into the log at exit, and no ring is left.
+TEST_F(KillTest, AnExitDrainsTheQueuedModules) {
+  const fs::path run = Dir() / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  SetEnvironment("XDG_RUNTIME_DIR", run.c_str());
+  WriteConfig(std::string("[GLOBALINFO]\nTraceFileRoot=$ROOT\n[") + trace::ModuleName(0) +
+              "]\ntracemode=open\ntracefilename=q.log\ntracequeue=4\n");
+  const int status = WaitFor(StartChild("exit-queued", 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::is_empty(run / "moxtrace")) << "a ring was left";
+  unsigned next[2] = {0, 0};
+  for (const std::string& line : ReadTraceLines(Dir() / "q.log")) {
+    if (line.compare(15, 10, "MoxTrace: ") == 0) {
+      continue;  // a loss for want of room: the record was tried again
+    }
+    const unsigned t = line[16] == '1' ? 1 : 0;
+    EXPECT_EQ(line.substr(15), "q" + std::to_string(t) + " r0 " + std::to_string(next[t]) + "\n");
+    ++next[t];
+  }
+  EXPECT_EQ(next[0], 250u);
+  EXPECT_EQ(next[1], 250u);
+  SetEnvironment("XDG_RUNTIME_DIR", nullptr);
+}
+
 TEST_F(KillTest, AKillInsideTheMendRemovesNothing) {
   // A log of module 4 with a torn tail: records, then part of one more.
   std::string before;
