@@ -258,51 +258,75 @@ bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
   return false;
 }
 
+// A left ring's file as read, its header checked against the log's path
+// and every mark bounded by the file's size.
+struct RingView {
+  const std::uint8_t* records = nullptr;
+  std::uint64_t capacity = 0;
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::uint64_t appendFrom = 0;
+};
+
+bool ViewRing(std::string_view file, const std::string& logPath, RingView* view) {
+  if (file.size() < kRingHeaderSize) {
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  view->capacity = GetLe(bytes + kRingCapacityOffset, 8);
+  const std::uint64_t pathLength = GetLe(bytes + kRingPathLengthOffset, 4);
+  view->tail = GetLe(bytes + kRingTailOffset, 8);
+  view->head = GetLe(bytes + kRingHeadOffset, 8);
+  view->appendFrom = GetLe(bytes + kRingAppendFromOffset, 8);
+  view->records = bytes + kRingHeaderSize;
+  return std::memcmp(bytes, kRingMagic, sizeof kRingMagic) == 0 &&
+         GetLe(bytes + 8, 4) == kRingVersion && GetLe(bytes + 12, 4) == kRingHeaderSize &&
+         view->capacity == file.size() - kRingHeaderSize && view->capacity >= kMaxRecordSize &&
+         pathLength == logPath.size() && pathLength < kRingMaxPath &&
+         std::memcmp(bytes + kRingPathOffset, logPath.data(), logPath.size()) == 0 &&
+         view->tail <= view->head && view->head - view->tail <= view->capacity;
+}
+
+// The size of the whole record at `tail`, or 0 where the rest does not frame.
+std::size_t NextRecordSize(const RingView& view, std::uint64_t tail) {
+  if (view.head - tail < kSmallestRecord) {
+    return 0;
+  }
+  std::uint8_t length[kLengthFieldSize];
+  CopyOut(view.records, view.capacity, tail, length, kLengthFieldSize);
+  const auto cipher = static_cast<std::uint32_t>(GetLe(length, kLengthFieldSize));
+  const std::uint64_t size = kLengthFieldSize + cipher;
+  return IsPlausibleCipherLength(cipher) && size <= view.head - tail
+             ? static_cast<std::size_t>(size)
+             : 0;
+}
+
 // The records of one left ring, checked and bounded; appended under the
 // log's write lock, the ring's tail mark written after each.
 std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
-  const std::string& file = ring.Bytes();
-  if (file.size() < kRingHeaderSize) {
-    return 0;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  const std::uint64_t capacity = GetLe(bytes + kRingCapacityOffset, 8);
-  const std::uint64_t pathLength = GetLe(bytes + kRingPathLengthOffset, 4);
-  std::uint64_t tail = GetLe(bytes + kRingTailOffset, 8);
-  const std::uint64_t head = GetLe(bytes + kRingHeadOffset, 8);
-  const std::uint64_t appendFrom = GetLe(bytes + kRingAppendFromOffset, 8);
-  if (std::memcmp(bytes, kRingMagic, sizeof kRingMagic) != 0 ||
-      GetLe(bytes + 8, 4) != kRingVersion || GetLe(bytes + 12, 4) != kRingHeaderSize ||
-      capacity != file.size() - kRingHeaderSize || capacity < kMaxRecordSize ||
-      pathLength != openLog.path.size() || pathLength >= kRingMaxPath ||
-      std::memcmp(bytes + kRingPathOffset, openLog.path.data(), openLog.path.size()) != 0 ||
-      tail > head || head - tail > capacity) {
+  RingView view;
+  if (!ViewRing(ring.Bytes(), openLog.path, &view)) {
     return 0;  // not a ring of this log: left alone
   }
-  const std::uint8_t* records = bytes + kRingHeaderSize;
+  std::uint64_t tail = view.tail;
   std::size_t appended = 0;
   bool first = true;
   std::uint8_t record[kMaxRecordSize];
   const platform::MutexLock turn(&openLog.writeLock);
-  while (turn.held() && head - tail >= kSmallestRecord) {
-    std::uint8_t length[kLengthFieldSize];
-    CopyOut(records, capacity, tail, length, kLengthFieldSize);
-    const auto cipher = static_cast<std::uint32_t>(GetLe(length, kLengthFieldSize));
-    const std::uint64_t size = kLengthFieldSize + cipher;
-    if (!IsPlausibleCipherLength(cipher) || size > head - tail) {
-      break;  // the rest does not frame
-    }
-    CopyOut(records, capacity, tail, record, static_cast<std::size_t>(size));
-    const std::string_view view(reinterpret_cast<const char*>(record),
-                                static_cast<std::size_t>(size));
-    if (!(first && InLogFrom(openLog, view, appendFrom))) {
+  if (!turn.held()) {
+    return 0;  // the process is ending: the ring stays for the next open
+  }
+  for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0;) {
+    CopyOut(view.records, view.capacity, tail, record, size);
+    const std::string_view bytes(reinterpret_cast<const char*>(record), size);
+    if (!(first && InLogFrom(openLog, bytes, view.appendFrom))) {
       // A kill of this recovery leaves the same marks as a kill of the
       // writer thread.
       std::uint64_t logSize = 0;
       std::uint8_t mark[8];
       PutU64(mark, openLog.stream->Size(&logSize) ? logSize : 0);
       ring.WriteAt(kRingAppendFromOffset, mark, sizeof mark);
-      AppendRecord(openLog, record, static_cast<std::size_t>(size));
+      AppendRecord(openLog, record, size);
       ++appended;
     }
     first = false;
@@ -316,6 +340,22 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
 }
 
 }  // namespace
+
+bool LeftRingRecords(std::string_view file, const std::string& logPath, std::string* records) {
+  RingView view;
+  if (!ViewRing(file, logPath, &view)) {
+    return false;
+  }
+  records->clear();
+  std::uint64_t tail = view.tail;
+  for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0; tail += size) {
+    const std::size_t at = records->size();
+    records->resize(at + size);
+    CopyOut(view.records, view.capacity, tail, reinterpret_cast<std::uint8_t*>(&(*records)[at]),
+            size);
+  }
+  return true;
+}
 
 void RecordQueueDeleter::operator()(RecordQueue* queue) const { delete queue; }
 

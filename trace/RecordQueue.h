@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace moxtrace::trace {
 
@@ -68,6 +69,12 @@ void FinishRecordQueue(OpenLog& openLog);
 // in order, and removes those rings. At the open, before the open's own
 // records; returns the records appended.
 std::size_t RecoverLeftRings(OpenLog& openLog);
+
+// The records that a left ring's `file` holds for the log at `logPath`,
+// checked and bounded as a recovery reads them, one after another as the
+// log frames them, in `records`; false when `file` is no ring of that log.
+// For a reader that shows what a ring holds.
+bool LeftRingRecords(std::string_view file, const std::string& logPath, std::string* records);
 
 // Frees the queue (after FinishRecordQueue, or dropping it unfinished).
 struct RecordQueueDeleter {

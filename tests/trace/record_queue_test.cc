@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TraceTestSupport.h"
+#include "tools/RunProgram.h"
 #include "platform/RingFile.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
@@ -307,6 +308,35 @@ TEST_F(RecordQueueTest, ARingThatDoesNotFrameStopsAtTheDamage) {
     EXPECT_EQ(Messages(Dir() / "q.log"), std::vector<std::string>{"kept"});
     EXPECT_TRUE(RingFiles(Rings()).empty());
   }
+}
+
+// moxlog says that a log has a left ring, and with --rings reads its
+// records after the log's; nothing of the ring changes.
+TEST_F(RecordQueueTest, MoxlogTellsOfLeftRingsAndReadsThem) {
+  const std::string prefix = trace::RingNamePrefix(LogPath());
+  { std::ofstream(Dir() / "q.log", std::ios::binary) << Record("[01:02:03:004]\tin the log\n"); }
+  fs::create_directories(Rings());
+  fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
+  const std::string ring = LeftRingBytes(
+      LogPath(), {Record("[01:02:03:005]\tin the ring\n"), Record("[01:02:03:006]\tand more\n")},
+      4096, 4000);
+  { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary) << ring; }
+  ProgramSetup setup;
+  setup.workDir = Dir();
+  setup.logKey = kTestKeyHex;
+  const ProgramResult plain = RunProgram(MOXLOG_PATH, {"decode", LogPath()}, setup);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "[01:02:03:004]\tin the log\n");
+  EXPECT_NE(plain.err.find("left records for it in the ring " + prefix + "1-4"),
+            std::string::npos)
+      << plain.err;
+  const ProgramResult withRings =
+      RunProgram(MOXLOG_PATH, {"decode", "--rings", LogPath()}, setup);
+  EXPECT_EQ(withRings.status, 0) << withRings.err;
+  EXPECT_EQ(withRings.out,
+            "[01:02:03:004]\tin the log\n[01:02:03:005]\tin the ring\n"
+            "[01:02:03:006]\tand more\n");
+  EXPECT_EQ(ReadFileBytes(Rings() / (prefix + "1-4")), ring);
 }
 
 }  // namespace

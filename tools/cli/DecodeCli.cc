@@ -2,12 +2,16 @@
 #include "tools/cli/DecodeCli.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/Terminal.h"
 #include "tools/cli/KeyOptions.h"
+#include "tools/decode/LeftRings.h"
 #include "tools/key/KeySource.h"
 #include "tools/output/JsonFormat.h"
 #include "tools/output/PlainFormat.h"
@@ -39,6 +43,49 @@ const OutputForm kOutputForms[] = {
      Make<output::JsonFormat>},
 };
 
+// Copies of rings' records, removed when the command ends.
+struct TemporaryFiles {
+  TemporaryFiles() = default;
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+  ~TemporaryFiles() {
+    for (const std::string& path : paths) {
+      std::error_code error;
+      std::filesystem::remove(path, error);
+    }
+  }
+  std::vector<std::string> paths;
+};
+
+std::vector<std::string> WithLeftRings(const std::vector<std::string>& files, bool read,
+                                       std::FILE* err, TemporaryFiles& copies) {
+  std::vector<std::string> result;
+  for (const std::string& file : files) {
+    result.push_back(file);
+    if (file == "-") {
+      continue;
+    }
+    for (const LeftRingRecords& ring : FindLeftRings(file)) {
+      if (!read) {
+        (void)std::fprintf(err,
+                           "moxlog: %s: a killed process left records for it in the ring %s; "
+                           "--rings reads them\n",
+                           file.c_str(), ring.name.c_str());
+        continue;
+      }
+      std::error_code error;
+      const std::filesystem::path copy =
+          std::filesystem::temp_directory_path(error) / ("moxlog-" + ring.name);
+      std::ofstream(copy, std::ios::binary | std::ios::trunc) << ring.records;
+      copies.paths.push_back(copy.string());
+      (void)std::fprintf(err, "moxlog: %s: reading the ring %s as %s\n", file.c_str(),
+                         ring.name.c_str(), copy.string().c_str());
+      result.push_back(copy.string());
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
@@ -68,6 +115,9 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_flag("--rotated", args.rotated,
                    "each FILE names a capped log: read FILE.9 ... FILE.1 FILE (those "
                    "from the oldest that exists) in order, as one log");
+  decode->add_flag("--rings", args.rings,
+                   "after each FILE, also read the records that rings of killed "
+                   "processes left for it (acknowledged, not yet in the log)");
   decode->add_flag("--strict", args.options.strict,
                    "stop reading a file at its first damage");
   // Reading past damage is what decode does; the flag stays for scripts.
@@ -113,6 +163,11 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
   }
   args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
   args.options.rotated = args.rotated;
+
+  // A log whose queued writer was killed has records in a ring: said, and
+  // with --rings read after the log, from a copy of the ring's records.
+  TemporaryFiles ringCopies;
+  args.options.files = WithLeftRings(args.options.files, args.rings, err, ringCopies);
 
   // Progress only where a person watches standard error, never into a pipe
   // or a file, and not when it would mix into records on the same terminal.

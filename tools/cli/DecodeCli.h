@@ -21,6 +21,7 @@ struct DecodeArguments {
   std::optional<std::string> since;
   std::optional<std::string> until;
   bool rotated = false;  // each FILE stands for the files of a rotated log
+  bool rings = false;    // the records of rings a killed process left, too
   // The output form chosen by its flag; none: the plain trace lines.
   std::unique_ptr<output::RecordFormat> format;
   DecodeOptions options;

@@ -1,0 +1,34 @@
+// Finding a log's left rings for `moxlog decode`.
+#include "tools/decode/LeftRings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/RingFile.h"
+#include "trace/RecordQueue.h"
+
+namespace moxtrace::tools {
+
+std::vector<LeftRingRecords> FindLeftRings(const std::string& file) {
+  std::vector<std::string> paths = {file};
+  std::error_code error;
+  const std::string absolute =
+      std::filesystem::absolute(file, error).lexically_normal().string();
+  if (!error && absolute != file) {
+    paths.push_back(absolute);
+  }
+  std::vector<LeftRingRecords> rings;
+  for (const std::string& path : paths) {
+    platform::ForEachLeftRing(trace::RingNamePrefix(path), std::size_t{1} << 27, false,
+                              [&](platform::LeftRing& ring) {
+                                LeftRingRecords left;
+                                left.name = ring.Name();
+                                if (trace::LeftRingRecords(ring.Bytes(), path, &left.records)) {
+                                  rings.push_back(std::move(left));
+                                }
+                              });
+  }
+  return rings;
+}
+
+}  // namespace moxtrace::tools
