@@ -76,14 +76,16 @@ std::uint64_t GetLe(const std::uint8_t* at, int bytes) {
 void CopyOut(const std::uint8_t* ring, std::uint64_t capacity, std::uint64_t from,
              std::uint8_t* out, std::size_t n) {
   const std::size_t at = static_cast<std::size_t>(from % capacity);
-  const std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
+  const std::size_t first =
+      std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
   std::memcpy(out, ring + at, first);
   std::memcpy(out + first, ring, n - first);
 }
-void CopyIn(std::uint8_t* ring, std::uint64_t capacity, std::uint64_t to, const std::uint8_t* in,
-            std::size_t n) {
+void CopyIn(std::uint8_t* ring, std::uint64_t capacity, std::uint64_t to,
+            const std::uint8_t* in, std::size_t n) {
   const std::size_t at = static_cast<std::size_t>(to % capacity);
-  const std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
+  const std::size_t first =
+      std::min<std::size_t>(n, static_cast<std::size_t>(capacity) - at);
   std::memcpy(ring + at, in, first);
   std::memcpy(ring, in + first, n - first);
 }
@@ -111,7 +113,8 @@ void CountRefused(OpenLog& openLog, RecordQueue& queue, std::uint64_t tail) {
 
 void MarkAppendFrom(OpenLog& openLog, RecordQueue& queue) {
   std::uint64_t size = 0;
-  queue.appendFrom->store(openLog.stream->Size(&size) ? size : 0, std::memory_order_release);
+  queue.appendFrom->store(openLog.stream->Size(&size) ? size : 0,
+                          std::memory_order_release);
 }
 
 // Appends the ring's waiting records, one at a time; the tail moves past a
@@ -241,7 +244,8 @@ bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   std::string bytes;
   while (from < size) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - from));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - from));
     bytes.resize(n);
     if (!openLog.stream->ReadAt(from, bytes.data(), n)) {
       return false;
@@ -281,8 +285,9 @@ bool ViewRing(std::string_view file, const std::string& logPath, RingView* view)
   view->records = bytes + kRingHeaderSize;
   return std::memcmp(bytes, kRingMagic, sizeof kRingMagic) == 0 &&
          GetLe(bytes + 8, 4) == kRingVersion && GetLe(bytes + 12, 4) == kRingHeaderSize &&
-         view->capacity == file.size() - kRingHeaderSize && view->capacity >= kMaxRecordSize &&
-         pathLength == logPath.size() && pathLength < kRingMaxPath &&
+         view->capacity == file.size() - kRingHeaderSize &&
+         view->capacity >= kMaxRecordSize && pathLength == logPath.size() &&
+         pathLength < kRingMaxPath &&
          std::memcmp(bytes + kRingPathOffset, logPath.data(), logPath.size()) == 0 &&
          view->tail <= view->head && view->head - view->tail <= view->capacity;
 }
@@ -341,7 +346,8 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
 
 }  // namespace
 
-bool LeftRingRecords(std::string_view file, const std::string& logPath, std::string* records) {
+bool LeftRingRecords(std::string_view file, const std::string& logPath,
+                     std::string* records) {
   RingView view;
   if (!ViewRing(file, logPath, &view)) {
     return false;
@@ -351,8 +357,8 @@ bool LeftRingRecords(std::string_view file, const std::string& logPath, std::str
   for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0; tail += size) {
     const std::size_t at = records->size();
     records->resize(at + size);
-    CopyOut(view.records, view.capacity, tail, reinterpret_cast<std::uint8_t*>(&(*records)[at]),
-            size);
+    CopyOut(view.records, view.capacity, tail,
+            reinterpret_cast<std::uint8_t*>(&(*records)[at]), size);
   }
   return true;
 }
@@ -389,8 +395,8 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
     *why = "no memory";
     return false;
   }
-  const std::string name =
-      RingNamePrefix(openLog.path) + std::to_string(platform::ProcessId()) + "-" +
+  const std::string name = RingNamePrefix(openLog.path) +
+                           std::to_string(platform::ProcessId()) + "-" +
                            std::to_string(module);
   queue->ring = platform::CreateRingFile(name, kRingHeaderSize + capacity, header,
                                          sizeof header, why);

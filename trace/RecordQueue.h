@@ -74,7 +74,8 @@ std::size_t RecoverLeftRings(OpenLog& openLog);
 // checked and bounded as a recovery reads them, one after another as the
 // log frames them, in `records`; false when `file` is no ring of that log.
 // For a reader that shows what a ring holds.
-bool LeftRingRecords(std::string_view file, const std::string& logPath, std::string* records);
+bool LeftRingRecords(std::string_view file, const std::string& logPath,
+                     std::string* records);
 
 // Frees the queue (after FinishRecordQueue, or dropping it unfinished).
 struct RecordQueueDeleter {

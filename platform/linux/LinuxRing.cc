@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,8 +26,8 @@ namespace {
 // user's own with mode 0700.
 bool IsPrivateFolder(const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 0777) == 0700;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
 }
 
 std::string Because(const char* step, int error) {
@@ -83,7 +83,10 @@ class LinuxRingFile final : public RingFile {
 class LinuxLeftRing final : public LeftRing {
  public:
   LinuxLeftRing(int fd, std::string path, std::string name, std::string bytes)
-      : fd_(fd), path_(std::move(path)), name_(std::move(name)), bytes_(std::move(bytes)) {}
+      : fd_(fd),
+        path_(std::move(path)),
+        name_(std::move(name)),
+        bytes_(std::move(bytes)) {}
   ~LinuxLeftRing() override { ::close(fd_); }
   LinuxLeftRing(const LinuxLeftRing&) = delete;
   LinuxLeftRing& operator=(const LinuxLeftRing&) = delete;
@@ -105,7 +108,8 @@ bool ReadWhole(int fd, std::size_t size, std::string* bytes) {
   bytes->assign(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(fd, bytes->data() + got, size - got, static_cast<off_t>(got));
+    const ssize_t n =
+        ::pread(fd, bytes->data() + got, size - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -121,9 +125,8 @@ bool ReadWhole(int fd, std::size_t size, std::string* bytes) {
 // The owner's pid after the prefix; 0 when the name has none.
 pid_t OwnerOf(const std::string& name, std::size_t prefixLength) {
   long pid = 0;
-  for (std::size_t at = prefixLength; at < name.size() && name[at] >= '0' && name[at] <= '9' &&
-                                      pid < 100000000;
-       ++at) {
+  for (std::size_t at = prefixLength;
+       at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at) {
     pid = pid * 10 + (name[at] - '0');
   }
   return static_cast<pid_t>(pid);
@@ -137,8 +140,8 @@ bool LockLeftRing(int fd, pid_t owner) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       return true;
     }
-    if (errno != EWOULDBLOCK || round == kRounds || owner <= 0 ||
-        ::kill(owner, 0) == 0 || errno != ESRCH) {
+    if (errno != EWOULDBLOCK || round == kRounds || owner <= 0 || ::kill(owner, 0) == 0 ||
+        errno != ESRCH) {
       return false;
     }
     PauseBriefly();
@@ -181,7 +184,8 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
   // only once it is locked, reserved and has its header.
   const std::string path = folder + "/" + name;
   const std::string making = folder + "/" + kRingMakingPrefix + name;
-  const int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = Because("ring file", errno);
     return nullptr;
@@ -230,8 +234,8 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
       continue;
     }
     const std::string path = folder + "/" + name;
-    const int fd = ::open(path.c_str(), (lockIt ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
-                                            O_NONBLOCK);
+    const int fd = ::open(
+        path.c_str(), (lockIt ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       continue;
     }
@@ -240,11 +244,12 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
     // The owner holds the lock while it lives. Once it is had, the file
     // must still be the one at the name: a recovery before this one
     // removes it while it holds the lock.
-    const bool usable =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-        static_cast<std::uint64_t>(st.st_size) <= maxSize &&
-        LockLeftRing(fd, OwnerOf(name, prefix.size())) && ::lstat(path.c_str(), &now) == 0 &&
-        now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_uid == ::getuid() &&
+                        static_cast<std::uint64_t>(st.st_size) <= maxSize &&
+                        LockLeftRing(fd, OwnerOf(name, prefix.size())) &&
+                        ::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
+                        now.st_dev == st.st_dev;
     std::string bytes;
     if (!usable || !ReadWhole(fd, static_cast<std::size_t>(st.st_size), &bytes)) {
       ::close(fd);
@@ -280,7 +285,7 @@ void SignalWriter() {
 }
 
 void WaitForWriterSignal(unsigned milliseconds) {
-  timespec until {};
+  timespec until{};
   ::clock_gettime(CLOCK_REALTIME, &until);
   until.tv_sec += static_cast<time_t>(milliseconds / 1000);
   until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;

@@ -12,15 +12,15 @@ std::string RingFolder() { return {}; }
 
 std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
 
-std::unique_ptr<RingFile> CreateRingFile(const std::string& /*name*/, std::size_t /*size*/,
-                                         const void* /*header*/, std::size_t /*headerSize*/,
-                                         std::string* why) {
+std::unique_ptr<RingFile> CreateRingFile(const std::string& /*name*/,
+                                         std::size_t /*size*/, const void* /*header*/,
+                                         std::size_t /*headerSize*/, std::string* why) {
   *why = "not built for this platform";
   return nullptr;
 }
 
-void ForEachLeftRing(const std::string& /*prefix*/, std::size_t /*maxSize*/, bool /*lockIt*/,
-                     const std::function<void(LeftRing&)>& /*visit*/) {}
+void ForEachLeftRing(const std::string& /*prefix*/, std::size_t /*maxSize*/,
+                     bool /*lockIt*/, const std::function<void(LeftRing&)>& /*visit*/) {}
 
 bool StartWriterThread(void (* /*body*/)()) { return false; }
 

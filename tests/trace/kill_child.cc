@@ -146,8 +146,8 @@ int QueuedExit(const std::string& round) {
   for (unsigned t = 0; t < 2; ++t) {
     threads.emplace_back([t, &round] {
       for (unsigned i = 0; i < 250;) {
-        i += static_cast<unsigned>(
-            MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "q%u %s %u", t, round.c_str(), i));
+        i += static_cast<unsigned>(MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO,
+                                          "q%u %s %u", t, round.c_str(), i));
       }
     });
   }

@@ -481,7 +481,10 @@ TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
   std::map<std::string, unsigned> acknowledged;  // "q<t> r<round>"
   for (unsigned round = 0; round < rounds; ++round) {
     const fs::path acks = Dir() / "acks";
-    { std::ofstream(acks, std::ios::binary) << std::string(kThreads * sizeof(unsigned), '\0'); }
+    {
+      std::ofstream(acks, std::ios::binary)
+          << std::string(kThreads * sizeof(unsigned), '\0');
+    }
     SetEnvironment("MOXTRACE_TEST_ACKS", acks.c_str());
     const pid_t child = StartChild("queued", static_cast<int>(round));
     ASSERT_GT(child, 0);
@@ -506,7 +509,8 @@ TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
   std::map<std::string, unsigned> next;
   std::size_t records = 0;
   for (const char* file : {"qa.log", "qb.log"}) {
-    const std::vector<std::string> lines = ReadSearching(ReadFileBytes(Dir() / file)).lines;
+    const std::vector<std::string> lines =
+        ReadSearching(ReadFileBytes(Dir() / file)).lines;
     for (std::size_t at = 0; at < lines.size(); ++at) {
       const std::string& line = lines[at];
       if (line.compare(15, 10, "MoxTrace: ") == 0) {
@@ -553,7 +557,8 @@ TEST_F(KillTest, AnExitDrainsTheQueuedModules) {
       continue;  // a loss for want of room: the record was tried again
     }
     const unsigned t = line[16] == '1' ? 1 : 0;
-    EXPECT_EQ(line.substr(15), "q" + std::to_string(t) + " r0 " + std::to_string(next[t]) + "\n");
+    EXPECT_EQ(line.substr(15),
+              "q" + std::to_string(t) + " r0 " + std::to_string(next[t]) + "\n");
     ++next[t];
   }
   EXPECT_EQ(next[0], 250u);

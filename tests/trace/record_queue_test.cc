@@ -2,8 +2,8 @@
 // close drains the ring and removes it, a full ring refuses and counts, a
 // ring that cannot be made leaves the module synchronous with a note, and
 // the rings of gone owners go into the log once, before the open's records.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,8 +18,8 @@
 #include <vector>
 
 #include "TraceTestSupport.h"
-#include "tools/RunProgram.h"
 #include "platform/RingFile.h"
+#include "tools/RunProgram.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
 #include "trace/RecordQueue.h"
@@ -85,11 +84,11 @@ TEST_F(RecordQueueTest, ConfigurationChoosesTheMode) {
   };
   const Case cases[] = {
       {"", "tracequeue=64", true},
-      {"tracequeue=64", "", true},                 // the default for every module
-      {"tracequeue=64", "tracequeue=0", false},    // the module's own value wins
+      {"tracequeue=64", "", true},               // the default for every module
+      {"tracequeue=64", "tracequeue=0", false},  // the module's own value wins
       {"", "", false},
       {"", "tracequeue=-5", false},
-      {"", "tracequeue=1", true},                  // raised to the smallest ring
+      {"", "tracequeue=1", true},  // raised to the smallest ring
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.global) + " / " + c.module);
@@ -102,8 +101,9 @@ TEST_F(RecordQueueTest, ConfigurationChoosesTheMode) {
     std::vector<std::string> messages = Messages(Dir() / "q.log");
     ASSERT_EQ(messages.size(), 50u);
     for (int i = 0; i < 50; ++i) {
-      EXPECT_EQ(messages[static_cast<std::size_t>(i)].rfind("a " + std::to_string(i) + " ", 0),
-                0u);
+      EXPECT_EQ(
+          messages[static_cast<std::size_t>(i)].rfind("a " + std::to_string(i) + " ", 0),
+          0u);
     }
     fs::remove(Dir() / "q.log");
   }
@@ -119,7 +119,8 @@ TEST_F(RecordQueueTest, ThreadsOnAQueuedModuleKeepTheirOrder) {
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([t, &tags, &acknowledged] {
       for (int i = 0; acknowledged[t] < kEach; ++i) {
-        const std::string padding(static_cast<std::size_t>(acknowledged[t] % 250), tags[t]);
+        const std::string padding(static_cast<std::size_t>(acknowledged[t] % 250),
+                                  tags[t]);
         acknowledged[t] += MoxLog(kModule, TRACE_LEVEL_INFO, "%c %d %s", tags[t],
                                   acknowledged[t], padding.c_str());
       }
@@ -176,8 +177,8 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
   ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "first"), 1);
   stall.WaitUntilEntered();  // the writer is stuck in the disk
   int queued = 0;
-  while (MoxLog(kModule, TRACE_LEVEL_INFO, "q %d %s", queued, std::string(100, 'x').c_str()) ==
-         1) {
+  while (MoxLog(kModule, TRACE_LEVEL_INFO, "q %d %s", queued,
+                std::string(100, 'x').c_str()) == 1) {
     ++queued;
   }
   EXPECT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "refused too"), 0);
@@ -192,7 +193,8 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
   ASSERT_EQ(messages.size(), static_cast<std::size_t>(queued) + 3);
   EXPECT_EQ(messages[0], "first");
   for (int i = 0; i < queued; ++i) {
-    EXPECT_EQ(messages[static_cast<std::size_t>(i) + 1].rfind("q " + std::to_string(i) + " ", 0),
+    EXPECT_EQ(messages[static_cast<std::size_t>(i) + 1].rfind(
+                  "q " + std::to_string(i) + " ", 0),
               0u);
   }
   EXPECT_EQ(messages[static_cast<std::size_t>(queued) + 1],
@@ -208,13 +210,15 @@ TEST_F(RecordQueueTest, WithoutARingTheModuleWritesSynchronouslyAndSaysWhy) {
   ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "written at once"), 1);
   const std::vector<std::string> messages = Messages(Dir() / "q.log");
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].rfind("MoxTrace: queue not used: ring folder", 0), 0u) << messages[0];
+  EXPECT_EQ(messages[0].rfind("MoxTrace: queue not used: ring folder", 0), 0u)
+      << messages[0];
   EXPECT_EQ(messages[1], "written at once");
 }
 
 // A ring as a killed owner leaves it: header, then `records` from `tail`.
-std::string LeftRingBytes(const std::string& logPath, const std::vector<std::string>& records,
-                          std::uint64_t capacity, std::uint64_t start) {
+std::string LeftRingBytes(const std::string& logPath,
+                          const std::vector<std::string>& records, std::uint64_t capacity,
+                          std::uint64_t start) {
   std::string file(trace::kRingHeaderSize + capacity, '\0');
   auto put = [&file](std::size_t at, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) {
@@ -258,17 +262,23 @@ TEST_F(RecordQueueTest, LeftRingsGoInOnceAndInOrderBeforeTheOpensRecords) {
   fs::create_directories(Rings());
   fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
   // Wraps around the ring's end.
-  { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary)
-        << LeftRingBytes(LogPath(), records, 4096, 4096 * 3 - 700); }
+  {
+    std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary)
+        << LeftRingBytes(LogPath(), records, 4096, 4096 * 3 - 700);
+  }
   // Not this log's: another path under the same name, a damaged header, a
   // live owner's.
-  { std::ofstream(Rings() / (prefix + "2-4"), std::ios::binary)
-        << LeftRingBytes(LogPath() + "x", records, 4096, 0); }
+  {
+    std::ofstream(Rings() / (prefix + "2-4"), std::ios::binary)
+        << LeftRingBytes(LogPath() + "x", records, 4096, 0);
+  }
   std::string bad = LeftRingBytes(LogPath(), records, 4096, 0);
   bad[0] = 'X';
   { std::ofstream(Rings() / (prefix + "3-4"), std::ios::binary) << bad; }
-  { std::ofstream(Rings() / (prefix + "4-4"), std::ios::binary)
-        << LeftRingBytes(LogPath(), records, 4096, 0); }
+  {
+    std::ofstream(Rings() / (prefix + "4-4"), std::ios::binary)
+        << LeftRingBytes(LogPath(), records, 4096, 0);
+  }
   const int live = ::open((Rings() / (prefix + "4-4")).c_str(), O_RDONLY);
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
 
@@ -282,7 +292,8 @@ TEST_F(RecordQueueTest, LeftRingsGoInOnceAndInOrderBeforeTheOpensRecords) {
   EXPECT_EQ(messages[40], "own");
   std::vector<std::string> left = RingFiles(Rings());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{prefix + "2-4", prefix + "3-4", prefix + "4-4"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{prefix + "2-4", prefix + "3-4", prefix + "4-4"}));
   ::close(live);
 }
 
@@ -314,11 +325,15 @@ TEST_F(RecordQueueTest, ARingThatDoesNotFrameStopsAtTheDamage) {
 // records after the log's; nothing of the ring changes.
 TEST_F(RecordQueueTest, MoxlogTellsOfLeftRingsAndReadsThem) {
   const std::string prefix = trace::RingNamePrefix(LogPath());
-  { std::ofstream(Dir() / "q.log", std::ios::binary) << Record("[01:02:03:004]\tin the log\n"); }
+  {
+    std::ofstream(Dir() / "q.log", std::ios::binary)
+        << Record("[01:02:03:004]\tin the log\n");
+  }
   fs::create_directories(Rings());
   fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
   const std::string ring = LeftRingBytes(
-      LogPath(), {Record("[01:02:03:005]\tin the ring\n"), Record("[01:02:03:006]\tand more\n")},
+      LogPath(),
+      {Record("[01:02:03:005]\tin the ring\n"), Record("[01:02:03:006]\tand more\n")},
       4096, 4000);
   { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary) << ring; }
   ProgramSetup setup;

@@ -67,10 +67,11 @@ std::vector<std::string> WithLeftRings(const std::vector<std::string>& files, bo
     }
     for (const LeftRingRecords& ring : FindLeftRings(file)) {
       if (!read) {
-        (void)std::fprintf(err,
-                           "moxlog: %s: a killed process left records for it in the ring %s; "
-                           "--rings reads them\n",
-                           file.c_str(), ring.name.c_str());
+        (void)std::fprintf(
+            err,
+            "moxlog: %s: a killed process left records for it in the ring %s; "
+            "--rings reads them\n",
+            file.c_str(), ring.name.c_str());
         continue;
       }
       std::error_code error;

@@ -19,14 +19,15 @@ std::vector<LeftRingRecords> FindLeftRings(const std::string& file) {
   }
   std::vector<LeftRingRecords> rings;
   for (const std::string& path : paths) {
-    platform::ForEachLeftRing(trace::RingNamePrefix(path), std::size_t{1} << 27, false,
-                              [&](platform::LeftRing& ring) {
-                                LeftRingRecords left;
-                                left.name = ring.Name();
-                                if (trace::LeftRingRecords(ring.Bytes(), path, &left.records)) {
-                                  rings.push_back(std::move(left));
-                                }
-                              });
+    platform::ForEachLeftRing(
+        trace::RingNamePrefix(path), std::size_t{1} << 27, false,
+        [&](platform::LeftRing& ring) {
+          LeftRingRecords left;
+          left.name = ring.Name();
+          if (trace::LeftRingRecords(ring.Bytes(), path, &left.records)) {
+            rings.push_back(std::move(left));
+          }
+        });
   }
   return rings;
 }
