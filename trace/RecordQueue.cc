@@ -174,22 +174,13 @@ bool Drain(OpenLog& openLog) {
   return draining.held() && DrainHeld(openLog, queue, false);
 }
 
-bool AnyWaiting() {
-  for (int module = 0; module < kOpenableModuleCount; ++module) {
-    const ModuleUse use(module);
-    const OpenLog* log = use.log();
-    if (log != nullptr && log->queue &&
-        log->queue->tail->load() != log->queue->head->load(std::memory_order_acquire)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The writer thread: empties every queued module's ring, then sleeps until
-// a producer signals (or a while has passed). It never ends; the process
-// does not wait for it.
+// The writer thread: empties every queued module's ring, then sleeps a
+// millisecond, longer while there is nothing to do (up to 64 ms), or until
+// a producer that finds its ring a quarter full signals. Producers do not
+// signal every record: a wake-up is a system call on the caller's thread.
+// It never ends; the process does not wait for it.
 void WriterLoop() {
+  unsigned idleRounds = 0;
   for (;;) {
     bool any = false;
     for (int module = 0; module < kOpenableModuleCount; ++module) {
@@ -199,13 +190,9 @@ void WriterLoop() {
         any = Drain(*log) || any;
       }
     }
-    if (any) {
-      continue;
-    }
+    idleRounds = any ? 0 : std::min(idleRounds + 1, 6u);
     g_writerIdle.store(true);
-    if (!AnyWaiting()) {
-      platform::WaitForWriterSignal(100);
-    }
+    platform::WaitForWriterSignal(1u << idleRounds);
     g_writerIdle.store(false);
   }
 }
@@ -420,6 +407,7 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
 }
 
 Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t size) {
+  bool wake = false;
   {
     const platform::MutexLock producing(&queue.produceLock);
     if (!producing.held() || queue.closed) {
@@ -438,8 +426,9 @@ Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t si
     }
     CopyIn(queue.records, queue.capacity, head, bytes, size);
     queue.head->store(head + size, std::memory_order_release);
+    wake = head + size - tail > queue.capacity / 4;
   }
-  if (g_writerIdle.exchange(false)) {
+  if (wake && g_writerIdle.exchange(false)) {
     platform::SignalWriter();
   }
   return Queued::kQueued;
