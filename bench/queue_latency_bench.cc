@@ -68,7 +68,7 @@ int main() {
   MoxSetLogKey(kKey);
   if (OpenMoxLogFile(VIDEO_CODER_MODULE) != 0 ||
       OpenMoxLogFile(VIDEO_DECODER_MODULE) != 0) {
-    std::fputs("the modules did not open\n", stderr);
+    (void)std::fputs("the modules did not open\n", stderr);
     return 1;
   }
   const std::string filler(100 - 14, 'x');  // "frame NNNNNN: " and filler
@@ -86,7 +86,8 @@ int main() {
     std::uint64_t start = Nanoseconds();
     {
       char message[moxtrace::trace::kMessageBufferSize];
-      std::snprintf(message, sizeof message, "frame %06d: %s", frame, filler.c_str());
+      (void)std::snprintf(message, sizeof message, "frame %06d: %s", frame,
+                          filler.c_str());
       char line[moxtrace::trace::kMaxTraceLine + 1];
       const std::size_t length = moxtrace::trace::FormatTraceLine(
           moxtrace::platform::CurrentLocalTime(), message, line);

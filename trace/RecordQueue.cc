@@ -376,7 +376,7 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   PutU64(header + kRingCapacityOffset, capacity);
   PutU32(header + kRingOwnerOffset, platform::ProcessId());
   PutU32(header + kRingPathLengthOffset, static_cast<std::uint32_t>(openLog.path.size()));
-  std::memcpy(header + kRingPathOffset, openLog.path.data(), openLog.path.size());
+  std::copy(openLog.path.begin(), openLog.path.end(), header + kRingPathOffset);
   std::unique_ptr<RecordQueue, RecordQueueDeleter> queue(new (std::nothrow) RecordQueue);
   if (!queue) {
     *why = "no memory";

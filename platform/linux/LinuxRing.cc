@@ -37,7 +37,7 @@ std::string Because(const char* step, int error) {
 // The folder, made when missing; empty with the reason when it is not (or
 // cannot be made) a private folder.
 std::string MakeRingFolder(std::string* why) {
-  const std::string folder = RingFolder();
+  std::string folder = RingFolder();
   if (folder.empty()) {
     *why = "no private runtime folder";
     return {};
@@ -233,7 +233,9 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
     if (name.compare(0, prefix.size(), prefix) != 0) {
       continue;
     }
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path += '/';
+    path += name;
     const int fd = ::open(
         path.c_str(), (lockIt ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

@@ -521,7 +521,7 @@ TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
       std::string round;
       unsigned i = 0;
       words >> thread >> round >> i;
-      unsigned& expected = next[thread + " " + round];
+      unsigned& expected = next[thread.append(" ").append(round)];
       ASSERT_EQ(i, expected) << file << ": " << line << " after "
                              << lines[at > 0 ? at - 1 : 0].substr(0, 60) << " / "
                              << lines[at > 1 ? at - 2 : 0].substr(0, 60);
