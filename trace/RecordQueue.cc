@@ -385,8 +385,9 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   const std::string name = RingNamePrefix(openLog.path) +
                            std::to_string(platform::ProcessId()) + "-" +
                            std::to_string(module);
-  queue->ring = platform::CreateRingFile(name, kRingHeaderSize + capacity, header,
-                                         sizeof header, why);
+  queue->ring =
+      platform::CreateRingFile(name, kRingHeaderSize + static_cast<std::size_t>(capacity),
+                               header, sizeof header, why);
   if (!queue->ring) {
     return false;
   }
