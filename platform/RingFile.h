@@ -76,6 +76,11 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
 // process never waits for. False when it cannot be started.
 bool StartWriterThread(void (*body)());
 
+// True in a child that fork() made of a process that had started the
+// writer thread: the child has the parent's rings mapped but no writer
+// thread, and must leave them to the parent. Cheap: one atomic load.
+bool ForkedFromWriter();
+
 // A wake-up for the writer thread: Signal is sticky until a Wait takes it.
 void SignalWriter();
 // Waits until SignalWriter or `milliseconds` have passed.

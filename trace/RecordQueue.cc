@@ -411,7 +411,8 @@ Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t si
   bool wake = false;
   {
     const platform::MutexLock producing(&queue.produceLock);
-    if (!producing.held() || queue.closed) {
+    // A forked child writes synchronously: the ring is its parent's.
+    if (!producing.held() || queue.closed || platform::ForkedFromWriter()) {
       return Queued::kClosed;
     }
     const std::uint64_t head = queue.head->load(std::memory_order_relaxed);
@@ -437,6 +438,9 @@ Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t si
 
 void FinishRecordQueue(OpenLog& openLog) {
   RecordQueue& queue = *openLog.queue;
+  if (platform::ForkedFromWriter()) {
+    return;  // the parent's ring: the parent drains and removes it
+  }
   const platform::MutexLock draining(&queue.drainLock);
   if (!draining.held()) {
     return;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,10 @@ pthread_mutex_t g_wakeLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_wake = PTHREAD_COND_INITIALIZER;
 bool g_signalled = false;  // guarded by g_wakeLock
 
+std::atomic<bool> g_forked{false};
+
+void MarkForked() { g_forked.store(true, std::memory_order_relaxed); }
+
 void* RunBody(void* body) {
   reinterpret_cast<void (*)()>(body)();
   return nullptr;
@@ -267,6 +272,9 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
 }
 
 bool StartWriterThread(void (*body)()) {
+  if (::pthread_atfork(nullptr, nullptr, MarkForked) != 0) {
+    return false;
+  }
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) {
     return false;
@@ -278,6 +286,8 @@ bool StartWriterThread(void (*body)()) {
   ::pthread_attr_destroy(&attributes);
   return started;
 }
+
+bool ForkedFromWriter() { return g_forked.load(std::memory_order_relaxed); }
 
 void SignalWriter() {
   ::pthread_mutex_lock(&g_wakeLock);

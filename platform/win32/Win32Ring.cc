@@ -24,6 +24,8 @@ void ForEachLeftRing(const std::string& /*prefix*/, std::size_t /*maxSize*/,
 
 bool StartWriterThread(void (* /*body*/)()) { return false; }
 
+bool ForkedFromWriter() { return false; }
+
 void SignalWriter() {}
 
 void WaitForWriterSignal(unsigned /*milliseconds*/) {}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +214,44 @@ TEST_F(RecordQueueTest, WithoutARingTheModuleWritesSynchronouslyAndSaysWhy) {
   EXPECT_EQ(messages[0].rfind("MoxTrace: queue not used: ring folder", 0), 0u)
       << messages[0];
   EXPECT_EQ(messages[1], "written at once");
+}
+
+// A child that fork() made has its parent's ring mapped and no writer
+// thread: it writes synchronously, and its close and exit leave the
+// parent's ring alone.
+TEST_F(RecordQueueTest, AForkedChildWritesSynchronouslyAndLeavesTheParentsRing) {
+  WriteQueuedConfig("", "tracequeue=64");
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  WriteTaggedRecords(kModule, 'a', 20);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int written = 0;
+    for (int i = 0; i < 20; ++i) {
+      written += MoxLog(kModule, TRACE_LEVEL_INFO, "child %d", i);
+    }
+    CloseMoxLogFile(kModule);
+    std::exit(written == 20 ? 0 : 1);  // exit(), so that the exit drain runs too
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(RingFiles(Rings()).size(), 1u) << "the parent's ring is still there";
+  WriteTaggedRecords(kModule, 'v', 20);
+  CloseMoxLogFile(kModule);
+  EXPECT_TRUE(RingFiles(Rings()).empty());
+  std::vector<std::string> parent;
+  int children = 0;
+  for (const std::string& m : Messages(Dir() / "q.log")) {
+    if (m.rfind("child ", 0) == 0) {
+      EXPECT_EQ(m, "child " + std::to_string(children));
+      ++children;
+    } else {
+      parent.push_back(m);
+    }
+  }
+  EXPECT_EQ(children, 20);
+  ExpectTaggedRecordsInOrder(parent, 20);
 }
 
 // A ring as a killed owner leaves it: header, then `records` from `tail`.
