@@ -225,7 +225,8 @@ TEST_F(ModuleConfig, AQueuedModuleWithoutRingsWritesSynchronously) {
   ASSERT_EQ(MoxLog(VIDEO_CAPTURE_MODULE, TRACE_LEVEL_WARNING, "at once"), 1);
   const std::vector<std::string> lines = ReadTraceLines(Dir() / "q.log");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].substr(15), "MoxTrace: queue not used: not built for this platform\n");
+  EXPECT_EQ(lines[0].substr(15),
+            "MoxTrace: queue not used: not built for this platform\n");
   EXPECT_EQ(lines[1].substr(15), "at once\n");
 }
 #endif
