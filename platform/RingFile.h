@@ -72,19 +72,22 @@ inline constexpr const char* kRingMakingPrefix = ".making-";
 void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt,
                      const std::function<void(LeftRing&)>& visit);
 
-// The library's writer thread: runs `body` on a thread of its own that the
-// process never waits for. False when it cannot be started.
-bool StartWriterThread(void (*body)());
+// The library's writer threads, one per queued module number: runs
+// `body(index)` on a thread of its own that the process never waits for.
+// False when it cannot be started. `index` is below kMaxWriterThreads.
+inline constexpr int kMaxWriterThreads = 32;
+bool StartWriterThread(void (*body)(int), int index);
 
-// True in a child that fork() made of a process that had started the
-// writer thread: the child has the parent's rings mapped but no writer
-// thread, and must leave them to the parent. Cheap: one atomic load.
+// True in a child that fork() made of a process that had started a writer
+// thread: the child has the parent's rings mapped but no writer thread,
+// and must leave them to the parent. Cheap: one atomic load.
 bool ForkedFromWriter();
 
-// A wake-up for the writer thread: Signal is sticky until a Wait takes it.
-void SignalWriter();
-// Waits until SignalWriter or `milliseconds` have passed.
-void WaitForWriterSignal(unsigned milliseconds);
+// A wake-up for writer thread `index`: a signal is sticky until its Wait
+// takes it.
+void SignalWriter(int index);
+// Waits until SignalWriter(index) or `milliseconds` have passed.
+void WaitForWriterSignal(int index, unsigned milliseconds);
 
 }  // namespace moxtrace::platform
 

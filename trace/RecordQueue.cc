@@ -20,6 +20,7 @@ namespace moxtrace::trace {
 static_assert(sizeof(std::atomic<std::uint64_t>) == 8 &&
               std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(kRingMaxPath > platform::kMaxLogPath);
+static_assert(kOpenableModuleCount <= platform::kMaxWriterThreads);
 
 struct RecordQueue {
   std::unique_ptr<platform::RingFile> ring;
@@ -34,6 +35,7 @@ struct RecordQueue {
   bool closed = false;  // guarded by produceLock
   // One drain at a time (the writer thread, a close, the exit).
   platform::Mutex drainLock;
+  int module = 0;  // whose writer thread drains the ring
   // Records refused for want of room, not yet counted by the log, and the
   // head when the first of them was refused: the note of their loss goes
   // after the records before them (guarded by produceLock).
@@ -43,8 +45,9 @@ struct RecordQueue {
 
 namespace {
 
-std::atomic<bool> g_writerStarted{false};
-std::atomic<bool> g_writerIdle{false};
+// Per module number: its writer thread started, and asleep.
+std::atomic<bool> g_writerStarted[kOpenableModuleCount] = {};
+std::atomic<bool> g_writerIdle[kOpenableModuleCount] = {};
 
 std::uint64_t PathHash(const std::string& path) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -174,26 +177,28 @@ bool Drain(OpenLog& openLog) {
   return draining.held() && DrainHeld(openLog, queue, false);
 }
 
-// The writer thread: empties every queued module's ring, then sleeps a
-// millisecond, longer while there is nothing to do (up to 64 ms), or until
-// a producer that finds its ring a quarter full signals. Producers do not
-// signal every record: a wake-up is a system call on the caller's thread.
-// It never ends; the process does not wait for it.
-void WriterLoop() {
+// The writer thread of one module number, started by its first queued
+// open, so that queued modules write their logs side by side: empties the
+// module's ring, then sleeps a millisecond, longer while there is nothing
+// to do (up to 64 ms), or until a producer that finds the ring a quarter
+// full signals. Producers do not signal every record: a wake-up is a system
+// call on the caller's thread. It never ends; the process does not wait
+// for it.
+void WriterLoop(int module) {
   unsigned idleRounds = 0;
   for (;;) {
     bool any = false;
-    for (int module = 0; module < kOpenableModuleCount; ++module) {
+    {
       const ModuleUse use(module);
       OpenLog* log = use.log();
       if (log != nullptr && log->queue) {
-        any = Drain(*log) || any;
+        any = Drain(*log);
       }
     }
     idleRounds = any ? 0 : std::min(idleRounds + 1, 6u);
-    g_writerIdle.store(true);
-    platform::WaitForWriterSignal(1u << idleRounds);
-    g_writerIdle.store(false);
+    g_writerIdle[module].store(true);
+    platform::WaitForWriterSignal(module, 1u << idleRounds);
+    g_writerIdle[module].store(false);
   }
 }
 
@@ -397,8 +402,10 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   queue->head = new (data + kRingHeadOffset) std::atomic<std::uint64_t>(0);
   queue->tail = new (data + kRingTailOffset) std::atomic<std::uint64_t>(0);
   queue->appendFrom = new (data + kRingAppendFromOffset) std::atomic<std::uint64_t>(0);
-  if (!g_writerStarted.exchange(true) && !platform::StartWriterThread(WriterLoop)) {
-    g_writerStarted.store(false);
+  queue->module = module;
+  if (!g_writerStarted[module].exchange(true) &&
+      !platform::StartWriterThread(WriterLoop, module)) {
+    g_writerStarted[module].store(false);
     queue->ring->Remove();
     *why = "no writer thread";
     return false;
@@ -430,8 +437,8 @@ Queued QueueRecord(RecordQueue& queue, const std::uint8_t* bytes, std::size_t si
     queue.head->store(head + size, std::memory_order_release);
     wake = head + size - tail > queue.capacity / 4;
   }
-  if (wake && g_writerIdle.exchange(false)) {
-    platform::SignalWriter();
+  if (wake && g_writerIdle[queue.module].exchange(false)) {
+    platform::SignalWriter(queue.module);
   }
   return Queued::kQueued;
 }

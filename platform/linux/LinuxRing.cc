@@ -151,14 +151,23 @@ bool LockLeftRing(int fd, pid_t owner) {
 
 pthread_mutex_t g_wakeLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_wake = PTHREAD_COND_INITIALIZER;
-bool g_signalled = false;  // guarded by g_wakeLock
+// One condition for all writers: a signal is rare (a ring a quarter full),
+// and each writer looks only at its own flag.
+bool g_signalled[kMaxWriterThreads] = {};  // guarded by g_wakeLock
+
+struct WriterStart {
+  void (*body)(int) = nullptr;
+  int index = 0;
+};
+WriterStart g_starts[kMaxWriterThreads];
 
 std::atomic<bool> g_forked{false};
 
 void MarkForked() { g_forked.store(true, std::memory_order_relaxed); }
 
-void* RunBody(void* body) {
-  reinterpret_cast<void (*)()>(body)();
+void* RunBody(void* start) {
+  const WriterStart* writer = static_cast<const WriterStart*>(start);
+  writer->body(writer->index);
   return nullptr;
 }
 
@@ -271,10 +280,13 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
   ::closedir(dir);
 }
 
-bool StartWriterThread(void (*body)()) {
-  if (::pthread_atfork(nullptr, nullptr, MarkForked) != 0) {
+bool StartWriterThread(void (*body)(int), int index) {
+  static const bool forkWatched = ::pthread_atfork(nullptr, nullptr, MarkForked) == 0;
+  if (!forkWatched || index < 0 || index >= kMaxWriterThreads) {
     return false;
   }
+  g_starts[index].body = body;
+  g_starts[index].index = index;
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) {
     return false;
@@ -282,21 +294,21 @@ bool StartWriterThread(void (*body)()) {
   ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
   const bool started =
-      ::pthread_create(&thread, &attributes, RunBody, reinterpret_cast<void*>(body)) == 0;
+      ::pthread_create(&thread, &attributes, RunBody, &g_starts[index]) == 0;
   ::pthread_attr_destroy(&attributes);
   return started;
 }
 
 bool ForkedFromWriter() { return g_forked.load(std::memory_order_relaxed); }
 
-void SignalWriter() {
+void SignalWriter(int index) {
   ::pthread_mutex_lock(&g_wakeLock);
-  g_signalled = true;
-  ::pthread_cond_signal(&g_wake);
+  g_signalled[index] = true;
+  ::pthread_cond_broadcast(&g_wake);
   ::pthread_mutex_unlock(&g_wakeLock);
 }
 
-void WaitForWriterSignal(unsigned milliseconds) {
+void WaitForWriterSignal(int index, unsigned milliseconds) {
   timespec until{};
   ::clock_gettime(CLOCK_REALTIME, &until);
   until.tv_sec += static_cast<time_t>(milliseconds / 1000);
@@ -306,12 +318,12 @@ void WaitForWriterSignal(unsigned milliseconds) {
     until.tv_nsec -= 1000000000L;
   }
   ::pthread_mutex_lock(&g_wakeLock);
-  while (!g_signalled) {
+  while (!g_signalled[index]) {
     if (::pthread_cond_timedwait(&g_wake, &g_wakeLock, &until) != 0) {
       break;
     }
   }
-  g_signalled = false;
+  g_signalled[index] = false;
   ::pthread_mutex_unlock(&g_wakeLock);
 }
 

@@ -22,12 +22,12 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& /*name*/,
 void ForEachLeftRing(const std::string& /*prefix*/, std::size_t /*maxSize*/,
                      bool /*lockIt*/, const std::function<void(LeftRing&)>& /*visit*/) {}
 
-bool StartWriterThread(void (* /*body*/)()) { return false; }
+bool StartWriterThread(void (* /*body*/)(int), int /*index*/) { return false; }
 
 bool ForkedFromWriter() { return false; }
 
-void SignalWriter() {}
+void SignalWriter(int /*index*/) {}
 
-void WaitForWriterSignal(unsigned /*milliseconds*/) {}
+void WaitForWriterSignal(int /*index*/, unsigned /*milliseconds*/) {}
 
 }  // namespace moxtrace::platform
