@@ -1,6 +1,7 @@
 // The rings of queued modules on Linux: files on a tmpfs of the user's own,
 // mapped shared, locked with flock while their owner lives.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -280,8 +281,21 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
   ::closedir(dir);
 }
 
+// Keeps the library loaded for the rest of the process: a dlclose() must
+// not unmap the code that a writer thread runs. Linked into a program, the
+// lookup finds no library to pin, and the program is never unloaded anyway.
+void PinLibrary() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&RunBody), &info) != 0 &&
+      info.dli_fname != nullptr) {
+    (void)::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+
 bool StartWriterThread(void (*body)(int), int index) {
   static const bool forkWatched = ::pthread_atfork(nullptr, nullptr, MarkForked) == 0;
+  static const bool pinned = (PinLibrary(), true);
+  (void)pinned;
   if (!forkWatched || index < 0 || index >= kMaxWriterThreads) {
     return false;
   }
