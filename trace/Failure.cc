@@ -43,9 +43,10 @@ constexpr const char* kTexts[] = {
     "record lost: a short write",
     "record lost: the write failed",
     "a lock could not be had (the process is ending, or another holds it)",
+    "record lost: the queued module's ring was full",
 };
 constexpr int kCodeCount = static_cast<int>(sizeof kTexts / sizeof kTexts[0]);
-static_assert(kCodeCount == MOXTRACE_ERROR_LOCK_NOT_HAD + 1, "a text for every code");
+static_assert(kCodeCount == MOXTRACE_ERROR_QUEUE_FULL + 1, "a text for every code");
 static_assert(kCodeCount <= 32, "one bit a code in a module's said mask");
 
 // The reasons each module has said since its last successful open, one bit
@@ -176,6 +177,8 @@ int WriteFailureCode(platform::WriteError error) {
       return MOXTRACE_ERROR_SHORT_WRITE;
     case platform::WriteError::kLockNotHad:
       return MOXTRACE_ERROR_LOCK_NOT_HAD;
+    case platform::WriteError::kQueueFull:
+      return MOXTRACE_ERROR_QUEUE_FULL;
     case platform::WriteError::kOther:
       break;
   }

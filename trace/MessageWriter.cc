@@ -94,8 +94,11 @@ bool WriteMessage(OpenLog& openLog, const char* line, std::size_t length) {
   // (a close, the exit) it is written here as any other.
   if (openLog.queue) {
     const Queued queued = QueueRecord(*openLog.queue, bytes, size);
-    if (queued != Queued::kClosed) {
-      return queued == Queued::kQueued;
+    if (queued == Queued::kQueued) {
+      return true;
+    }
+    if (queued == Queued::kFull) {
+      return RecordFailed(openLog, MOXTRACE_ERROR_QUEUE_FULL);
     }
   }
   // Threads of one module take turns from here: the rotation, the mend and

@@ -183,6 +183,7 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
     ++queued;
   }
   EXPECT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "refused too"), 0);
+  EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_QUEUE_FULL);
   stall.Release();
   platform::SetWriteFaultsForTesting(nullptr);
   // The close drains the ring, and the note follows its records.
