@@ -308,7 +308,7 @@ MOXTRACE_API void MOXTRACE_CALL TeaDecryptBlock(const unsigned char in[8],
 #define MOXTRACE_ERROR_SHORT_WRITE 21     // a record lost: a short write, no error named
 #define MOXTRACE_ERROR_WRITE_FAILED 22    // a record lost: another write error
 #define MOXTRACE_ERROR_LOCK_NOT_HAD 23    // a lock that the call needs was not had
-#define MOXTRACE_ERROR_QUEUE_FULL 24      // a record lost: a queued module's ring was full
+#define MOXTRACE_ERROR_QUEUE_FULL 24  // a record lost: a queued module's ring was full
 
 // The calling thread's last failure: one of MOXTRACE_ERROR_*, NONE when none
 // since its last successful OpenMoxLogFile. When `text` is not null and
