@@ -19,7 +19,8 @@ namespace moxtrace::trace {
 
 static_assert(sizeof(std::atomic<std::uint64_t>) == 8 &&
               std::atomic<std::uint64_t>::is_always_lock_free);
-static_assert(kRingMaxPath > platform::kMaxLogPath);
+// A log whose path does not fit the ring's header (kRingMaxPath bytes and
+// more) is not queued: its open notes it and writes synchronously.
 static_assert(kOpenableModuleCount <= platform::kMaxWriterThreads);
 
 struct RecordQueue {
