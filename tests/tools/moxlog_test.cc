@@ -262,6 +262,9 @@ TEST_F(MoxlogTest, EveryShapeOfAKeyIsMaskedInBothCommands) {
        true},
       {{"--grep", "(" + spaced, log}, key, true},
       {{"--key", key, "--grep", "[" + upper.substr(0, 12), log}, "", true},
+      // The messages as JSON lines, escapes and all.
+      {{"--json", missing + key + ".log"}, upper, true},
+      {{"--json", "--key", key, missing + spaced + ".log"}, "", true},
   };
   // Every 12 digits in a row of the key, in either case, with or without
   // the spaces of the message.
@@ -577,6 +580,14 @@ TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
       EXPECT_EQ(result.out, c.out);
       EXPECT_EQ(result.err, err);
     }
+    // With --json each message is one JSON object a line: the file and the same text.
+    const ProgramResult json = Moxlog({"decode", "--json", path});
+    EXPECT_EQ(json.status, 1);
+    std::string jsonErr;
+    for (const std::string& line : c.err) {
+      jsonErr += nlohmann::json({{"file", path}, {"message", line}}).dump() + "\n";
+    }
+    EXPECT_EQ(json.err, jsonErr);
     const ProgramResult strict = Moxlog({"decode", "--strict", path});
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.out, c.strictOut);
@@ -602,6 +613,9 @@ TEST_F(MoxlogTest, FiltersByMessageAndTimeOfDay) {
       {{"--until", "11:00:00"}, {0, 1, 2, 3}},
       {{"--since", "10:00:00", "--until", "11:00:00", "--grep", "jitter"}, {1, 3}},
       {{"--since", "11:00:00", "--until", "10:00:00"}, {0, 1, 3, 4}},
+      {{"--since", "09:59:59.999", "--until", "11:00:00.499"}, {0, 1, 2}},
+      {{"--since", "11:00:00.5"}, {3, 4}},
+      {{"--until", "10:00:00.000"}, {0, 1}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"decode"};
@@ -647,7 +661,8 @@ TEST_F(MoxlogTest, RejectsBadUsage) {
       {{"decode", "--grep", "(a)\\1", log}, "--grep: not a valid regular expression"},
       {{"decode", "--threads", "-1", log}, "--threads"},
       {{"decode", "--since", "10:00", log},
-       "--since: expected a time of day as HH:MM:SS"},
+       "--since: expected a time of day as HH:MM:SS[.mmm]"},
+      {{"decode", "--since", "10:00:00.1234", log}, "--since: expected a time of day"},
       {{"decode", "--until", "25:00:00", log}, "--until: expected a time of day"},
   };
   for (const auto& c : cases) {

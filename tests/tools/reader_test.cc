@@ -74,9 +74,24 @@ TEST(ParsedLine, ParsesClockTimes) {
   const std::optional<LocalTime> time = ParseClockTime("12:34:56");
   ASSERT_TRUE(time.has_value());
   EXPECT_EQ(FormatTimeOfDay(*time), "12:34:56.000");
-  for (const char* bad :
-       {"12:34", "12:34:56.000", "24:00:00", "12:60:00", "1:02:03", ""}) {
+  for (const char* bad : {"12:34", "12:34:56.", "12:34:56.1234", "12:34:56,000",
+                          "12:34:56.0a0", "24:00:00", "12:60:00", "1:02:03", ""}) {
     EXPECT_FALSE(ParseClockTime(bad).has_value()) << bad;
+  }
+  // Milliseconds: a fraction of the second; without them, the given default.
+  const struct {
+    const char* text;
+    int unsaid;
+    const char* parsed;
+  } cases[] = {
+      {"12:34:56.789", 0, "12:34:56.789"},   {"12:34:56.5", 0, "12:34:56.500"},
+      {"12:34:56.05", 999, "12:34:56.050"},  {"23:59:59", 999, "23:59:59.999"},
+      {"00:00:00.000", 999, "00:00:00.000"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<LocalTime> parsed = ParseClockTime(c.text, c.unsaid);
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(FormatTimeOfDay(*parsed), c.parsed);
   }
 }
 
@@ -87,12 +102,19 @@ TEST(RecordFilter, BoundsTimeToTheSecondAndGrepsTheMessage) {
     return ParseTraceLine(lines.emplace_back(TraceLineAt(h, m, s, ms, message)));
   };
   const RecordFilter window(nullptr, ParseClockTime("10:00:00"),
-                            ParseClockTime("10:00:05"));
+                            ParseClockTime("10:00:05", 999));
   EXPECT_FALSE(window.Accepts(at(9, 59, 59, 999)));
   EXPECT_TRUE(window.Accepts(at(10, 0, 0, 0)));
   EXPECT_TRUE(window.Accepts(at(10, 0, 5, 999)));
   EXPECT_FALSE(window.Accepts(at(10, 0, 6, 0)));
   EXPECT_FALSE(window.Accepts(ParseTraceLine("no time\n")));
+
+  const RecordFilter fine(nullptr, ParseClockTime("10:00:00.250"),
+                          ParseClockTime("10:00:00.750"));
+  EXPECT_FALSE(fine.Accepts(at(10, 0, 0, 249)));
+  EXPECT_TRUE(fine.Accepts(at(10, 0, 0, 250)));
+  EXPECT_TRUE(fine.Accepts(at(10, 0, 0, 750)));
+  EXPECT_FALSE(fine.Accepts(at(10, 0, 0, 751)));
 
   const RecordFilter overMidnight(nullptr, ParseClockTime("23:00:00"),
                                   ParseClockTime("01:00:00"));

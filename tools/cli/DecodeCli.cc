@@ -37,10 +37,13 @@ struct OutputForm {
   const char* flag;
   const char* help;
   std::unique_ptr<output::RecordFormat> (*make)();
+  bool jsonMessages;  // messages on standard error as JSON lines too
 };
 const OutputForm kOutputForms[] = {
-    {"--json", "one JSON object a line: file, module, offset, time, text",
-     Make<output::JsonFormat>},
+    {"--json",
+     "one JSON object a line: file, module, offset, time (HH:MM:SS.mmm), text; "
+     "messages on standard error as one JSON object a line too",
+     Make<output::JsonFormat>, true},
 };
 
 // Copies of rings' records, removed when the command ends.
@@ -101,7 +104,12 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   std::vector<CLI::Option*> forms;
   for (const OutputForm& form : kOutputForms) {
     forms.push_back(decode->add_flag_callback(
-        form.flag, [&args, &form] { args.format = form.make(); }, form.help));
+        form.flag,
+        [&args, &form] {
+          args.format = form.make();
+          args.options.jsonMessages = form.jsonMessages;
+        },
+        form.help));
   }
   for (CLI::Option* form : forms) {
     for (CLI::Option* other : forms) {
@@ -128,9 +136,10 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_option("--grep", args.grep,
                      "only messages that match this regular expression (RE2 syntax)");
   decode->add_option("--since", args.since,
-                     "only records from this time of day on (HH:MM:SS)");
+                     "only records from this time of day on (HH:MM:SS[.mmm])");
   decode->add_option("--until", args.until,
-                     "only records up to this time of day (HH:MM:SS)");
+                     "only records up to this time of day (HH:MM:SS[.mmm]; without "
+                     "milliseconds, to the end of that second)");
   decode->add_option("FILE", args.options.files, "log files; - for standard input")
       ->required();
   decode->footer("\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY.");
@@ -156,11 +165,11 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
   }
   std::optional<LocalTime> sinceTime;
   std::optional<LocalTime> untilTime;
-  if (args.since && !(sinceTime = ParseClockTime(*args.since))) {
-    return Usage(err, "--since: expected a time of day as HH:MM:SS");
+  if (args.since && !(sinceTime = ParseClockTime(*args.since, /*unsaid=*/0))) {
+    return Usage(err, "--since: expected a time of day as HH:MM:SS[.mmm]");
   }
-  if (args.until && !(untilTime = ParseClockTime(*args.until))) {
-    return Usage(err, "--until: expected a time of day as HH:MM:SS");
+  if (args.until && !(untilTime = ParseClockTime(*args.until, /*unsaid=*/999))) {
+    return Usage(err, "--until: expected a time of day as HH:MM:SS[.mmm]");
   }
   args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
   args.options.rotated = args.rotated;

@@ -79,7 +79,7 @@ int DecodeOnce(const DecodeOptions& options, RecordPrinter& printer,
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     Input& input = inputs[i];
     if (!input.note.empty()) {
-      diagnostics.Write("moxlog: " + input.note + "\n");
+      diagnostics.Note(input.note);
       continue;
     }
     ahead.Start(i);
@@ -181,7 +181,8 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
 
   RecordPrinter printer(out, format);
   // Progress makes sense for one pass over files, not for following them.
-  Diagnostics diagnostics(err, options.showProgress && !options.follow);
+  Diagnostics diagnostics(err, options.showProgress && !options.follow,
+                          options.jsonMessages);
   int status = options.follow ? Follow(options, printer, diagnostics, pipeline, out)
                               : DecodeOnce(options, printer, diagnostics, pipeline, out);
   if (!FlushOutput(out, err)) {

@@ -19,6 +19,8 @@ struct DecodeOptions {
   LogKey key{};
   // The output form, chosen on the command line; null: the plain trace lines.
   const output::RecordFormat* format = nullptr;
+  // Messages on standard error as one JSON object a line (with --json).
+  bool jsonMessages = false;
   // Keep reading the named files as they grow, until *stop is set; a cut
   // off record at the end is waited for rather than reported. As with
   // tail -F, a file truncated under its name is read again from its start;

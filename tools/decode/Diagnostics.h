@@ -7,14 +7,46 @@
 #include <string>
 
 #include "tools/message/Progress.h"
+#include "tools/output/ByteBuffer.h"
+#include "tools/output/JsonText.h"
 
 namespace moxtrace::tools {
 
 class Diagnostics {
  public:
   // `err` must stay open while the object is used.
-  Diagnostics(std::FILE* err, bool showProgress)
-      : err_(err), progress_(err, showProgress) {}
+  // `json`: each message is one JSON object a line, {"file":..,"message":..}
+  // (no "file" for a message about no one file), for a reader of --json output.
+  Diagnostics(std::FILE* err, bool showProgress, bool json = false)
+      : err_(err), progress_(err, showProgress), json_(json) {}
+
+  // A message about `file`: "moxlog: FILE: TEXT", or its JSON object.
+  void Say(const std::string& file, const std::string& text) {
+    if (!json_) {
+      Write("moxlog: " + file + ": " + text + "\n");
+      return;
+    }
+    output::ByteBuffer line;
+    line.Append("{\"file\":");
+    output::AppendJsonString(file, &line);
+    line.Append(",\"message\":");
+    output::AppendJsonString(text, &line);
+    line.Append("}\n");
+    Write(std::string(line.view()));
+  }
+
+  // A message about no one file: "moxlog: TEXT", or its JSON object.
+  void Note(const std::string& text) {
+    if (!json_) {
+      Write("moxlog: " + text + "\n");
+      return;
+    }
+    output::ByteBuffer line;
+    line.Append("{\"message\":");
+    output::AppendJsonString(text, &line);
+    line.Append("}\n");
+    Write(std::string(line.view()));
+  }
 
   void Write(const std::string& lines) {
     progress_.Clear();
@@ -26,6 +58,7 @@ class Diagnostics {
  private:
   std::FILE* err_;
   Progress progress_;
+  bool json_;
 };
 
 }  // namespace moxtrace::tools

@@ -85,8 +85,8 @@ std::FILE* FileDecoder::Release(input::StreamBuffer* buffer) {
 }
 
 void FileDecoder::Say(int status, const std::string& text) {
-  messages_.Say(status, text);
-  diagnostics_.Write(messages_.Take());
+  messages_.Raise(status);
+  diagnostics_.Say(name_, text);
 }
 
 void FileDecoder::Formatted(std::string_view output, uint64_t end) {

@@ -8,7 +8,6 @@
 
 #include "platform/FileState.h"
 #include "platform/StreamFiles.h"
-#include "tools/message/FileMessages.h"
 #include "tools/message/FormatText.h"
 
 namespace moxtrace::tools {
@@ -166,10 +165,8 @@ FollowedLog::Clock::time_point FollowedLog::Now() const {
 }
 
 void FollowedLog::Say(const std::string& name, int status, const std::string& text) {
-  FileMessages messages(name);
-  messages.Say(status, text);
-  status_ = std::max(status_, messages.status());
-  diagnostics_.Write(messages.Take());
+  status_ = std::max(status_, status);
+  diagnostics_.Say(name, text);
 }
 
 // Looks at every name of the set: opens the files not seen before (in the
@@ -284,7 +281,7 @@ bool FollowedLog::StartNext() {
       if (!member.problem.empty()) {
         Say(member.name, kExitFailure, member.problem);
       } else {
-        diagnostics_.Write("moxlog: " + member.note + "\n");
+        diagnostics_.Note(member.note);
       }
       continue;
     }

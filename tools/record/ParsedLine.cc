@@ -42,11 +42,23 @@ ParsedLine ParseTraceLine(std::string_view line) {
   return result;
 }
 
-std::optional<LocalTime> ParseClockTime(std::string_view text) {
-  if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+std::optional<LocalTime> ParseClockTime(std::string_view text, int unsaid) {
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':') {
     return std::nullopt;
   }
-  const LocalTime time{Digits(text, 0, 2), Digits(text, 3, 2), Digits(text, 6, 2), 0};
+  int millisecond = unsaid;
+  if (text.size() > 8) {
+    const std::size_t digits = text.size() - 9;
+    if (text[8] != '.' || digits < 1 || digits > 3) {
+      return std::nullopt;
+    }
+    millisecond = Digits(text, 9, digits);
+    for (std::size_t i = digits; i < 3 && millisecond >= 0; ++i) {
+      millisecond *= 10;  // ".5" is half a second
+    }
+  }
+  const LocalTime time{Digits(text, 0, 2), Digits(text, 3, 2), Digits(text, 6, 2),
+                       millisecond};
   if (!IsValid(time)) {
     return std::nullopt;
   }

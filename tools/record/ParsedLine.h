@@ -25,9 +25,11 @@ struct ParsedLine {
 // Splits a line into its time and message; `line` must outlive the result.
 ParsedLine ParseTraceLine(std::string_view line);
 
-// "HH:MM:SS" (a time of day, 00:00:00 to 23:59:59) as given to --since and
-// --until; nullopt for anything else.
-std::optional<LocalTime> ParseClockTime(std::string_view text);
+// "HH:MM:SS" or "HH:MM:SS.mmm" (a time of day, 00:00:00 to 23:59:59.999;
+// one to three digits after the point, a fraction of the second) as given
+// to --since and --until; `unsaid` is the millisecond of a time given
+// without them. nullopt for anything else.
+std::optional<LocalTime> ParseClockTime(std::string_view text, int unsaid = 0);
 
 // "HH:MM:SS.mmm".
 std::string FormatTimeOfDay(const LocalTime& time);

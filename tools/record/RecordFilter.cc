@@ -8,7 +8,9 @@
 namespace moxtrace::tools {
 namespace {
 
-int Seconds(const LocalTime& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+int Milliseconds(const LocalTime& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
 
 }  // namespace
 
@@ -37,10 +39,10 @@ RecordFilter RecordFilter::WithOwnPattern() const {
 }
 
 bool RecordFilter::InTimeRange(const LocalTime& time) const {
-  const int t = Seconds(time);
-  const bool afterSince = !since_ || t >= Seconds(*since_);
-  const bool beforeUntil = !until_ || t <= Seconds(*until_);
-  if (since_ && until_ && Seconds(*since_) > Seconds(*until_)) {
+  const int t = Milliseconds(time);
+  const bool afterSince = !since_ || t >= Milliseconds(*since_);
+  const bool beforeUntil = !until_ || t <= Milliseconds(*until_);
+  if (since_ && until_ && Milliseconds(*since_) > Milliseconds(*until_)) {
     return afterSince || beforeUntil;
   }
   return afterSince && beforeUntil;

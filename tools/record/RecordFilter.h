@@ -26,7 +26,7 @@ class RecordFilter {
  public:
   RecordFilter() = default;
   // `grep`, unless null, is searched for in the message. `since` and `until` bound the
-  // time of day of the prefix to the second, both ends included; when
+  // time of day of the prefix to the millisecond, both ends included; when
   // `since` is later than `until` the range runs through midnight. A line
   // without a time prefix passes only when neither is given.
   RecordFilter(GrepPattern grep, std::optional<LocalTime> since,
