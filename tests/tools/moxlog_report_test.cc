@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MoxTrace.h"
@@ -94,16 +96,98 @@ TEST_F(MoxlogReport, BadUsageAndUnreadableFilesAreFailures) {
       {{"report", "--json", "--csv", Path("report.log")}, "excludes"},
       {{"report", "--threads", "0", Path("report.log")}, "--threads"},
       {{"report"}, "FILE is required"},
-      {{"report", dir_.path().string()}, "cannot read: it is a directory"},
+      {{"report", Path("empty")}, "empty: no log in this folder"},
       {{"report", Path("absent.log")}, "absent.log: cannot open:"},
       {{"report", "--html", Path("no/such/dir/page.html"), Path("report.log")},
        "cannot create"},
   };
+  std::filesystem::create_directory(dir_ / "empty");
+  WriteFile(dir_ / "empty" / "notes.txt", "not a log\n");
   for (const auto& c : cases) {
     const ProgramResult result = Moxlog(c.args);
     EXPECT_EQ(result.status, 2) << c.message;
     EXPECT_THAT(result.err, HasSubstr(c.message));
   }
+}
+
+// Over a customer's folder (or a glob) most logs are other modules': they
+// are passed over with one closing count, and the run succeeds when some
+// log held a dump. The "tracelevel" hint only when none did.
+TEST_F(MoxlogReport, ManyLogsPassOverThoseOfOtherModules) {
+  const std::string dump = ReadFile(dir_ / "report.log");
+  const std::string lines = FrameRecords({TraceLineAt(8, 0, 0, 0, "audio started")});
+  const std::string hint =
+      "GetGrossReport writes one only when the \"tracelevel\" of MOX_REPORT_MODULE in "
+      "MoxTraceCfg.ini is 1 or lower (the default, 4, drops it)";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // in the folder
+    int status;
+    std::size_t calls;
+    std::string err;  // with DIR for the folder
+  } cases[] = {
+      {"a dump among other modules' logs and a text file",
+       {{"calls.log", dump},
+        {"mox_audio.log", lines},
+        {"mox_qos.log", lines},
+        {"readme.txt", "a text\n"}},
+       0,
+       1,
+       "moxlog: DIR/readme.txt: not a log (its first bytes frame no record), passed "
+       "over\nmoxlog: 2 logs without a report dump passed over\n"},
+      {"the report module's log without a dump beside one with it",
+       {{"calls.log", dump}, {"mox_report.log", lines}, {"mox_audio.log", ""}},
+       0,
+       1,
+       "moxlog: DIR/mox_report.log: no report dump in this log\n"
+       "moxlog: 1 log without a report dump passed over\n"},
+      {"no dump anywhere",
+       {{"mox_audio.log", lines}, {"mox_qos.log", lines}},
+       1,
+       0,
+       "moxlog: 2 logs without a report dump passed over; " + hint + "\n"},
+      {"no dump, the report module's log among them",
+       {{"mox_report.log", lines}, {"mox_qos.log", lines}},
+       1,
+       0,
+       "moxlog: DIR/mox_report.log: no report dump in this log: " + hint +
+           "\nmoxlog: 1 log without a report dump passed over\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = dir_ / ("customer" + std::to_string(n++));
+    std::filesystem::create_directory(folder);
+    std::vector<std::string> glob = {"report", "--json"};
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(folder / name, bytes);
+      if (name.find(".log") != std::string::npos) {
+        glob.push_back((folder / name).string());
+      }
+    }
+    std::sort(glob.begin() + 2, glob.end());
+    std::string err = c.err;
+    for (std::size_t at; (at = err.find("DIR/")) != std::string::npos;) {
+      err.replace(at, 3, folder.string());
+    }
+    const ProgramResult whole = Moxlog({"report", "--json", folder.string()});
+    EXPECT_EQ(whole.status, c.status);
+    EXPECT_EQ(whole.err, err);
+    EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), c.calls);
+    // The same files named one by one, as a shell's glob names them.
+    const ProgramResult named = Moxlog(glob);
+    EXPECT_EQ(named.status, c.status);
+    EXPECT_EQ(named.out, whole.out);
+    if (c.err.find("readme") == std::string::npos) {
+      EXPECT_EQ(named.err, err);
+    }
+  }
+  // One log named alone keeps its message and status.
+  WriteFile(dir_ / "mox_audio.log", lines);
+  const ProgramResult alone = Moxlog({"report", Path("mox_audio.log")});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.err, "moxlog: " + Path("mox_audio.log") +
+                           ": no report dump in this log: " + hint + "\n");
 }
 
 TEST_F(MoxlogReport, ATruncatedRecordFileGivesItsWholeRecords) {

@@ -147,8 +147,12 @@ void ReadOneLog(const std::string& name, const LogKey& key, reading::DumpParser&
 
 }  // namespace
 
+const char kDumpHint[] =
+    "GetGrossReport writes one only when the \"tracelevel\" of MOX_REPORT_MODULE in "
+    "MoxTraceCfg.ini is 1 or lower (the default, 4, drops it)";
+
 FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key,
-                       const CallHandler& onCall) {
+                       const CallHandler& onCall, bool withoutDumpApart) {
   FileCalls result;
   reading::DumpParser parser(names.front());
   std::string said;
@@ -165,11 +169,13 @@ FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key,
   parser.Finish();
   FileMessages last(reading::TerminalText(names.back()));
   TakeCalls(parser, result, last, onCall);
-  if (result.calls == 0 && status == kExitOk) {
-    last.Say(kExitDamaged,
-             "no report dump in this log: GetGrossReport writes one only when the "
-             "\"tracelevel\" of MOX_REPORT_MODULE in MoxTraceCfg.ini is 1 or lower "
-             "(the default, 4, drops it)");
+  if (result.calls == 0 && status == kExitOk && last.status() == kExitOk) {
+    if (withoutDumpApart) {
+      result.withoutDump = true;
+      result.withoutDumpFile = reading::TerminalText(names.back());
+    } else {
+      last.Say(kExitDamaged, std::string("no report dump in this log: ") + kDumpHint);
+    }
   }
   result.messages = said + last.Take();
   result.status = std::max(status, last.status());

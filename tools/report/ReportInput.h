@@ -20,7 +20,14 @@ struct FileCalls {
   std::size_t calls = 0;
   std::string messages;  // for standard error: whole lines, "moxlog: FILE: ..."
   int status = 0;        // an ExitStatus
+  // A log read without a problem that holds no dump: what would be said of
+  // it and by which file (see ReadLogCalls).
+  bool withoutDump = false;
+  std::string withoutDumpFile;  // the last file of the log, as shown
 };
+
+// Why a log may hold no dump, for the message that says it holds none.
+extern const char kDumpHint[];
 
 // Called with each call as soon as it has been read, in the order of the
 // input, on the reading thread.
@@ -30,8 +37,11 @@ using CallHandler = std::function<void(reading::CallReport&&)>;
 // a rotation split across two of them is found whole. Messages name the
 // file they are about. A name "-" is standard input, which one caller at a
 // time may read.
+// When `withoutDumpApart`, a log without a dump is only flagged
+// (FileCalls::withoutDump), its status not raised, for the caller to judge
+// among many logs; else it is said as a damage.
 FileCalls ReadLogCalls(const std::vector<std::string>& names, const LogKey& key,
-                       const CallHandler& onCall);
+                       const CallHandler& onCall, bool withoutDumpApart = false);
 
 // The input files in groups read as one log each: consecutive members of a
 // rotated log, oldest first (NAME.2 NAME.1 NAME), form one group; every
