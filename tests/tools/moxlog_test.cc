@@ -391,7 +391,7 @@ TEST_F(MoxlogTest, UnreadableInputIsAFailure) {
     std::string path;
     const char* message;
   } cases[] = {
-      {(dir_ / "logs").string(), "cannot read: it is a directory"},
+      {(dir_ / "logs").string(), "no log in this folder"},
       {(dir_ / "missing.log").string(), "cannot open: No such file or directory"},
   };
   for (const auto& c : cases) {
@@ -400,6 +400,48 @@ TEST_F(MoxlogTest, UnreadableInputIsAFailure) {
     EXPECT_EQ(result.status, 2) << c.path;
     EXPECT_EQ(result.err, "moxlog: " + c.path + ": " + c.message + "\n");
     EXPECT_EQ(result.out, TraceLineAt(1, 1, 1, 1, "still read"));
+  }
+}
+
+// A folder stands for its logs: by name, each rotated set oldest first, as
+// one log; a file that is no log named once and passed over; a subfolder
+// not entered. With --rotated each set is read once by its NAME.
+TEST_F(MoxlogTest, AFolderIsReadAsItsLogsInOrder) {
+  const std::filesystem::path folder = dir_ / "customer";
+  std::filesystem::create_directories(folder / "old");
+  const auto lines = [](int hour, const char* what) {
+    return std::vector<std::string>{TraceLineAt(hour, 0, 0, 0, what),
+                                    TraceLineAt(hour, 0, 1, 0, what)};
+  };
+  const std::vector<std::pair<std::string, std::vector<std::string>>> logs = {
+      {"mox_audio.log", lines(9, "audio")},
+      {"mox_qos.log.2", lines(6, "qos oldest")},
+      {"mox_qos.log.1", lines(7, "qos older")},
+      {"mox_qos.log", lines(8, "qos now")},
+      {"old/mox_video.log", lines(5, "not read")},
+  };
+  for (const auto& [name, text] : logs) {
+    WriteFile(folder / name, FrameRecords(text));
+  }
+  WriteFile(folder / "MoxTraceCfg.ini", "[GLOBALINFO]\ntracelevel=4\n");
+  WriteFile(folder / "empty.log", "");
+  std::string expected;
+  for (const std::size_t i : {0u, 1u, 2u, 3u}) {
+    expected += Joined(logs[i].second);
+  }
+  const std::string notALog =
+      "moxlog: " + (folder / "MoxTraceCfg.ini").string() +
+      ": not a log (its first bytes frame no record), passed over\n";
+  for (const char* rotated : {"", "--rotated"}) {
+    SCOPED_TRACE(rotated);
+    std::vector<std::string> args = {"decode", folder.string()};
+    if (*rotated != '\0') {
+      args.insert(args.begin() + 1, rotated);
+    }
+    const ProgramResult result = Moxlog(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, notALog);
   }
 }
 

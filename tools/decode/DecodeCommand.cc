@@ -14,6 +14,7 @@
 #include "tools/decode/FollowedLog.h"
 #include "tools/decode/ReadAhead.h"
 #include "tools/decode/RotatedMembers.h"
+#include "tools/input/LogFolder.h"
 #include "tools/output/FlushOutput.h"
 #include "tools/output/PlainFormat.h"
 #include "tools/output/RecordPrinter.h"
@@ -183,8 +184,22 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   // Progress makes sense for one pass over files, not for following them.
   Diagnostics diagnostics(err, options.showProgress && !options.follow,
                           options.jsonMessages);
-  int status = options.follow ? Follow(options, printer, diagnostics, pipeline, out)
-                              : DecodeOnce(options, printer, diagnostics, pipeline, out);
+  // A folder stands for its logs; its files that are no log are named once.
+  const input::ExpandedInputs expanded =
+      input::ExpandFolders(options.files, options.rotated);
+  int status = kExitOk;
+  for (const auto& passed : expanded.passedOver) {
+    diagnostics.Say(passed.file, passed.reason);
+  }
+  for (const std::string& folder : expanded.foldersWithoutLog) {
+    diagnostics.Say(folder, "no log in this folder");
+    status = kExitFailure;
+  }
+  DecodeOptions run = options;
+  run.files = expanded.files;
+  status =
+      std::max(status, run.follow ? Follow(run, printer, diagnostics, pipeline, out)
+                                  : DecodeOnce(run, printer, diagnostics, pipeline, out));
   if (!FlushOutput(out, err)) {
     status = kExitFailure;
   }

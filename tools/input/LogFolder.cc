@@ -68,7 +68,7 @@ bool IsFolder(const std::string& name) {
   return name != "-" && fs::is_directory(name, error);
 }
 
-ExpandedInputs ExpandFolders(const std::vector<std::string>& names) {
+ExpandedInputs ExpandFolders(const std::vector<std::string>& names, bool setsByName) {
   ExpandedInputs result;
   for (const std::string& name : names) {
     if (!IsFolder(name)) {
@@ -93,6 +93,9 @@ ExpandedInputs ExpandFolders(const std::vector<std::string>& names) {
     });
     const std::size_t before = result.files.size();
     for (const Member& member : members) {
+      if (setsByName && member.age != 0) {
+        continue;
+      }
       std::string reason;
       if (CanBeLog(member.path, &reason)) {
         result.files.push_back(member.path);

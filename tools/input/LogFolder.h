@@ -30,7 +30,10 @@ struct ExpandedInputs {
 // report). A file can be a log when it is empty or when its first length
 // field (and the next, when the file holds it) is one the library writes:
 // text, an INI file or a CSV export never is.
-ExpandedInputs ExpandFolders(const std::vector<std::string>& names);
+// With `setsByName`, a rotated set is listed by its NAME alone, for a
+// caller that reads each NAME as its set (decode --rotated).
+ExpandedInputs ExpandFolders(const std::vector<std::string>& names,
+                             bool setsByName = false);
 
 // Whether `name` is a folder (false for "-" and for what cannot be looked at).
 bool IsFolder(const std::string& name);
