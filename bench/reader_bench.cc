@@ -36,9 +36,9 @@ std::FILE* MakeLog(int records, std::size_t garbage) {
 
 // Reads the whole log, past any damage; the count of records read, to be
 // checked.
-int64_t Scan(std::FILE* file) {
+int64_t Scan(std::FILE* file, const moxtrace::trace::LogKey& key = kKey) {
   std::rewind(file);
-  moxtrace::tools::RecordScanner scanner(file, kKey, /*strict=*/false);
+  moxtrace::tools::RecordScanner scanner(file, key, /*strict=*/false);
   for (;;) {
     const moxtrace::tools::ScanEvent event = scanner.Next(true);
     if (event.kind == moxtrace::tools::ScanEvent::Kind::kEnd) {
@@ -78,6 +78,26 @@ void BM_ResyncThroughGarbage(benchmark::State& state) {
   (void)std::fclose(file);
 }
 BENCHMARK(BM_ResyncThroughGarbage)->Unit(benchmark::kMillisecond);
+
+// The same log as BM_ScanRecords read under another key: said at its start,
+// then walked by the framing, one try per record, so that its bytes per
+// second stay those of BM_ScanRecords (a search at every byte was about
+// fifty times slower).
+void BM_ScanUnderAnotherKey(benchmark::State& state) {
+  constexpr int kRecords = 100'000;
+  std::FILE* file = MakeLog(kRecords, 0);
+  const long size = (std::fseek(file, 0, SEEK_END), std::ftell(file));
+  moxtrace::trace::LogKey other = kKey;
+  other[0] ^= 0x80;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    if (Scan(file, other) != 0) {
+      state.SkipWithError("a record deciphered under another key");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  (void)std::fclose(file);
+}
+BENCHMARK(BM_ScanUnderAnotherKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

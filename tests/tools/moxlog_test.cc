@@ -597,6 +597,39 @@ TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
        shown({0}),
        "offset " + n(records[0].size()) + ": damaged record: length 286331153" +
            badLength + stops},
+      // A run of another key's records is said at its start, then read by
+      // the framing: the records under this key after it are still shown.
+      {"a key changed part-way",
+       other + other + other + other + other + join(0, 3) + other + other + other +
+           other + other + other + garbage + join(3, 6),
+       shown({0, 1, 2, 3, 4, 5}),
+       {"offset 0: the first record does not decipher: the key is probably wrong (4 "
+        "records in a row frame but do not decipher); reading goes on at offset " +
+            n(4 * other.size()) + " by the records' lengths, for those that decipher",
+        "offset " + n(4 * other.size()) +
+            ": 1 more record not deciphering under this key; " + n(other.size()) +
+            " bytes skipped, reading goes on at offset " + n(5 * other.size()),
+        "offset " + n(5 * other.size() + join(0, 3).size()) +
+            ": 4 records in a row frame but do not decipher: the key is probably wrong "
+            "for this file from this offset; reading goes on at offset " +
+            n(9 * other.size() + join(0, 3).size()) +
+            " by the records' lengths, for those that decipher",
+        "offset " + n(9 * other.size() + join(0, 3).size()) +
+            ": 2 more records not deciphering under this key, then damaged record: "
+            "length 286331153" +
+            badLength + "; " + n(2 * other.size() + garbage.size()) +
+            " bytes skipped, reading goes on at offset " +
+            n(11 * other.size() + join(0, 3).size() + garbage.size())},
+       "",
+       "offset 0: the first record does not decipher: the key is probably wrong" + stops},
+      {"a whole file under another key, said at its start",
+       other + other + other + other,
+       "",
+       {"offset 0: the first record does not decipher: the key is probably wrong (4 "
+        "records in a row frame but do not decipher); reading goes on at offset " +
+        n(4 * other.size()) + " by the records' lengths, for those that decipher"},
+       "",
+       "offset 0: the first record does not decipher: the key is probably wrong" + stops},
       {"no record under this key",
        other + other,
        "",

@@ -20,7 +20,7 @@ ScanEvent Event(ScanEvent::Kind kind, uint64_t offset) {
 
 RecordScanner::RecordScanner(std::FILE* file, const LogKey& key, bool strict,
                              uint64_t startOffset, std::string_view pending)
-    : window_(file, kMaxRecordBytes, startOffset, pending),
+    : window_(file, kWrongKeyRun * kMaxRecordBytes, startOffset, pending),
       key_(key),
       strict_(strict),
       text_() {}
@@ -31,6 +31,8 @@ ScanEvent RecordScanner::Next(bool final) {
       return ReadRecord(final);
     case State::kSearching:
       return Search(final);
+    case State::kFraming:
+      return Frame(final);
     case State::kStopped:
       break;
   }
@@ -129,9 +131,104 @@ ScanEvent RecordScanner::BeginDamage(bool final, bool lengthKnown, uint32_t leng
                                    ScanEvent::Resume::kEndOfStream)
                        : EndDamage(window_.offset(), ScanEvent::Resume::kStopped);
   }
+  std::size_t run = 0;
+  if (lengthKnown && StartsWrongKeyRun(&run)) {
+    window_.Consume(run);
+    state_ = State::kFraming;
+    ScanEvent event = Event(ScanEvent::Kind::kDamage, stretch_.start);
+    event.size = run;
+    event.length = length;
+    event.problem = ScanEvent::Problem::kWrongKey;
+    event.resume = ScanEvent::Resume::kFraming;
+    event.records = kWrongKeyRun;
+    stretch_ = Stretch{window_.offset(), true, 0, 0};
+    return event;
+  }
   state_ = State::kSearching;
   window_.Consume(1);
   return Search(final);
+}
+
+bool RecordScanner::StartsWrongKeyRun(std::size_t* size) {
+  std::size_t at = 0;
+  for (int i = 0; i < kWrongKeyRun; ++i) {
+    if (window_.Fill(at + kLengthFieldSize) < at + kLengthFieldSize) {
+      return false;
+    }
+    const uint32_t length = PeekLength(at);
+    const std::size_t end = at + kLengthFieldSize + length;
+    if (!trace::IsPlausibleCipherLength(length) || window_.Fill(end) < end ||
+        Decipher(length, at)) {
+      return false;
+    }
+    at = end;
+  }
+  *size = at;
+  return true;
+}
+
+// The walk by the framing after a run of another key's records: one try per
+// record, to the next that deciphers, the end, or a break in the framing.
+ScanEvent RecordScanner::Frame(bool final) {
+  for (;;) {
+    const std::size_t have = window_.Fill(kLengthFieldSize);
+    if (window_.error() != 0) {
+      return ReadError(have);
+    }
+    const uint64_t here = window_.offset();
+    const bool empty = here == stretch_.start;
+    if (have == 0) {
+      if (!final) {
+        return empty ? Event(ScanEvent::Kind::kEnd, here)
+                     : Event(ScanEvent::Kind::kWaiting, stretch_.start);
+      }
+      if (empty) {
+        state_ = State::kReading;
+        return Event(ScanEvent::Kind::kEnd, here);
+      }
+      return EndDamage(here, ScanEvent::Resume::kEndOfStream);
+    }
+    if (have < kLengthFieldSize && !final) {
+      return Event(ScanEvent::Kind::kWaiting, empty ? here : stretch_.start);
+    }
+    const uint32_t length = have < kLengthFieldSize ? 0 : PeekLength();
+    const std::size_t size = kLengthFieldSize + length;
+    const bool whole = have >= kLengthFieldSize &&
+                       trace::IsPlausibleCipherLength(length) &&
+                       window_.Fill(size) >= size;
+    if (window_.error() != 0) {
+      return ReadError(window_.available());
+    }
+    if (!whole && !final && have >= kLengthFieldSize &&
+        trace::IsPlausibleCipherLength(length)) {
+      return Event(ScanEvent::Kind::kWaiting, stretch_.start);  // still being written
+    }
+    if (whole && !Decipher(length)) {
+      window_.Consume(size);
+      ++stretch_.framed;
+      continue;
+    }
+    if (whole) {
+      // A record under this key again: it is handed out next, as any other.
+      if (empty) {
+        state_ = State::kReading;
+        return ReadRecord(final);
+      }
+      return EndDamage(here, ScanEvent::Resume::kNextRecord);
+    }
+    // The framing breaks here: the stretch goes on as ordinary damage, which
+    // the search ends; it keeps the records walked before.
+    const uint64_t framed = stretch_.framed;
+    const uint64_t start = empty ? here : stretch_.start;
+    stretch_ = Stretch{start, have >= kLengthFieldSize, length, framed};
+    if (empty) {
+      state_ = State::kReading;
+      return BeginDamage(final, have >= kLengthFieldSize, length);
+    }
+    state_ = State::kSearching;
+    window_.Consume(1);
+    return Search(final);
+  }
 }
 
 ScanEvent RecordScanner::Search(bool final) {
@@ -173,7 +270,10 @@ ScanEvent RecordScanner::EndDamage(uint64_t end, ScanEvent::Resume resume) {
   event.size = end - stretch_.start;
   event.length = stretch_.length;
   event.resume = resume;
-  if (!stretch_.lengthKnown) {
+  event.records = stretch_.framed;
+  if (state_ == State::kFraming) {
+    event.problem = ScanEvent::Problem::kWrongKey;
+  } else if (!stretch_.lengthKnown) {
     event.problem = ScanEvent::Problem::kCutShort;
     event.need = kLengthFieldSize;
   } else if (!trace::IsPlausibleCipherLength(stretch_.length)) {

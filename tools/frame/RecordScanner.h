@@ -21,6 +21,13 @@
 // - On a stream that may still grow, a record cut off at the end is waited
 //   for, unless a whole record already starts inside it: then it was torn,
 //   and the records after it are not held back.
+// - A damaged record that starts a run of kWrongKeyRun records whose length
+//   fields chain and none of which deciphers is another key's: the run is
+//   said at once (kWrongKey, kFraming), then the walk goes on by the
+//   framing, one try per record, to the next record that deciphers (a key
+//   changed part-way); the records passed so are one stretch (kWrongKey),
+//   or, when the framing breaks, the start of an ordinary one that the
+//   search ends. So a file under the wrong key costs one decipher a record.
 // - With `strict`, the first damage ends the walk: kDamage with kStopped
 //   (or kEndOfStream for a record cut off by the end), then only kEnd.
 // - kRecord's `text` points into the scanner and is valid until the next
@@ -64,12 +71,17 @@ struct ScanEvent {
     kDoesNotDecipher,  // a whole record of `length` bytes that does not decipher
     kCutShort,         // only `size` of the record's `need` bytes are there: the
                        // stream ends, or the next record starts, inside it
+    kWrongKey,         // `records` whole records whose length fields chain and
+                       // none of which deciphers: another key than this one
   };
   // How a damaged stretch ends.
   enum class Resume {
     kNextRecord,   // a record starts right after it
     kEndOfStream,  // it runs to the end of the stream
     kStopped,      // strict reading stopped at it; `size` is 0
+    kFraming,      // (kWrongKey) said as soon as the run is seen: the walk goes
+                   // on by the framing, one try per record, and the next
+                   // event starts where this one ends
   };
 
   Kind kind = Kind::kEnd;
@@ -81,7 +93,15 @@ struct ScanEvent {
   Resume resume = Resume::kNextRecord;
   std::size_t need = 0;  // kCutShort: 4 when the length field is cut, else 4 + length
   int error = 0;         // kReadError
+  uint64_t records = 0;  // kWrongKey: the records of the stretch; else those
+                         // framed before the stretch's damage (0: none)
 };
+
+// How many whole records in a row, length fields chained and none
+// deciphering, show another key: a damaged record or a torn one almost
+// never starts such a run (ciphertext read as a length field is plausible
+// about once in thirty million).
+inline constexpr int kWrongKeyRun = 4;
 
 class RecordScanner {
  public:
@@ -106,18 +126,23 @@ class RecordScanner {
   bool inDamage() const { return state_ == State::kSearching; }
 
  private:
-  enum class State { kReading, kSearching, kStopped };
+  enum class State { kReading, kSearching, kFraming, kStopped };
 
   // Where the current damaged stretch starts and what was found there.
   struct Stretch {
     uint64_t start = 0;
     bool lengthKnown = false;
     uint32_t length = 0;
+    uint64_t framed = 0;  // records walked by the framing (kFraming)
   };
 
   ScanEvent ReadRecord(bool final);
   ScanEvent BeginDamage(bool final, bool lengthKnown, uint32_t length);
   ScanEvent Search(bool final);
+  // Whether the window starts a run of kWrongKeyRun whole records that
+  // chain and do not decipher; their bytes in *size.
+  bool StartsWrongKeyRun(std::size_t* size);
+  ScanEvent Frame(bool final);
   ScanEvent EndDamage(uint64_t end, ScanEvent::Resume resume);
   ScanEvent ReadError(std::size_t have);
   ScanEvent Stop(ScanEvent event);

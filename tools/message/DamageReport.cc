@@ -14,7 +14,31 @@ using Resume = ScanEvent::Resume;
 unsigned long long Wide(uint64_t n) { return static_cast<unsigned long long>(n); }
 
 std::string WhatWasWrong(const ScanEvent& damage, uint64_t recordsBefore) {
+  if (damage.problem != Problem::kWrongKey && damage.records > 0) {
+    // Another key's records, then damage: both are said.
+    ScanEvent rest = damage;
+    rest.records = 0;
+    return FormatText("%llu more %s not deciphering under this key, then ",
+                      Wide(damage.records), damage.records == 1 ? "record" : "records") +
+           WhatWasWrong(rest, recordsBefore);
+  }
   switch (damage.problem) {
+    case Problem::kWrongKey:
+      if (damage.resume == Resume::kFraming && damage.offset == 0 && recordsBefore == 0) {
+        // The words of a file of which no record deciphers, which scripts know.
+        return FormatText(
+            "the first record does not decipher: the key is probably wrong (%llu records "
+            "in a row frame but do not decipher)",
+            Wide(damage.records));
+      }
+      if (damage.resume == Resume::kFraming) {
+        return FormatText(
+            "%llu records in a row frame but do not decipher: the key is probably wrong "
+            "for this file from this offset",
+            Wide(damage.records));
+      }
+      return FormatText("%llu more %s not deciphering under this key",
+                        Wide(damage.records), damage.records == 1 ? "record" : "records");
     case Problem::kBadLength:
       return FormatText(
           "damaged record: length %llu is not a multiple of 8 from %llu to %llu",
@@ -54,6 +78,11 @@ std::string WhereReadingGoesOn(const ScanEvent& damage) {
                               Wide(damage.size));
     case Resume::kStopped:
       return "; reading of this file stops here (--strict)";
+    case Resume::kFraming:
+      return FormatText(
+          "; reading goes on at offset %llu by the records' lengths, for those that "
+          "decipher",
+          Wide(damage.offset + damage.size));
   }
   return {};
 }
