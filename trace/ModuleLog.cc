@@ -18,6 +18,7 @@
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
 #include "trace/Notes.h"
+#include "trace/OpenNote.h"
 #include "trace/RecordAppend.h"
 #include "trace/RecordQueue.h"
 #include "trace/Rotation.h"
@@ -184,6 +185,9 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   openLog->rotation = rotation;
   openLog->path = std::move(path);
   openLog->key = key;
+  if (WritesOpenNote(*config, section)) {
+    AppendOpenNote(*openLog);
+  }
   StartQueue(*openLog, module, *config, section);
   OpenSucceeded(module, openLog->path);
   InstallOpenModule(module, std::move(openLog));

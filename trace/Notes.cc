@@ -16,6 +16,9 @@ constexpr std::string_view kStoppedWord = "rotation stopped: ";
 constexpr std::string_view kPutOffWord = "rotation put off: ";
 constexpr std::string_view kRefusedWord = "record refused: ";
 constexpr std::string_view kQueueNotUsedWord = "queue not used: ";
+constexpr std::string_view kOpenedWord = "opened ";
+constexpr std::string_view kPidWord = " pid ";
+constexpr std::string_view kVersionWord = " MoxTrace ";
 
 // Prefix, word and text, cut to the buffer.
 void FormatWithWord(std::string_view word, const char* text,
@@ -174,6 +177,60 @@ bool ParseRotationStoppedNote(std::string_view line, std::string_view* reason) {
 
 bool ParseRotationPutOffNote(std::string_view line, std::string_view* reason) {
   return ParseReason(line, kPutOffWord, reason);
+}
+
+void FormatOpenNote(const OpenNote& note, char (&message)[kMessageBufferSize]) {
+  const int offset =
+      note.utcOffsetMinutes < 0 ? -note.utcOffsetMinutes : note.utcOffsetMinutes;
+  (void)std::snprintf(
+      message, sizeof message, "%.*s%.*s%04d-%02d-%02d %c%02d%02d%.*s%llu%.*s%.*s",
+      static_cast<int>(kNotePrefix.size()), kNotePrefix.data(),
+      static_cast<int>(kOpenedWord.size()), kOpenedWord.data(), note.year, note.month,
+      note.day, note.utcOffsetMinutes < 0 ? '-' : '+', offset / 60 % 100, offset % 60,
+      static_cast<int>(kPidWord.size()), kPidWord.data(),
+      static_cast<unsigned long long>(note.pid), static_cast<int>(kVersionWord.size()),
+      kVersionWord.data(), static_cast<int>(note.version.size()), note.version.data());
+}
+
+bool ParseOpenNote(std::string_view line, OpenNote* note) {
+  std::string_view text = Body(line);
+  // Fixed-width fields: "YYYY-MM-DD +HHMM".
+  const auto digits = [&text](std::size_t n, int* value) {
+    if (text.size() < n) {
+      return false;
+    }
+    int v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (text[i] < '0' || text[i] > '9') {
+        return false;
+      }
+      v = v * 10 + (text[i] - '0');
+    }
+    text.remove_prefix(n);
+    *value = v;
+    return true;
+  };
+  OpenNote parsed;
+  int hours = 0;
+  int minutes = 0;
+  if (!Skip(text, kNotePrefix) || !Skip(text, kOpenedWord) || !digits(4, &parsed.year) ||
+      !Skip(text, "-") || !digits(2, &parsed.month) || !Skip(text, "-") ||
+      !digits(2, &parsed.day) || !Skip(text, " ") || text.empty() ||
+      (text[0] != '+' && text[0] != '-')) {
+    return false;
+  }
+  const bool west = text[0] == '-';
+  text.remove_prefix(1);
+  if (!digits(2, &hours) || !digits(2, &minutes) || minutes > 59 || parsed.month < 1 ||
+      parsed.month > 12 || parsed.day < 1 || parsed.day > 31 || !Skip(text, kPidWord) ||
+      !Number(text, std::numeric_limits<std::uint64_t>::max(), &parsed.pid) ||
+      !Skip(text, kVersionWord) || text.empty()) {
+    return false;
+  }
+  parsed.utcOffsetMinutes = (west ? -1 : 1) * (hours * 60 + minutes);
+  parsed.version = text;
+  *note = parsed;
+  return true;
 }
 
 }  // namespace moxtrace::trace

@@ -50,6 +50,22 @@ void FormatRecordRefusedNote(const char* reason, char (&message)[kMessageBufferS
 // writes synchronously.
 void FormatQueueNotUsedNote(const char* reason, char (&message)[kMessageBufferSize]);
 
+// What the open note says: the local date of the open, the zone's offset
+// from UTC, the process and the library's version.
+struct OpenNote {
+  int year = 0;  // 1 to 9999
+  int month = 0;
+  int day = 0;
+  int utcOffsetMinutes = 0;  // east of UTC positive
+  std::uint64_t pid = 0;
+  std::string_view version;  // into the formatted or parsed text
+};
+
+// "MoxTrace: opened <YYYY-MM-DD> <+HHMM> pid <n> MoxTrace <version>": the
+// first record of each open of a module's log when "tracenote" is 1, so that
+// a reader knows the day, the zone and the process of the records after it.
+void FormatOpenNote(const OpenNote& note, char (&message)[kMessageBufferSize]);
+
 // The note `message` as a whole record under `key`, stamped with the local
 // time of this moment; returns its size.
 std::size_t EncodeNoteRecord(const char* message, const LogKey& key,
@@ -77,6 +93,9 @@ bool ParseRotationStoppedNote(std::string_view line, std::string_view* reason);
 
 // The reason of a "rotation put off" note.
 bool ParseRotationPutOffNote(std::string_view line, std::string_view* reason);
+
+// The fields of an open note; `note->version` points into `line`.
+bool ParseOpenNote(std::string_view line, OpenNote* note);
 
 }  // namespace moxtrace::trace
 

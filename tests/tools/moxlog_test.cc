@@ -132,6 +132,41 @@ TEST_F(MoxlogTest, JsonGivesOneObjectPerRecord) {
   EXPECT_FALSE(std::getline(out, text));
 }
 
+// An open note dates the records after it, in --json only: by the batches
+// and by the scanner (standard input) alike; plain lines stay as written.
+TEST_F(MoxlogTest, JsonDatesTheRecordsAfterAnOpenNote) {
+  const std::vector<std::string> lines = {
+      TraceLineAt(23, 59, 0, 0, "before any note"),
+      TraceLineAt(23, 59, 1, 0, "MoxTrace: opened 2027-01-03 +0100 pid 7 MoxTrace 1.0.0"),
+      TraceLineAt(23, 59, 2, 0, "late"),
+      TraceLineAt(0, 0, 1, 0, "MoxTrace: opened 2027-01-04 +0100 pid 8 MoxTrace 1.0.0"),
+      TraceLineAt(0, 0, 2, 0, "early"),
+      TraceLineAt(0, 0, 3, 0, "text \"MoxTrace: opened 1999-01-01\" quoted"),
+  };
+  const char* dates[] = {nullptr,      "2027-01-03", "2027-01-03",
+                         "2027-01-04", "2027-01-04", "2027-01-04"};
+  const std::string path = Log("noted.log", lines);
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "standard input" : "a file");
+    const ProgramResult result = piped ? Moxlog({"decode", "--json", "-"}, kKeyHex, path)
+                                       : Moxlog({"decode", "--json", path});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::istringstream out(result.out);
+    std::string text;
+    for (const char* date : dates) {
+      ASSERT_TRUE(std::getline(out, text));
+      const nlohmann::json object = nlohmann::json::parse(text);
+      if (date == nullptr) {
+        EXPECT_FALSE(object.contains("date")) << text;
+      } else {
+        EXPECT_EQ(object.value("date", ""), date) << text;
+      }
+    }
+    EXPECT_FALSE(std::getline(out, text));
+  }
+  EXPECT_EQ(Moxlog({"decode", path}).out, Joined(lines));
+}
+
 TEST_F(MoxlogTest, TakesTheKeyFromOptionFileOrEnvironment) {
   const std::vector<std::string> lines = {TraceLineAt(4, 5, 6, 7, "keyed")};
   const std::string log = Log("k.log", lines);

@@ -8,8 +8,10 @@
 
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "platform/LocalDate.h"
 #include "trace/LogConfig.h"
 #include "trace/ModuleLog.h"
+#include "trace/Notes.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -298,6 +300,95 @@ TEST_F(ModuleConfig, LogPathIsUsedWholeOrRefused) {
     fs::remove(dir + d100);
   }
   fs::remove(longForm + Root() + cases[0].name);
+}
+
+// "tracenote=1" (the module's section, else GLOBALINFO) makes each open of
+// a module's log write the open note first; off by default.
+TEST_F(ModuleConfig, TraceNoteDatesEachOpen) {
+  const struct {
+    const char* what;
+    const char* global;  // GLOBALINFO lines
+    const char* module;  // the module's extra lines
+    bool noted;
+  } cases[] = {
+      {"absent", "", "", false},
+      {"for all modules", "tracenote=1\n", "", true},
+      {"the module's own", "", "tracenote=1\n", true},
+      {"the module says no", "tracenote=1\n", "tracenote=0\n", false},
+      {"only 1 means on", "tracenote=2\n", "", false},
+      {"not a number", "", "tracenote=yes\n", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "noted" + std::to_string(n++) + ".log";
+    WriteConfig(std::string("[GLOBALINFO]\nTraceFileRoot=$ROOT\n") + c.global +
+                "[VIDEO_CODER_MODULE]\ntracemode=open\ntracefilename=" + file +
+                "\ntracelevel=1\n" + c.module);
+    const platform::LocalDate before = platform::CurrentLocalDate();
+    for (const char* text : {"first run", "second run"}) {
+      ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+      EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_WARNING, "%s", text), 1);
+      EXPECT_EQ(CloseMoxLogFile(VIDEO_CODER_MODULE), 1);
+    }
+    const platform::LocalDate after = platform::CurrentLocalDate();
+    const std::vector<std::string> lines = ReadTraceLines(Dir() / file);
+    ASSERT_EQ(lines.size(), c.noted ? 4u : 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      trace::OpenNote note;
+      const bool isNote = trace::ParseOpenNote(lines[i], &note);
+      EXPECT_EQ(isNote, c.noted && i % 2 == 0) << lines[i];
+      if (!isNote) {
+        continue;
+      }
+      EXPECT_EQ(note.pid, platform::CurrentProcessId());
+      EXPECT_EQ(note.version, "1.0.0");
+      const auto same = [&note](const platform::LocalDate& d) {
+        return note.year == d.year && note.month == d.month && note.day == d.day &&
+               note.utcOffsetMinutes == d.utcOffsetMinutes;
+      };
+      EXPECT_TRUE(same(before) || same(after)) << lines[i];
+    }
+  }
+}
+
+TEST(OpenNote, FormatsAndParsesEveryField) {
+  const struct {
+    trace::OpenNote note;
+    const char* text;
+  } cases[] = {
+      {{2027, 1, 4, 60, 4242, "1.0.0"},
+       "MoxTrace: opened 2027-01-04 +0100 pid 4242 MoxTrace 1.0.0"},
+      {{1999, 12, 31, -570, 1, "2.3.4"},
+       "MoxTrace: opened 1999-12-31 -0930 pid 1 MoxTrace 2.3.4"},
+      {{2030, 6, 9, 0, 4294967295u, "1.0.0"},
+       "MoxTrace: opened 2030-06-09 +0000 pid 4294967295 MoxTrace 1.0.0"},
+  };
+  for (const auto& c : cases) {
+    char message[trace::kMessageBufferSize];
+    trace::FormatOpenNote(c.note, message);
+    EXPECT_STREQ(message, c.text);
+    trace::OpenNote parsed;
+    ASSERT_TRUE(
+        trace::ParseOpenNote(std::string("[01:02:03:004]\t") + c.text + "\n", &parsed));
+    EXPECT_EQ(parsed.year, c.note.year);
+    EXPECT_EQ(parsed.month, c.note.month);
+    EXPECT_EQ(parsed.day, c.note.day);
+    EXPECT_EQ(parsed.utcOffsetMinutes, c.note.utcOffsetMinutes);
+    EXPECT_EQ(parsed.pid, c.note.pid);
+    EXPECT_EQ(parsed.version, c.note.version);
+  }
+  trace::OpenNote unused;
+  for (const char* bad :
+       {"MoxTrace: opened 2027-1-04 +0100 pid 1 MoxTrace 1.0.0",
+        "MoxTrace: opened 2027-13-04 +0100 pid 1 MoxTrace 1.0.0",
+        "MoxTrace: opened 2027-01-04 0100 pid 1 MoxTrace 1.0.0",
+        "MoxTrace: opened 2027-01-04 +0160 pid 1 MoxTrace 1.0.0",
+        "MoxTrace: opened 2027-01-04 +0100 pid x MoxTrace 1.0.0",
+        "MoxTrace: opened 2027-01-04 +0100 pid 1 MoxTrace ",
+        "opened 2027-01-04 +0100 pid 1 MoxTrace 1.0.0", "MoxTrace: rotation 3"}) {
+    EXPECT_FALSE(trace::ParseOpenNote(bad, &unused)) << bad;
+  }
 }
 
 TEST(ConfigPath, BesideTheExecutableAndNeverCut) {

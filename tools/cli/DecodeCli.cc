@@ -41,7 +41,8 @@ struct OutputForm {
 };
 const OutputForm kOutputForms[] = {
     {"--json",
-     "one JSON object a line: file, module, offset, time (HH:MM:SS.mmm), text; "
+     "one JSON object a line: file, module, offset, date (after an open note), time "
+     "(HH:MM:SS.mmm), text; "
      "messages on standard error as one JSON object a line too",
      Make<output::JsonFormat>, true},
 };
@@ -108,6 +109,7 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
         [&args, &form] {
           args.format = form.make();
           args.options.jsonMessages = form.jsonMessages;
+          args.options.jsonDates = form.jsonMessages;
         },
         form.help));
   }

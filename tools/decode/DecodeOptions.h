@@ -21,6 +21,8 @@ struct DecodeOptions {
   const output::RecordFormat* format = nullptr;
   // Messages on standard error as one JSON object a line (with --json).
   bool jsonMessages = false;
+  // JSON lines of a record after an open note get the note's `date`.
+  bool jsonDates = false;
   // Keep reading the named files as they grow, until *stop is set; a cut
   // off record at the end is waited for rather than reported. As with
   // tail -F, a file truncated under its name is read again from its start;

@@ -90,6 +90,9 @@ void FileDecoder::Say(int status, const std::string& text) {
 }
 
 void FileDecoder::Formatted(std::string_view output, uint64_t end) {
+  if (options_.jsonDates) {
+    output = dates_.Apply(output, &dated_);
+  }
   platform::WriteAround(out_, output.data(), output.size());
   diagnostics_.progress().Update(name_, end, RecordsRead());
 }
@@ -140,7 +143,12 @@ void FileDecoder::Print(const ScanEvent& event) {
     record.module = module_;
     record.offset = event.offset;
     record.line = event.text;
-    printer_.Print(record);
+    if (options_.jsonDates) {
+      const std::string_view dated = dates_.Apply(printer_.Format(record), &dated_);
+      (void)std::fwrite(dated.data(), 1, dated.size(), out_);
+    } else {
+      printer_.Print(record);
+    }
   }
   diagnostics_.progress().Update(name_, event.offset + event.size, RecordsRead());
 }

@@ -22,6 +22,7 @@
 #include "tools/frame/RecordSource.h"
 #include "tools/input/InputFile.h"
 #include "tools/message/FileMessages.h"
+#include "tools/output/JsonDates.h"
 #include "tools/output/RecordPrinter.h"
 
 namespace moxtrace::tools {
@@ -100,6 +101,8 @@ class FileDecoder final : private RecordEvents {
   input::StreamBuffer inputBuffer_;  // the stream's, while file_ is open
   std::optional<FileRecords> records_;
   FileMessages messages_;
+  output::JsonDates dates_;   // with options_.jsonDates: the day of this file's notes
+  output::ByteBuffer dated_;  // the output with the day put in
 };
 
 }  // namespace moxtrace::tools

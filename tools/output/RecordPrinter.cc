@@ -12,4 +12,10 @@ void RecordPrinter::Print(const PrintedRecord& record) {
   (void)std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }
 
+std::string_view RecordPrinter::Format(const PrintedRecord& record) {
+  buffer_.Clear();
+  format_.Append(record, &buffer_);
+  return buffer_.view();
+}
+
 }  // namespace moxtrace::tools

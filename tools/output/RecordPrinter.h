@@ -20,6 +20,8 @@ class RecordPrinter {
   const output::RecordFormat& format() const { return format_; }
 
   void Print(const PrintedRecord& record);
+  // The record's output, valid until the next call; the caller writes it.
+  std::string_view Format(const PrintedRecord& record);
 
  private:
   std::FILE* out_;
