@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -478,6 +479,74 @@ TEST_F(MoxlogTest, AFolderIsReadAsItsLogsInOrder) {
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, notALog);
   }
+}
+
+// --merge interleaves logs by (day, time of day): the day from an open
+// note, else counted back from the file's modification time; a time that
+// goes back by more than an hour starts the next day. Plain lines carry
+// their log's base name; --module keeps some logs; --json gives each line
+// its date and, with --label, its client.
+TEST_F(MoxlogTest, MergeInterleavesLogsByDayAndTime) {
+  const std::string audio = Log(
+      "mox_audio.log", {TraceLineAt(23, 58, 0, 0,
+                                    "MoxTrace: opened 2027-01-03 +0100 "
+                                    "pid 1 MoxTrace 1.0.0"),
+                        TraceLineAt(23, 59, 0, 0, "a1"), TraceLineAt(0, 0, 30, 0, "a2")});
+  const std::string qos = Log(
+      "mox_qos.log", {TraceLineAt(0, 0, 10, 0,
+                                  "MoxTrace: opened 2027-01-04 +0100 "
+                                  "pid 2 MoxTrace 1.0.0"),
+                      TraceLineAt(0, 0, 20, 0, "b1"), TraceLineAt(0, 0, 40, 0, "b2")});
+  // No note: its last record is of the day it was last written.
+  const std::string video = Log(
+      "mox_video.log", {TraceLineAt(23, 0, 0, 0, "c1"), TraceLineAt(0, 0, 25, 0, "c2")});
+  std::tm noon{};
+  noon.tm_year = 127;
+  noon.tm_mday = 4;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const auto written = std::chrono::system_clock::from_time_t(std::mktime(&noon));
+  std::filesystem::last_write_time(
+      video, std::filesystem::file_time_type::clock::now() +
+                 std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                     written - std::chrono::system_clock::now()));
+  const auto line = [](const char* base, int h, int m, int s, const std::string& text) {
+    return std::string(base) + ": " + TraceLineAt(h, m, s, 0, text);
+  };
+  const std::string note3 = "MoxTrace: opened 2027-01-03 +0100 pid 1 MoxTrace 1.0.0";
+  const std::string note4 = "MoxTrace: opened 2027-01-04 +0100 pid 2 MoxTrace 1.0.0";
+  const ProgramResult merged = Moxlog({"decode", "--merge", audio, qos, video});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(
+      merged.out,
+      line("mox_video.log", 23, 0, 0, "c1") + line("mox_audio.log", 23, 58, 0, note3) +
+          line("mox_audio.log", 23, 59, 0, "a1") + line("mox_qos.log", 0, 0, 10, note4) +
+          line("mox_qos.log", 0, 0, 20, "b1") + line("mox_video.log", 0, 0, 25, "c2") +
+          line("mox_audio.log", 0, 0, 30, "a2") + line("mox_qos.log", 0, 0, 40, "b2"));
+  // The folder, --module by base name or module, and a filter.
+  const ProgramResult kept =
+      Moxlog({"decode", "--merge", "--module", "MOX_QOS_MODULE", "--module", "mox_video",
+              "--grep", "^[bc]", dir_.path().string()});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, line("mox_video.log", 23, 0, 0, "c1") +
+                          line("mox_qos.log", 0, 0, 20, "b1") +
+                          line("mox_video.log", 0, 0, 25, "c2") +
+                          line("mox_qos.log", 0, 0, 40, "b2"));
+  // Without --merge the files print one after another, as always.
+  EXPECT_EQ(Moxlog({"decode", "--module", "mox_qos.log", audio, qos}).out,
+            Moxlog({"decode", qos}).out);
+  const ProgramResult json = Moxlog(
+      {"decode", "--merge", "--json", "--label", "acme", "--grep", "^a", audio, video});
+  std::istringstream out(json.out);
+  std::string text;
+  for (const char* date : {"2027-01-03", "2027-01-04"}) {
+    ASSERT_TRUE(std::getline(out, text));
+    const nlohmann::json object = nlohmann::json::parse(text);
+    EXPECT_EQ(object["client"], "acme");
+    EXPECT_EQ(object["date"], date);
+  }
+  EXPECT_FALSE(std::getline(out, text));
+  EXPECT_EQ(Moxlog({"decode", "--merge", "--follow", audio}).status, 2);
 }
 
 TEST_F(MoxlogTest, UnreadableFileWithoutPermission) {

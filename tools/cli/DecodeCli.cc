@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -129,6 +130,16 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_flag("--rings", args.rings,
                    "after each FILE, also read the records that rings of killed "
                    "processes left for it (acknowledged, not yet in the log)");
+  CLI::Option* merge = decode->add_flag(
+      "--merge", args.options.merge,
+      "interleave the records of all files by time (the day from each log's open "
+      "note, else from its file's modification time), each plain line prefixed with "
+      "its log's base name");
+  decode->add_option("--module", args.options.modules,
+                     "keep only the logs of this base name or module (repeatable)");
+  decode->add_option("--label", args.label,
+                     "the \"client\" field of --json lines (default: the name of the "
+                     "one folder given)");
   decode->add_flag("--strict", args.options.strict,
                    "stop reading a file at its first damage");
   // Reading past damage is what decode does; the flag stays for scripts.
@@ -142,8 +153,11 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_option("--until", args.until,
                      "only records up to this time of day (HH:MM:SS[.mmm]; without "
                      "milliseconds, to the end of that second)");
-  decode->add_option("FILE", args.options.files, "log files; - for standard input")
+  decode
+      ->add_option("FILE", args.options.files,
+                   "log files or folders of logs; - for standard input")
       ->required();
+  merge->excludes("--follow");
   decode->footer("\nWithout --key or --key-file the key is taken from MOXTRACE_LOG_KEY.");
 
   return decode;
@@ -197,6 +211,23 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
   }
   if (!args.format) {
     args.format = std::make_unique<output::PlainFormat>();
+  }
+  // The client of JSON lines: as given, else the one folder's name.
+  if (auto* json = dynamic_cast<output::JsonFormat*>(args.format.get())) {
+    std::optional<std::string> label = args.label;
+    if (!label && args.options.files.size() == 1) {
+      std::error_code error;
+      const std::filesystem::path folder(args.options.files.front());
+      if (std::filesystem::is_directory(folder, error)) {
+        std::filesystem::path whole =
+            std::filesystem::absolute(folder, error).lexically_normal();
+        if (whole.filename().empty()) {
+          whole = whole.parent_path();  // "logs/" names "logs"
+        }
+        label = whole.filename().string();
+      }
+    }
+    json->SetClient(std::move(label));
   }
   args.options.format = args.format.get();
   return DecodeFiles(args.options, stdout, err);

@@ -2,7 +2,10 @@
 #include "tools/decode/DecodeCommand.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "tools/decode/Diagnostics.h"
 #include "tools/decode/FileDecoder.h"
 #include "tools/decode/FollowedLog.h"
+#include "tools/decode/MergedFiles.h"
 #include "tools/decode/ReadAhead.h"
 #include "tools/decode/RotatedMembers.h"
 #include "tools/input/LogFolder.h"
@@ -19,6 +23,7 @@
 #include "tools/output/PlainFormat.h"
 #include "tools/output/RecordPrinter.h"
 #include "tools/parallel/WorkerPool.h"
+#include "tools/record/ModuleNames.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -155,6 +160,32 @@ int Follow(const DecodeOptions& options, RecordPrinter& printer, Diagnostics& di
   return status;
 }
 
+// Whether --module keeps `file`: its base name (without a rotated
+// member's ".N"), that name without its extension, or its module's name,
+// in any case.
+bool KeepsModule(const std::vector<std::string>& modules, const std::string& file) {
+  if (modules.empty()) {
+    return true;
+  }
+  std::string base = std::filesystem::path(file).filename().string();
+  const std::size_t n = base.size();
+  if (n >= 3 && base[n - 2] == '.' && base[n - 1] >= '1' && base[n - 1] <= '9') {
+    base.resize(n - 2);
+  }
+  const std::string stem = std::filesystem::path(base).stem().string();
+  const std::optional<std::string_view> module = ModuleForFileName(file);
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  return std::any_of(modules.begin(), modules.end(), [&](const std::string& name) {
+    return same(name, base) || same(name, stem) || (module && same(name, *module));
+  });
+}
+
 }  // namespace
 
 int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
@@ -196,7 +227,19 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
     status = kExitFailure;
   }
   DecodeOptions run = options;
-  run.files = expanded.files;
+  run.files.clear();
+  for (const std::string& file : expanded.files) {
+    if (KeepsModule(options.modules, file)) {
+      run.files.push_back(file);
+    }
+  }
+  if (run.merge) {
+    status = std::max(status, DecodeMerged(run, diagnostics, out));
+    if (!FlushOutput(out, err)) {
+      status = kExitFailure;
+    }
+    return status;
+  }
   status =
       std::max(status, run.follow ? Follow(run, printer, diagnostics, pipeline, out)
                                   : DecodeOnce(run, printer, diagnostics, pipeline, out));

@@ -39,6 +39,10 @@ struct DecodeOptions {
   // core. The output keeps the files' order whatever the count.
   unsigned threads = 0;
   RecordFilter filter;
+  // Interleave the records of all files by time (MergedFiles).
+  bool merge = false;
+  // Keep only the logs of these base names or modules; empty: all.
+  std::vector<std::string> modules;
   std::vector<std::string> files;  // "-" is standard input
   bool showProgress = false;       // only when standard error is a terminal
   const volatile std::sig_atomic_t* stop = nullptr;

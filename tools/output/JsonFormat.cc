@@ -47,9 +47,17 @@ void JsonFormat::Append(const PrintedRecord& record, ByteBuffer* out) const {
   const std::size_t most = MaxJsonStringSize(record.file.size()) +
                            MaxJsonStringSize(moduleSize) +
                            MaxJsonStringSize(record.parsed.message.size()) + kMaxDecimal +
+                           (client_ ? MaxJsonStringSize(client_->size()) + 12 : 0) +
                            64;  // keys, punctuation, the time and the line feed
   char* const start = out->Reserve(most);
-  char* p = WriteLiteral("{\"file\":", start);
+  char* p = start;
+  if (client_) {
+    p = WriteLiteral("{\"client\":", p);
+    p = WriteJsonString(*client_, p);
+    p = WriteLiteral(",\"file\":", p);
+  } else {
+    p = WriteLiteral("{\"file\":", p);
+  }
   p = WriteJsonString(record.file, p);
   if (record.module) {
     p = WriteLiteral(",\"module\":", p);

@@ -5,6 +5,9 @@
 #ifndef MOXTRACE_TOOLS_OUTPUT_JSONFORMAT_H_
 #define MOXTRACE_TOOLS_OUTPUT_JSONFORMAT_H_
 
+#include <optional>
+#include <string>
+
 #include "tools/output/RecordFormat.h"
 
 namespace moxtrace::tools::output {
@@ -14,6 +17,12 @@ class JsonFormat final : public RecordFormat {
   bool readsParsedLine() const override { return true; }
   bool readsSource() const override { return true; }
   void Append(const PrintedRecord& record, ByteBuffer* out) const override;
+  // The "client" field of every line (a fleet's loader groups by it);
+  // none: no field. Set once, before any record is formatted.
+  void SetClient(std::optional<std::string> client) { client_ = std::move(client); }
+
+ private:
+  std::optional<std::string> client_;
 };
 
 }  // namespace moxtrace::tools::output

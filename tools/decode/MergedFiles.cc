@@ -1,0 +1,287 @@
+// Interleaving the records of several logs by time.
+#include "tools/decode/MergedFiles.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/frame/RecordScanner.h"
+#include "tools/input/InputFile.h"
+#include "tools/message/DamageReport.h"
+#include "tools/message/ExitStatus.h"
+#include "tools/output/ByteBuffer.h"
+#include "tools/record/ModuleNames.h"
+#include "tools/record/ParsedLine.h"
+#include "trace/Notes.h"
+
+namespace moxtrace::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Milliseconds(const LocalTime& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+// The local day of the file's modification time; 0 when it cannot be had.
+int64_t ModificationDay(const std::string& name) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(name, error);
+  if (error) {
+    return 0;
+  }
+  const auto system = std::chrono::system_clock::now() +
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          written - fs::file_time_type::clock::now());
+  const std::time_t when = std::chrono::system_clock::to_time_t(system);
+  const std::tm* local = std::localtime(&when);  // the decoding thread only
+  return local == nullptr
+             ? 0
+             : DaysFromCivil(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
+}
+
+std::string DateText(int64_t days) {
+  // civil_from_days
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  char text[16];
+  (void)std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(year),
+                      static_cast<int>(month), static_cast<int>(day));
+  return text;
+}
+
+// One file's records, one at a time, each with its day.
+class MergedLog {
+ public:
+  MergedLog(std::string name, std::size_t order, const DecodeOptions& options,
+            Diagnostics& diagnostics)
+      : name_(std::move(name)),
+        base_(fs::path(name_).filename().string()),
+        module_(ModuleForFileName(name_)),
+        order_(order),
+        options_(options),
+        diagnostics_(diagnostics) {}
+  ~MergedLog() { input::CloseInput(file_); }
+  MergedLog(const MergedLog&) = delete;
+  MergedLog& operator=(const MergedLog&) = delete;
+
+  // Opens the file and finds the day of its first record; false when it
+  // cannot be read (said).
+  bool Open() {
+    day_ = StartDay();
+    if (status_ == kExitFailure) {
+      return false;
+    }
+    std::string reason;
+    file_ = input::OpenInput(name_, &reason);
+    if (file_ == nullptr) {
+      Say(kExitFailure, reason);
+      return false;
+    }
+    scanner_ = std::make_unique<RecordScanner>(file_, options_.key, options_.strict);
+    return Next();
+  }
+
+  // Steps to the next record; false at the end.
+  bool Next() {
+    for (;;) {
+      const ScanEvent event = scanner_->Next(/*final=*/true);
+      switch (event.kind) {
+        case ScanEvent::Kind::kRecord:
+          if (Take(event)) {
+            return true;
+          }
+          continue;
+        case ScanEvent::Kind::kDamage:
+          Say(kExitDamaged, DescribeDamage(event, scanner_->recordsRead()));
+          continue;
+        case ScanEvent::Kind::kReadError:
+          Say(kExitFailure, DescribeReadError(event));
+          return false;
+        case ScanEvent::Kind::kWaiting:
+        case ScanEvent::Kind::kEnd:
+          return false;
+      }
+    }
+  }
+
+  // Writes the current record.
+  void Write(const output::RecordFormat* format, output::ByteBuffer* buffer,
+             std::FILE* out) {
+    buffer->Clear();
+    if (format == nullptr) {
+      buffer->Append(base_);
+      buffer->Append(": ");
+      buffer->Append(line_);
+      if (line_.empty() || line_.back() != '\n') {
+        buffer->Append('\n');
+      }
+    } else {
+      PrintedRecord record;
+      record.file = name_;
+      record.module = module_;
+      record.offset = offset_;
+      record.line = line_;
+      record.parsed = ParseTraceLine(line_);
+      format->Append(record, buffer);
+      // The day, known for every record here, before the time.
+      const std::string_view text = buffer->view();
+      const std::size_t time = text.find(",\"time\":");
+      if (time != std::string_view::npos && day_ != 0) {
+        std::string dated(text.substr(0, time));
+        dated += ",\"date\":\"" + DateText(day_) + "\"";
+        dated += text.substr(time);
+        buffer->Clear();
+        buffer->Append(dated);
+      }
+    }
+    (void)std::fwrite(buffer->data(), 1, buffer->size(), out);
+  }
+
+  int64_t key() const { return key_; }
+  std::size_t order() const { return order_; }
+  int status() const { return status_; }
+
+ private:
+  // The day of the first record: counted back from the modification time
+  // over the day turns before the first note, or from that note.
+  int64_t StartDay() {
+    std::string reason;
+    std::FILE* file = input::OpenInput(name_, &reason);
+    if (file == nullptr) {
+      Say(kExitFailure, reason);
+      return 0;
+    }
+    RecordScanner scanner(file, options_.key, /*strict=*/false);
+    int64_t turns = 0;
+    int last = -1;
+    int64_t start = 0;
+    bool noted = false;
+    for (ScanEvent event = scanner.Next(true);
+         event.kind != ScanEvent::Kind::kEnd &&
+         event.kind != ScanEvent::Kind::kReadError &&
+         event.kind != ScanEvent::Kind::kWaiting;
+         event = scanner.Next(true)) {
+      if (event.kind != ScanEvent::Kind::kRecord) {
+        continue;
+      }
+      trace::OpenNote note;
+      if (trace::ParseOpenNote(event.text, &note)) {
+        start = DaysFromCivil(note.year, note.month, note.day) - turns;
+        noted = true;
+        break;
+      }
+      const ParsedLine parsed = ParseTraceLine(event.text);
+      if (parsed.time) {
+        const int ms = Milliseconds(*parsed.time);
+        turns += last >= 0 && ms < last - kDayTurnMilliseconds;
+        last = ms;
+      }
+    }
+    input::CloseInput(file);
+    return noted ? start : ModificationDay(name_) - turns;
+  }
+
+  bool Take(const ScanEvent& event) {
+    line_.assign(event.text);
+    offset_ = event.offset;
+    trace::OpenNote note;
+    const ParsedLine parsed = ParseTraceLine(line_);
+    if (trace::ParseOpenNote(line_, &note)) {
+      day_ = DaysFromCivil(note.year, note.month, note.day);
+    } else if (parsed.time) {
+      const int ms = Milliseconds(*parsed.time);
+      day_ += lastMs_ >= 0 && ms < lastMs_ - kDayTurnMilliseconds;
+    }
+    if (parsed.time) {
+      lastMs_ = Milliseconds(*parsed.time);
+    }
+    // A line without a time keeps the place of the one before it.
+    key_ = day_ * 86'400'000LL + (lastMs_ < 0 ? 0 : lastMs_);
+    return options_.filter.Accepts(parsed);
+  }
+
+  void Say(int status, const std::string& text) {
+    status_ = std::max(status_, status);
+    diagnostics_.Say(name_, text);
+  }
+
+  std::string name_;
+  std::string base_;
+  std::optional<std::string_view> module_;
+  std::size_t order_;
+  const DecodeOptions& options_;
+  Diagnostics& diagnostics_;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<RecordScanner> scanner_;
+  int64_t day_ = 0;
+  int lastMs_ = -1;
+  int64_t key_ = 0;
+  std::string line_;
+  uint64_t offset_ = 0;
+  int status_ = kExitOk;
+};
+
+}  // namespace
+
+int64_t DaysFromCivil(int year, int month, int day) {
+  const int64_t y = year - (month <= 2);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int DecodeMerged(const DecodeOptions& options, Diagnostics& diagnostics, std::FILE* out) {
+  std::vector<std::unique_ptr<MergedLog>> logs;
+  int status = kExitOk;
+  const auto later = [](const MergedLog* a, const MergedLog* b) {
+    return a->key() != b->key() ? a->key() > b->key() : a->order() > b->order();
+  };
+  std::priority_queue<MergedLog*, std::vector<MergedLog*>, decltype(later)> next(later);
+  // A plain form is the trace line with the log's name before it.
+  const output::RecordFormat* format =
+      options.format != nullptr && !options.format->copiesLine() ? options.format
+                                                                 : nullptr;
+  for (const std::string& name : options.files) {
+    if (name == "-") {
+      // The day of its first record would need it read twice.
+      diagnostics.Say(name, "standard input cannot be merged: give its file");
+      status = kExitFailure;
+      continue;
+    }
+    logs.push_back(std::make_unique<MergedLog>(name, logs.size(), options, diagnostics));
+    if (logs.back()->Open()) {
+      next.push(logs.back().get());
+    }
+  }
+  output::ByteBuffer buffer;
+  while (!next.empty()) {
+    MergedLog* log = next.top();
+    next.pop();
+    log->Write(format, &buffer, out);
+    if (log->Next()) {
+      next.push(log);
+    }
+  }
+  for (const auto& log : logs) {
+    status = std::max(status, log->status());
+  }
+  return status;
+}
+
+}  // namespace moxtrace::tools

@@ -1,0 +1,32 @@
+// `moxlog decode --merge`: the records of several logs interleaved by time,
+// each plain line prefixed with its log's base name. One scanner per file
+// (memory: about one record per file), the files ordered by (day, time of
+// day), a file's records in their order.
+#ifndef MOXTRACE_TOOLS_DECODE_MERGEDFILES_H_
+#define MOXTRACE_TOOLS_DECODE_MERGEDFILES_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "tools/decode/DecodeOptions.h"
+#include "tools/decode/Diagnostics.h"
+
+namespace moxtrace::tools {
+
+// The day of each record: from the open note before it; before the first
+// note (or without one) counted back from the file's modification time,
+// which dates its last record, or forward from the note. A time of day
+// that goes back by more than an hour starts the next day.
+inline constexpr int kDayTurnMilliseconds = 3600 * 1000;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day);
+
+// Writes the merged records of options.files to `out`, messages through
+// `diagnostics`; returns the ExitStatus.
+int DecodeMerged(const DecodeOptions& options, Diagnostics& diagnostics, std::FILE* out);
+
+}  // namespace moxtrace::tools
+
+#endif  // MOXTRACE_TOOLS_DECODE_MERGEDFILES_H_
