@@ -369,8 +369,8 @@ TEST(OpenNote, FormatsAndParsesEveryField) {
     trace::FormatOpenNote(c.note, message);
     EXPECT_STREQ(message, c.text);
     trace::OpenNote parsed;
-    ASSERT_TRUE(
-        trace::ParseOpenNote(std::string("[01:02:03:004]\t") + c.text + "\n", &parsed));
+    const std::string line = std::string("[01:02:03:004]\t") + c.text + "\n";
+    ASSERT_TRUE(trace::ParseOpenNote(line, &parsed));  // parsed.version points into it
     EXPECT_EQ(parsed.year, c.note.year);
     EXPECT_EQ(parsed.month, c.note.month);
     EXPECT_EQ(parsed.day, c.note.day);
