@@ -21,8 +21,8 @@ struct DecodeArguments {
   std::optional<std::string> since;
   std::optional<std::string> until;
   std::optional<std::string> label;  // the client of --json lines
-  bool rotated = false;  // each FILE stands for the files of a rotated log
-  bool rings = false;    // the records of rings a killed process left, too
+  bool rotated = false;              // each FILE stands for the files of a rotated log
+  bool rings = false;                // the records of rings a killed process left, too
   // The output form chosen by its flag; none: the plain trace lines.
   std::unique_ptr<output::RecordFormat> format;
   DecodeOptions options;
