@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/CsvCells.h"
 #include "tools/RunProgram.h"
 #include "tools/TestLogs.h"
 
@@ -84,26 +85,6 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// The cells of one CSV row (quoted cells may hold commas and "").
-std::vector<std::string> CsvCells(const std::string& row) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const char c = row[i];
-    if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
-      cells.back() += c;
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
 }
 
 // Every field of `old` is in `now`, with the same value; objects within are

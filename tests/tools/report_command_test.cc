@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/CsvCells.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
@@ -483,26 +484,6 @@ TEST_F(ReportCommand, ACallGoesOutAsSoonAsItIsReadNotWhenItsInputEnds) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(outBeforeTheEnd);
   EXPECT_EQ(sink->taken, 2);
-}
-
-// Splits one CSV line into its cells, quotes undone.
-std::vector<std::string> CsvCells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else if (c != '\n') {
-      cells.back() += c;
-    }
-  }
-  return cells;
 }
 
 TEST_F(ReportCommand, CsvColumnsAfterTodaysGiveIdsDurationsCountsAndExactShares) {

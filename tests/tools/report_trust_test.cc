@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/CsvCells.h"
 #include "tools/ReportCalls.h"
 #include "tools/ReportRun.h"
 #include "tools/TestLogs.h"
@@ -446,26 +447,6 @@ TEST_F(ReportTrust, SharesFromCountsAddToOneHundred) {
   const uint32_t thirds[] = {1, 1, 1, 0};
   reading::ExactShares(thirds, 3, shares);
   EXPECT_THAT(shares, ::testing::ElementsAre(34, 33, 33, 0));
-}
-
-// Splits one CSV line as RFC 4180 reads it.
-std::vector<std::string> CsvCells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
 }
 
 // The records of a CSV text, line ends inside quotes kept.
