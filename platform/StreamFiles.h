@@ -13,10 +13,16 @@
 
 namespace moxtrace::platform {
 
+// Paths are UTF-8 on every platform.
+//
 // Opens the file at `path` for reading, so that the file can still be
 // renamed or removed while it is open (a log rotated under a follower);
 // nullptr with errno set when it cannot be opened.
 std::FILE* OpenSharedForReading(const std::string& path);
+
+// Creates (or empties) the file at `path` for writing: fopen's "wb", with a
+// UTF-8 path on every platform; nullptr with errno set.
+std::FILE* CreateForWriting(const std::string& path);
 
 // Whether ReadAt works on `file`: a regular file at its start, read through
 // a stream that has nothing buffered yet.

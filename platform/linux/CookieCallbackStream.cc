@@ -1,5 +1,6 @@
 // The callback stream on the C library's custom streams (glibc's
-// fopencookie).
+// fopencookie): the function is called inside the C library, on the
+// writing thread.
 #include <stdio.h>
 #include <sys/types.h>
 
@@ -10,30 +11,44 @@
 namespace moxtrace::platform {
 namespace {
 
-struct Cookie {
-  void* context;
-  StreamWriteFunction write;
+class CookieStream final : public CallbackStream {
+ public:
+  CookieStream(void* context, StreamWriteFunction write)
+      : context_(context), write_(write) {}
+  ~CookieStream() override { Close(); }
+
+  bool Open() {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* c, const char* bytes, size_t size) -> ssize_t {
+      const auto* self = static_cast<CookieStream*>(c);
+      return self->write_(self->context_, bytes, size) ? static_cast<ssize_t>(size) : -1;
+    };
+    stream_ = fopencookie(this, "w", functions);
+    return stream_ != nullptr;
+  }
+
+  std::FILE* stream() const override { return stream_; }
+
+  void Close() override {
+    if (stream_ != nullptr) {
+      (void)std::fclose(stream_);
+      stream_ = nullptr;
+    }
+  }
+
+ private:
+  void* context_;
+  StreamWriteFunction write_;
+  std::FILE* stream_ = nullptr;
 };
 
 }  // namespace
 
-std::FILE* OpenCallbackStream(void* context, StreamWriteFunction write) {
-  auto* cookie = new (std::nothrow) Cookie{context, write};
-  if (cookie == nullptr) {
+std::unique_ptr<CallbackStream> OpenCallbackStream(void* context,
+                                                   StreamWriteFunction write) {
+  std::unique_ptr<CookieStream> stream(new (std::nothrow) CookieStream(context, write));
+  if (!stream || !stream->Open()) {
     return nullptr;
-  }
-  cookie_io_functions_t functions{};
-  functions.write = [](void* c, const char* bytes, size_t size) -> ssize_t {
-    const auto* self = static_cast<Cookie*>(c);
-    return self->write(self->context, bytes, size) ? static_cast<ssize_t>(size) : -1;
-  };
-  functions.close = [](void* c) -> int {
-    delete static_cast<Cookie*>(c);
-    return 0;
-  };
-  std::FILE* stream = fopencookie(cookie, "w", functions);
-  if (stream == nullptr) {
-    delete cookie;
   }
   return stream;
 }

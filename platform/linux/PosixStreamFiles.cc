@@ -14,6 +14,10 @@ std::FILE* OpenSharedForReading(const std::string& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
+std::FILE* CreateForWriting(const std::string& path) {
+  return std::fopen(path.c_str(), "wb");
+}
+
 bool CanReadAt(std::FILE* file) {
   // Offsets of the stream are offsets of the file only when it is read from
   // its start: standard input may have been read partly by someone else.

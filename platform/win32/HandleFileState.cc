@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/FileState.h"
+#include "platform/win32/WidePath.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -26,8 +27,12 @@ std::optional<FileState> FromHandle(HANDLE handle) {
 std::optional<FileState> PathState(const std::string& path) {
   // No access asked for, every sharing allowed: looking never stops a
   // writer or a rename.
-  const HANDLE handle = ::CreateFileA(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const std::wstring wide = SystemPath(path);
+  if (wide.empty()) {
+    return std::nullopt;
+  }
+  const HANDLE handle = ::CreateFileW(
+      wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/StreamFiles.h"
+#include "platform/win32/WidePath.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -19,10 +20,16 @@ HANDLE HandleOf(std::FILE* file) {
 }  // namespace
 
 // FILE_SHARE_DELETE lets the library rename the file (rotate it) while the
-// reader holds it open, as a POSIX file always may be.
+// reader holds it open, as a POSIX file always may be. The path is UTF-8,
+// opened through the wide call whatever the code page.
 std::FILE* OpenSharedForReading(const std::string& path) {
-  const HANDLE handle = ::CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const std::wstring wide = SystemPath(path);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const HANDLE handle = ::CreateFileW(
+      wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
@@ -39,6 +46,15 @@ std::FILE* OpenSharedForReading(const std::string& path) {
     ::_close(fd);
   }
   return file;
+}
+
+std::FILE* CreateForWriting(const std::string& path) {
+  const std::wstring wide = SystemPath(path);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return ::_wfopen(wide.c_str(), L"wb");
 }
 
 bool CanReadAt(std::FILE* file) {

@@ -56,7 +56,7 @@ struct TemporaryFiles {
   ~TemporaryFiles() {
     for (const std::string& path : paths) {
       std::error_code error;
-      std::filesystem::remove(path, error);
+      std::filesystem::remove(std::filesystem::u8path(path), error);
     }
   }
   std::vector<std::string> paths;
@@ -80,13 +80,13 @@ std::vector<std::string> WithLeftRings(const std::vector<std::string>& files, bo
         continue;
       }
       std::error_code error;
-      const std::filesystem::path copy =
-          std::filesystem::temp_directory_path(error) / ("moxlog-" + ring.name);
+      const std::filesystem::path copy = std::filesystem::temp_directory_path(error) /
+                                         std::filesystem::u8path("moxlog-" + ring.name);
       std::ofstream(copy, std::ios::binary | std::ios::trunc) << ring.records;
-      copies.paths.push_back(copy.string());
+      copies.paths.push_back(copy.u8string());
       (void)std::fprintf(err, "moxlog: %s: reading the ring %s as %s\n", file.c_str(),
-                         ring.name.c_str(), copy.string().c_str());
-      result.push_back(copy.string());
+                         ring.name.c_str(), copy.u8string().c_str());
+      result.push_back(copy.u8string());
     }
   }
   return result;
@@ -147,7 +147,7 @@ CLI::App* AddDecodeCommand(CLI::App& app, DecodeArguments& args) {
   decode->add_option("--threads", args.options.threads,
                      "threads for deciphering (0: choose)");
   decode->add_option("--grep", args.grep,
-                     "only messages that match this regular expression (RE2 syntax)");
+                     std::string("only messages that match this ") + GrepSyntax());
   decode->add_option("--since", args.since,
                      "only records from this time of day on (HH:MM:SS[.mmm])");
   decode->add_option("--until", args.until,
@@ -176,7 +176,7 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
     std::string error;
     pattern = CompileGrep(*args.grep, &error);
     if (!pattern) {
-      return Usage(err, "--grep: not a valid regular expression: " + error);
+      return Usage(err, "--grep: " + error);
     }
   }
   std::optional<LocalTime> sinceTime;
@@ -217,14 +217,15 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
     std::optional<std::string> label = args.label;
     if (!label && args.options.files.size() == 1) {
       std::error_code error;
-      const std::filesystem::path folder(args.options.files.front());
+      const std::filesystem::path folder =
+          std::filesystem::u8path(args.options.files.front());
       if (std::filesystem::is_directory(folder, error)) {
         std::filesystem::path whole =
             std::filesystem::absolute(folder, error).lexically_normal();
         if (whole.filename().empty()) {
           whole = whole.parent_path();  // "logs/" names "logs"
         }
-        label = whole.filename().string();
+        label = whole.filename().u8string();
       }
     }
     json->SetClient(std::move(label));

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/ToolStart.h"
 #include "tools/cli/DecodeCli.h"
 #include "tools/cli/ReportCli.h"
 #include "tools/key/KeyMask.h"
@@ -62,7 +64,18 @@ int Run(int argc, char** argv, moxtrace::tools::KeyMask& mask, std::FILE* err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const moxtrace::platform::StandardStreams streams;
   try {
+    // UTF-8 on every platform, whatever the code page of a Windows system.
+    std::vector<std::string> arguments = moxtrace::platform::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    utf8Argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) {
+      utf8Argv.push_back(argument.data());
+    }
+    utf8Argv.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = utf8Argv.data();
     // getenv is not thread-safe against setenv; it is read here, before
     // any other thread runs.
     moxtrace::tools::KeyMask mask = moxtrace::tools::KeyMaskForRun(

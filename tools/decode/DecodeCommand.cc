@@ -167,12 +167,12 @@ bool KeepsModule(const std::vector<std::string>& modules, const std::string& fil
   if (modules.empty()) {
     return true;
   }
-  std::string base = std::filesystem::path(file).filename().string();
+  std::string base = std::filesystem::u8path(file).filename().u8string();
   const std::size_t n = base.size();
   if (n >= 3 && base[n - 2] == '.' && base[n - 1] >= '1' && base[n - 1] <= '9') {
     base.resize(n - 2);
   }
-  const std::string stem = std::filesystem::path(base).stem().string();
+  const std::string stem = std::filesystem::u8path(base).stem().u8string();
   const std::optional<std::string_view> module = ModuleForFileName(file);
   const auto same = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() &&

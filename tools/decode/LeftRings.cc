@@ -13,7 +13,9 @@ std::vector<LeftRingRecords> FindLeftRings(const std::string& file) {
   std::vector<std::string> paths = {file};
   std::error_code error;
   const std::string absolute =
-      std::filesystem::absolute(file, error).lexically_normal().string();
+      std::filesystem::absolute(std::filesystem::u8path(file), error)
+          .lexically_normal()
+          .u8string();
   if (!error && absolute != file) {
     paths.push_back(absolute);
   }

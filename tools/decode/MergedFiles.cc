@@ -32,7 +32,7 @@ int Milliseconds(const LocalTime& t) {
 // The local day of the file's modification time; 0 when it cannot be had.
 int64_t ModificationDay(const std::string& name) {
   std::error_code error;
-  const fs::file_time_type written = fs::last_write_time(name, error);
+  const fs::file_time_type written = fs::last_write_time(fs::u8path(name), error);
   if (error) {
     return 0;
   }
@@ -69,7 +69,7 @@ class MergedLog {
   MergedLog(std::string name, std::size_t order, const DecodeOptions& options,
             Diagnostics& diagnostics)
       : name_(std::move(name)),
-        base_(fs::path(name_).filename().string()),
+        base_(fs::u8path(name_).filename().u8string()),
         module_(ModuleForFileName(name_)),
         order_(order),
         options_(options),

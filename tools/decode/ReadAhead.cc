@@ -95,11 +95,11 @@ bool ReadAhead::Eligible(const std::string& name) const {
     return false;
   }
   std::error_code error;
-  const auto status = std::filesystem::status(name, error);
+  const auto status = std::filesystem::status(std::filesystem::u8path(name), error);
   if (error || !std::filesystem::is_regular_file(status)) {
     return false;
   }
-  const auto size = std::filesystem::file_size(name, error);
+  const auto size = std::filesystem::file_size(std::filesystem::u8path(name), error);
   return !error && size > 0;
 }
 

@@ -14,7 +14,7 @@ std::FILE* OpenInput(const std::string& name, std::string* reason) {
     return stdin;
   }
   std::error_code ignored;
-  if (std::filesystem::is_directory(name, ignored)) {
+  if (std::filesystem::is_directory(std::filesystem::u8path(name), ignored)) {
     *reason = "cannot read: it is a directory";
     return nullptr;
   }

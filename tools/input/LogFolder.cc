@@ -8,6 +8,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/StreamFiles.h"
 #include "trace/Coding.h"
 #include "trace/LogRecord.h"
 
@@ -24,7 +25,7 @@ struct Member {
 };
 
 Member MemberOf(const fs::path& path) {
-  Member member{path.filename().string(), 0, path.string()};
+  Member member{path.filename().u8string(), 0, path.u8string()};
   const std::string& name = member.base;
   const std::size_t n = name.size();
   if (n >= 3 && name[n - 2] == '.' && name[n - 1] >= '1' && name[n - 1] <= '9') {
@@ -37,7 +38,8 @@ Member MemberOf(const fs::path& path) {
 // Empty, or its first two length fields are plausible (the second only when
 // the file reaches it); the reason it is not a log otherwise.
 bool CanBeLog(const std::string& path, std::string* reason) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Shared as every input is: looking never stops a rotation.
+  std::FILE* file = platform::OpenSharedForReading(path);
   if (file == nullptr) {
     *reason = "cannot open";
     return false;
@@ -65,7 +67,7 @@ bool CanBeLog(const std::string& path, std::string* reason) {
 
 bool IsFolder(const std::string& name) {
   std::error_code error;
-  return name != "-" && fs::is_directory(name, error);
+  return name != "-" && fs::is_directory(fs::u8path(name), error);
 }
 
 ExpandedInputs ExpandFolders(const std::vector<std::string>& names, bool setsByName) {
@@ -78,7 +80,7 @@ ExpandedInputs ExpandFolders(const std::vector<std::string>& names, bool setsByN
     result.anyFolder = true;
     std::vector<Member> members;
     std::error_code error;
-    for (fs::directory_iterator it(name, error), end; !error && it != end;
+    for (fs::directory_iterator it(fs::u8path(name), error), end; !error && it != end;
          it.increment(error)) {
       std::error_code kind;
       if (it->is_regular_file(kind)) {

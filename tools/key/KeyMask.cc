@@ -79,6 +79,7 @@ constexpr std::size_t kWordDigits = 3;
 }  // namespace
 
 void KeyMask::AddKey(const trace::LogKey& key) {
+  const std::lock_guard<std::mutex> hold(*lock_);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string digits;
   for (const uint8_t byte : key) {
@@ -89,6 +90,7 @@ void KeyMask::AddKey(const trace::LogKey& key) {
 }
 
 void KeyMask::AddKeyText(std::string_view text) {
+  const std::lock_guard<std::mutex> hold(*lock_);
   if (text.size() >= kFragment) {
     literals_.emplace_back(text);
     std::sort(
@@ -103,6 +105,7 @@ void KeyMask::AddKeyText(std::string_view text) {
 }
 
 void KeyMask::AddArgument(std::string_view text) {
+  const std::lock_guard<std::mutex> hold(*lock_);
   ForEachRun(text, [this](Run run) {
     if (run.digits.size() >= kKeyDigits) {
       digits_.push_back(std::move(run.digits));
@@ -126,6 +129,7 @@ std::vector<bool> KeyMask::KnownDigits(std::string_view digits) const {
 }
 
 std::string KeyMask::Apply(std::string_view text) const {
+  const std::lock_guard<std::mutex> hold(*lock_);
   // The texts given as keys first: one that is no hex run would pass the
   // runs untouched.
   std::string literal(text);
@@ -177,7 +181,8 @@ namespace {
 // early: a pipe (--key-file /dev/stdin) can be read once only, later.
 void AddKeyFile(KeyMask& mask, const std::string& path) {
   std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+  if (path.empty() ||
+      !std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
     return;
   }
   const KeyResult key = LoadLogKey(std::nullopt, path);

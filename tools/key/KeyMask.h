@@ -4,6 +4,8 @@
 #ifndef MOXTRACE_TOOLS_KEY_KEYMASK_H_
 #define MOXTRACE_TOOLS_KEY_KEYMASK_H_
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,8 @@ namespace moxtrace::tools {
 // masked, apart from groups of at most 3 digits at its ends that hold no
 // digit of a known key: those are words of the message ("a", "and").
 // A text given as a key is also masked as it stands, whatever it holds.
+// Keys may be added on one thread while another applies the mask (the
+// masking stream's own thread, where the platform's stream has one).
 class KeyMask {
  public:
   static constexpr std::string_view kMasked = "[key]";
@@ -47,6 +51,8 @@ class KeyMask {
   // stand in a known key.
   std::vector<bool> KnownDigits(std::string_view digits) const;
 
+  // Guards digits_ and literals_; held by each public call.
+  std::unique_ptr<std::mutex> lock_ = std::make_unique<std::mutex>();
   std::vector<std::string> digits_;    // known keys and parts, lower case
   std::vector<std::string> literals_;  // texts given as keys, longest first
 };

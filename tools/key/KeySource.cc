@@ -2,6 +2,7 @@
 #include "tools/key/KeySource.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -23,7 +24,7 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
     return {std::nullopt, "--key: expected 32 hex digits"};
   }
   if (path) {
-    std::ifstream in(*path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(*path), std::ios::binary);
     if (!in) {
       return {std::nullopt, *path + ": cannot read the key file"};
     }

@@ -2,8 +2,6 @@
 // everything written through stdio reaches it.
 #include "tools/key/MaskedStream.h"
 
-#include "platform/CallbackStream.h"
-
 namespace moxtrace::tools {
 namespace {
 
@@ -28,15 +26,15 @@ MaskedStream::MaskedStream(std::FILE* target, const KeyMask& mask)
           return false;
         }
       });
-  if (stream_ != nullptr) {
-    (void)std::setvbuf(stream_, nullptr, _IONBF, 0);
+  if (stream_) {
+    (void)std::setvbuf(stream_->stream(), nullptr, _IONBF, 0);
   }
 }
 
 MaskedStream::~MaskedStream() {
-  if (stream_ != nullptr) {
-    (void)std::fflush(stream_);
-    (void)std::fclose(stream_);
+  if (stream_) {
+    (void)std::fflush(stream_->stream());
+    stream_->Close();
   }
   try {
     Emit(held_);

@@ -5,8 +5,10 @@
 #define MOXTRACE_TOOLS_KEY_MASKEDSTREAM_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "platform/CallbackStream.h"
 #include "tools/key/KeyMask.h"
 
 namespace moxtrace::tools {
@@ -22,18 +24,21 @@ class MaskedStream {
   MaskedStream& operator=(const MaskedStream&) = delete;
 
   // The stream to write messages to; nullptr when it could not be made.
-  std::FILE* get() const { return stream_; }
+  std::FILE* get() const { return stream_ ? stream_->stream() : nullptr; }
 
  private:
   // A run of hex digits may reach over two writes; the end of what has
-  // been written is held back while it could be the start of one.
+  // been written is held back while it could be the start of one. Called
+  // by the platform's stream, one call at a time, perhaps on a thread of
+  // its own: held_ is touched there only, and here once that stream is
+  // closed.
   void Write(const char* bytes, std::size_t size);
   void Emit(std::string_view text);
 
   std::FILE* target_;
   const KeyMask& mask_;
   std::string held_;
-  std::FILE* stream_ = nullptr;
+  std::unique_ptr<platform::CallbackStream> stream_;
 };
 
 }  // namespace moxtrace::tools

@@ -1,8 +1,6 @@
 // Filtering of trace lines.
 #include "tools/record/RecordFilter.h"
 
-#include <re2/re2.h>
-
 #include <utility>
 
 namespace moxtrace::tools {
@@ -14,28 +12,12 @@ int Milliseconds(const LocalTime& t) {
 
 }  // namespace
 
-GrepPattern CompileGrep(const std::string& pattern, std::string* error) {
-  RE2::Options options;
-  // The reason goes into `error`; RE2 is not to write it to stderr itself.
-  options.set_log_errors(false);
-  auto compiled = std::make_shared<const RE2>(pattern, options);
-  if (!compiled->ok()) {
-    *error = compiled->error();
-    return nullptr;
-  }
-  return compiled;
-}
-
 RecordFilter::RecordFilter(GrepPattern grep, std::optional<LocalTime> since,
                            std::optional<LocalTime> until)
     : grep_(std::move(grep)), since_(since), until_(until) {}
 
 RecordFilter RecordFilter::WithOwnPattern() const {
-  GrepPattern own;
-  if (grep_) {
-    own = std::make_shared<const RE2>(grep_->pattern(), grep_->options());
-  }
-  return RecordFilter(std::move(own), since_, until_);
+  return RecordFilter(grep_ ? grep_->Copy() : nullptr, since_, until_);
 }
 
 bool RecordFilter::InTimeRange(const LocalTime& time) const {
@@ -54,7 +36,7 @@ bool RecordFilter::Accepts(const ParsedLine& line) const {
       return false;
     }
   }
-  if (grep_ && !RE2::PartialMatch(line.message, *grep_)) {
+  if (grep_ && !grep_->Matches(line.message)) {
     return false;
   }
   return true;

@@ -5,22 +5,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tools/record/ParsedLine.h"
 
-namespace re2 {
-class RE2;
-}
-
 namespace moxtrace::tools {
 
-// A compiled --grep pattern, shared by the copies of a filter.
-using GrepPattern = std::shared_ptr<const re2::RE2>;
+// A compiled --grep pattern. Whatever the pattern, it matches in time
+// linear in the message: the build has RE2 (record/Re2Grep.cc), or, where
+// no such engine is packaged (Windows), fixed strings joined by '|'
+// (record/FixedStringsGrep.cc); never a backtracking engine.
+class GrepMatcher {
+ public:
+  virtual ~GrepMatcher() = default;
+  // Whether the pattern occurs anywhere in `message`. Safe to call from
+  // several threads at once.
+  virtual bool Matches(std::string_view message) const = 0;
+  // The same pattern compiled anew, for a thread that filters beside
+  // others (a shared RE2 makes them queue on the lock around its cache).
+  virtual std::shared_ptr<const GrepMatcher> Copy() const = 0;
+};
 
-// Compiles a pattern in RE2's syntax (the egrep family, without
-// backreferences), which matches in time linear in the message whatever
-// the pattern; nullptr, with the reason in `error`, when it is not valid.
+// A compiled --grep pattern, shared by the copies of a filter.
+using GrepPattern = std::shared_ptr<const GrepMatcher>;
+
+// Compiles a pattern in the build's syntax; nullptr, with the reason in
+// `error` (when not null), when it is not valid there.
 GrepPattern CompileGrep(const std::string& pattern, std::string* error);
+
+// What --help says of the pattern's syntax.
+const char* GrepSyntax();
 
 class RecordFilter {
  public:

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/StreamFiles.h"
 #include "tools/callmodel/OutsideText.h"
 #include "tools/callmodel/SummaryRows.h"
 #include "tools/message/ExitStatus.h"
@@ -375,8 +376,9 @@ bool HtmlOut::Write(std::FILE* out) {
   }
   char buffer[1 << 16];
   for (uint64_t left = spilled_; left > 0;) {
-    const std::size_t n =
-        std::fread(buffer, 1, std::min<uint64_t>(left, sizeof buffer), spill_);
+    const std::size_t n = std::fread(
+        buffer, 1, static_cast<std::size_t>(std::min<uint64_t>(left, sizeof buffer)),
+        spill_);
     if (n == 0) {
       return false;  // the temporary file lost what it took
     }
@@ -401,7 +403,7 @@ int HtmlOut::End(std::FILE* out, std::FILE* err) {
     }
     return kExitOk;
   }
-  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  std::FILE* file = platform::CreateForWriting(path_);
   if (file == nullptr) {
     (void)std::fprintf(err, "moxlog: %s: cannot create: %s\n",
                        reading::TerminalText(path_).c_str(), std::strerror(errno));

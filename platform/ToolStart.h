@@ -1,0 +1,33 @@
+// What a command-line tool sets up before it reads its arguments: the
+// arguments as UTF-8, and standard streams that carry bytes as they are.
+// Used by moxlog only.
+#ifndef MOXTRACE_PLATFORM_TOOLSTART_H_
+#define MOXTRACE_PLATFORM_TOOLSTART_H_
+
+#include <string>
+#include <vector>
+
+namespace moxtrace::platform {
+
+// The program's arguments, argv[0] first, in UTF-8. POSIX hands them over
+// as they are; Windows takes them from the wide command line, so that a
+// file name of any script survives whatever the code page.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// For the life of the object: standard input, output and error carry bytes
+// as they are (no line-end translation), and a console that shows them reads
+// them as UTF-8. The console's own setting is given back at the end.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+ private:
+  unsigned consoleCodePage_ = 0;  // 0: nothing to give back
+};
+
+}  // namespace moxtrace::platform
+
+#endif  // MOXTRACE_PLATFORM_TOOLSTART_H_
