@@ -11,8 +11,13 @@
 //   MOXTRACE_COMPAT_REWRITE=1 build/release/tests/tools/bin/moxlog_test/moxlog_test
 //     --gtest_filter='Cases/CompatCorpus.*'
 // (one command line).
+//
+// moxlog.exe is held to the same files under Wine (moxlog_exe_test, the
+// suite MoxlogExe), but for the cases that need a regular expression, which
+// its --grep refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -22,7 +27,7 @@
 #include <vector>
 
 #include "tools/CsvCells.h"
-#include "tools/RunProgram.h"
+#include "tools/MoxlogRun.h"
 #include "tools/TestLogs.h"
 
 namespace moxtrace::testing {
@@ -42,10 +47,11 @@ struct CompatCase {
   std::vector<std::string> args;
   Kept kept = Kept::kBytes;
   const char* input = nullptr;  // standard input, from the corpus; else none
+  bool regex = false;           // its --grep is a regular expression
 };
 
-const std::vector<CompatCase>& Cases() {
-  static const std::vector<CompatCase> cases = {
+std::vector<CompatCase> AllCases() {
+  return {
       {"plain", {"decode", "audio_engine.log"}},
       {"plain_json", {"decode", "--json", "audio_engine.log"}},
       {"damaged", {"decode", "damaged.log"}},
@@ -57,7 +63,10 @@ const std::vector<CompatCase>& Cases() {
         "missing.log", "audio_engine.log"}},
       {"filtered",
        {"decode", "--grep", "record [3-9]", "--since", "10:00:04", "--until", "10:00:08",
-        "damaged.log"}},
+        "damaged.log"},
+       Kept::kBytes,
+       nullptr,
+       /*regex=*/true},
       {"rotated", {"decode", "--rotated", "rotated/app.log"}},
       {"rotated_json", {"decode", "--rotated", "--json", "rotated/app.log"}},
       {"rotated_gap", {"decode", "--rotated", "gap/app.log"}},
@@ -70,6 +79,18 @@ const std::vector<CompatCase>& Cases() {
        {"report", "--record", "--json", "damaged.log"},
        Kept::kJsonFields},
   };
+}
+
+const std::vector<CompatCase>& Cases() {
+  static const std::vector<CompatCase> cases = [] {
+    std::vector<CompatCase> all = AllCases();
+#ifdef MOXLOG_GREP_FIXED_STRINGS
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const CompatCase& c) { return c.regex; }),
+              all.end());
+#endif
+    return all;
+  }();
   return cases;
 }
 
@@ -151,7 +172,7 @@ TEST_P(CompatCorpus, ReadsAsItAlwaysHas) {
   if (c.input != nullptr) {
     setup.input = (dir / "inputs" / c.input).string();
   }
-  const ProgramResult result = RunProgram(MOXLOG_PATH, c.args, setup);
+  const ProgramResult result = RunMoxlog(c.args, setup);
 
   const fs::path expected = CorpusDir() / "expected" / c.name;
   const std::string status = std::to_string(result.status) + "\n";
@@ -169,7 +190,11 @@ TEST_P(CompatCorpus, ReadsAsItAlwaysHas) {
   ExpectKept(c.kept, ReadFile(expected.string() + ".out"), result.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompatCorpus, ::testing::ValuesIn(Cases()),
+#ifndef MOXTRACE_COMPAT_SUITE
+#define MOXTRACE_COMPAT_SUITE Cases
+#endif
+INSTANTIATE_TEST_SUITE_P(MOXTRACE_COMPAT_SUITE, CompatCorpus,
+                         ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<CompatCase>& each) {
                            return std::string(each.param.name);
                          });

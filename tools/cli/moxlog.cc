@@ -32,6 +32,9 @@ int Run(int argc, char** argv, moxtrace::tools::KeyMask& mask, std::FILE* err) {
   CLI::App app("Reads MoxTrace log files.", "moxlog");
   app.set_version_flag("--version", "moxlog " MOXTRACE_VERSION);
   app.require_subcommand(1);
+  // A file may be named "/logs/app.log" on Windows too: never read as an
+  // option in the "/name" style (the subcommands inherit this).
+  app.allow_windows_style_options(false);
 
   moxtrace::tools::DecodeArguments decodeArgs;
   moxtrace::tools::AddDecodeCommand(app, decodeArgs);
