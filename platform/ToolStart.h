@@ -20,7 +20,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 class StandardStreams {
  public:
   StandardStreams();
-  ~StandardStreams();
+  // Not trivial on Windows, which gives the console's code page back.
+  ~StandardStreams();  // NOLINT(performance-trivially-destructible)
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
