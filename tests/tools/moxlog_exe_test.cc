@@ -188,6 +188,18 @@ TEST_F(MoxlogExe, ReadsFilesOfAnyScript) {
   ASSERT_EQ(labelled.status, 0) << labelled.err;
   EXPECT_EQ(nlohmann::json::parse(Lines(labelled.out).front()).at("client"), folder);
 
+  // A key file and a page of such names, read and written through the
+  // wide calls too.
+  const std::string keyFile = folder + "/ключ 鍵.key";
+  WriteFile(Inputs() / fs::u8path(keyFile), std::string(kKeyHex) + "\n");
+  const ProgramResult keyed = Exe({"decode", "--key-file", keyFile, name}, /*key=*/"");
+  EXPECT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(keyed.out, plain);
+  const std::string page = folder + "/отчёт 報告.html";
+  const ProgramResult report = Exe({"report", "--html", page, "report_calls.log"});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_TRUE(fs::exists(Inputs() / fs::u8path(page)));
+
   const std::string missing = folder + "/нет 文件.log";
   const ProgramResult absent = Exe({"decode", missing});
   EXPECT_EQ(absent.status, 2);
