@@ -31,14 +31,13 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = fs::path(MOXTRACE_COMPAT_DATA) / "inputs";
 const fs::path kHostDir = MOXTRACE_EXE_HOST_DIR;
 
+// moxlog.exe's output is compared byte for byte, so the Wine runner passes
+// it as it is, for every case of this program (the corpus's too). Set
+// before main, before any thread; the programs inherit it.
+const bool kWineBytes = ::setenv("MOXTRACE_WINE_BYTES", "1", 1) == 0;
+
 class MoxlogExe : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Before any thread: the programs inherit both. moxlog.exe's output
-    // is compared byte for byte, so the runner passes it as it is.
-    ::setenv("MOXTRACE_WINE_BYTES", "1", 1);
-  }
-
   // A copy of the corpus's inputs, the working directory of each run.
   MoxlogExe() { fs::copy(kCorpus, dir_ / "inputs", fs::copy_options::recursive); }
 
@@ -113,6 +112,7 @@ std::string WindowsPath(const fs::path& path) {
 }
 
 TEST_F(MoxlogExe, ImportsOnlyTheSystemsDlls) {
+  ASSERT_TRUE(kWineBytes);
   // Linked statically: no libstdc++, libgcc or winpthread DLL to ship.
   const std::string command =
       std::string("'") + MOXTRACE_MINGW_OBJDUMP + "' -p '" + MOXLOG_EXE + "'";
