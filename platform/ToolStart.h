@@ -16,7 +16,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // For the life of the object: standard input, output and error carry bytes
 // as they are (no line-end translation), and a console that shows them reads
-// them as UTF-8. The console's own setting is given back at the end.
+// them as UTF-8 and takes a terminal's escape sequences. The console's own
+// settings are given back at the end.
 class StandardStreams {
  public:
   StandardStreams();
@@ -26,7 +27,11 @@ class StandardStreams {
   StandardStreams& operator=(const StandardStreams&) = delete;
 
  private:
-  unsigned consoleCodePage_ = 0;  // 0: nothing to give back
+  // What a Windows console had before; 0: nothing to give back. POSIX
+  // has nothing to keep.
+  [[maybe_unused]] unsigned consoleCodePage_ = 0;
+  [[maybe_unused]] unsigned long outputMode_ = 0;
+  [[maybe_unused]] unsigned long errorMode_ = 0;
 };
 
 }  // namespace moxtrace::platform

@@ -16,10 +16,26 @@
 namespace moxtrace::platform {
 namespace {
 
+HANDLE HandleOf(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
 bool IsConsole(std::FILE* stream) {
   DWORD mode = 0;
-  return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))),
-                          &mode) != 0;
+  return ::GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
+// Asks a console for a terminal's escape sequences (Windows 10 and later);
+// the mode it had, to give back, or 0 when nothing changed.
+DWORD AskForEscapes(std::FILE* stream) {
+  DWORD mode = 0;
+  if (::GetConsoleMode(HandleOf(stream), &mode) == 0 ||
+      (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+      ::SetConsoleMode(HandleOf(stream), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ==
+          0) {
+    return 0;
+  }
+  return mode;
 }
 
 }  // namespace
@@ -57,11 +73,19 @@ StandardStreams::StandardStreams() {
       consoleCodePage_ = before;
     }
   }
+  outputMode_ = AskForEscapes(stdout);
+  errorMode_ = AskForEscapes(stderr);
 }
 
 StandardStreams::~StandardStreams() {
   if (consoleCodePage_ != 0) {
     (void)::SetConsoleOutputCP(consoleCodePage_);
+  }
+  if (outputMode_ != 0) {
+    (void)::SetConsoleMode(HandleOf(stdout), outputMode_);
+  }
+  if (errorMode_ != 0) {
+    (void)::SetConsoleMode(HandleOf(stderr), errorMode_);
   }
 }
 
