@@ -176,8 +176,12 @@ TEST_P(CompatCorpus, ReadsAsItAlwaysHas) {
 
   const fs::path expected = CorpusDir() / "expected" / c.name;
   const std::string status = std::to_string(result.status) + "\n";
+#ifdef MOXLOG_EXE
+  const char* rewrite = nullptr;  // the expected files are the Linux moxlog's only
+#else
   const char* rewrite =
       std::getenv("MOXTRACE_COMPAT_REWRITE");  // NOLINT(concurrency-mt-unsafe)
+#endif
   if (rewrite != nullptr && std::string(rewrite) == "1") {
     WriteFile(expected.string() + ".out", result.out);
     WriteFile(expected.string() + ".err", result.err);

@@ -213,6 +213,8 @@ TEST_F(MoxlogExe, GrepTakesFixedStringsAndRefusesExpressions) {
     SCOPED_TRACE(pattern);
     ExpectSameAsLinux({"decode", "--grep", pattern, "damaged.log"});
   }
+  // A pattern of non-ASCII text reaches the matcher as UTF-8.
+  ExpectSameAsLinux({"decode", "--grep", "nowhere|bytes é", "audio_engine.log"});
   const std::string kRefused = ".[]()*+?{}^$\\";
   for (const char c : kRefused) {
     const std::string pattern = std::string("record ") + c + "3";
