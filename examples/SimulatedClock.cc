@@ -1,9 +1,10 @@
-// The example's clock seam on top of the library's test clock.
+// The example's clock seam on top of the library's test environment.
 #include "SimulatedClock.h"
 
 #include <atomic>
 
 #include "platform/Platform.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::examples {
 
@@ -28,11 +29,10 @@ class SimulatedClock::Source final : public platform::Clock {
 };
 
 SimulatedClock::SimulatedClock(std::uint32_t startOfDayMs, std::uint32_t startTicks)
-    : source_(std::make_unique<Source>(startOfDayMs, startTicks)) {
-  platform::SetClockForTesting(source_.get());
-}
+    : source_(std::make_unique<Source>(startOfDayMs, startTicks)),
+      environment_(std::make_unique<trace::TestEnvironment>(source_.get())) {}
 
-SimulatedClock::~SimulatedClock() { platform::SetClockForTesting(nullptr); }
+SimulatedClock::~SimulatedClock() = default;
 
 void SimulatedClock::SetElapsed(std::uint32_t ms) { source_->SetElapsed(ms); }
 

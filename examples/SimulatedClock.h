@@ -1,7 +1,9 @@
 // The example's clock seam: a local time and tick counter that move only when
 // the call's driver moves them, so that a replayed minute reads as a real
 // one in the trace lines and the report's tick counts. Installed for the
-// library while the object lives. The rest of the example uses only
+// library while the object lives, in an environment of its own: modules
+// opened under it are closed at its end, and a key set before it does not
+// reach it. The rest of the example uses only
 // MoxTrace.h; this seam and the executable's folder are the only things it
 // takes from inside the library (SimulatedClock.cc), which is why it links
 // the library statically where a real host links MoxTrace::moxtrace.
@@ -12,6 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace moxtrace::trace {
+class TestEnvironment;
+}  // namespace moxtrace::trace
+
 namespace moxtrace::examples {
 
 class SimulatedClock {
@@ -19,7 +25,7 @@ class SimulatedClock {
   // The clock starts at `startOfDayMs` after midnight, with the tick
   // counter at `startTicks`, and stands still until SetElapsed.
   SimulatedClock(std::uint32_t startOfDayMs, std::uint32_t startTicks);
-  ~SimulatedClock();  // the system's clock again
+  ~SimulatedClock();  // the system's clock and the process's state again
   SimulatedClock(const SimulatedClock&) = delete;
   SimulatedClock& operator=(const SimulatedClock&) = delete;
 
@@ -29,6 +35,7 @@ class SimulatedClock {
  private:
   class Source;
   std::unique_ptr<Source> source_;
+  std::unique_ptr<trace::TestEnvironment> environment_;
 };
 
 // The folder of the running executable, with its trailing separator.

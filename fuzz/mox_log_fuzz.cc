@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
+#include "trace/TestEnvironment.h"
 #include "trace/TraceLine.h"
 
 namespace {
@@ -90,8 +91,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
   }
   std::ofstream(dir + "MoxTraceCfg.ini", std::ios::binary) << config;
+  // The whole run's environment, never ended: the modules stay open.
+  (void)new trace::TestEnvironment(&g_clock);
   MoxSetLogKey(kKey.data());
-  platform::SetClockForTesting(&g_clock);
   for (int m = 0; m < trace::kOpenableModuleCount; ++m) {
     Check(OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) == 0);
   }

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "report/Histograms.h"
 #include "report/SoloEffects.h"
+#include "trace/TestEnvironment.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ uint32_t Load32(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  moxtrace::platform::SetClockForTesting(&g_clock);
+  // The whole run's environment, never ended.
+  (void)new moxtrace::trace::TestEnvironment(&g_clock);
   // The intake prints a line for each type it does not know.
   Check(std::freopen("/dev/null", "w", stdout) != nullptr);
   return 0;

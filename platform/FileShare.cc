@@ -1,34 +1,50 @@
-// The shares of the files open in this process: a list, as a process has at
-// most a few dozen log files open, guarded by one lock that is held only to
-// find, add or remove an entry.
+// The shares of the files open in an environment: a list, as a process has
+// at most a few dozen log files open, guarded by one lock that is held only
+// to find, add or remove an entry.
 #include "platform/FileShare.h"
 
 #include <new>
 #include <utility>
 
+#include "platform/Environment.h"
+
 namespace moxtrace::platform {
 
 struct FileShareRef::Entry {
+  FileShares* registry = nullptr;
   FileIdentity id;
-  int holders = 0;  // guarded by g_sharesGuard
+  int holders = 0;  // guarded by registry->guard_
   Entry* next = nullptr;
   FileShare share;
 };
 
 namespace {
 
-// Built when the library is loaded, before any stream can be opened.
-Mutex g_sharesGuard;
-FileShareRef::Entry* g_shares = nullptr;  // guarded by g_sharesGuard
+// The process's own. Built when the library is loaded, before any stream
+// can be opened; never destroyed.
+union ProcessShares {
+  ProcessShares() : shares() {}
+  ~ProcessShares() {}  // NOLINT(modernize-use-equals-default): keeps the shares
+  ProcessShares(const ProcessShares&) = delete;
+  ProcessShares& operator=(const ProcessShares&) = delete;
+  FileShares shares;
+};
+ProcessShares g_processShares;
+
+FileShares& SharesInForce() {
+  FileShares* shares = CurrentEnvironment().fileShares;
+  return shares != nullptr ? *shares : g_processShares.shares;
+}
 
 }  // namespace
 
 FileShareRef FileShareRef::Acquire(const FileIdentity& id) {
-  const MutexLock guard(&g_sharesGuard);
+  FileShares& shares = SharesInForce();
+  const MutexLock guard(&shares.guard_);
   if (!guard.held()) {
     return FileShareRef();
   }
-  for (Entry* entry = g_shares; entry != nullptr; entry = entry->next) {
+  for (Entry* entry = shares.entries_; entry != nullptr; entry = entry->next) {
     if (entry->id == id) {
       ++entry->holders;
       return FileShareRef(entry);
@@ -38,10 +54,11 @@ FileShareRef FileShareRef::Acquire(const FileIdentity& id) {
   if (entry == nullptr) {
     return FileShareRef();
   }
+  entry->registry = &shares;
   entry->id = id;
   entry->holders = 1;
-  entry->next = g_shares;
-  g_shares = entry;
+  entry->next = shares.entries_;
+  shares.entries_ = entry;
   return FileShareRef(entry);
 }
 
@@ -51,11 +68,12 @@ FileShareRef::~FileShareRef() {
   }
   // While the process ends with the list held by an ended thread, the entry
   // is left as it is.
-  const MutexLock guard(&g_sharesGuard);
+  FileShares& shares = *entry_->registry;
+  const MutexLock guard(&shares.guard_);
   if (!guard.held() || --entry_->holders > 0) {
     return;
   }
-  for (Entry** at = &g_shares; *at != nullptr; at = &(*at)->next) {
+  for (Entry** at = &shares.entries_; *at != nullptr; at = &(*at)->next) {
     if (*at == entry_) {
       *at = entry_->next;
       break;
@@ -77,10 +95,10 @@ FileShareRef& FileShareRef::operator=(FileShareRef&& other) noexcept {
 
 FileShare& FileShareRef::operator*() const { return entry_->share; }
 
-int FileSharesForTesting() {
-  const MutexLock guard(&g_sharesGuard);
+int FileShares::Count() {
+  const MutexLock guard(&guard_);
   int count = 0;
-  for (const FileShareRef::Entry* entry = g_shares; entry != nullptr;
+  for (const FileShareRef::Entry* entry = entries_; entry != nullptr;
        entry = entry->next) {
     ++count;
   }

@@ -46,8 +46,8 @@ class FileShareRef {
   FileShareRef(const FileShareRef&) = delete;
   FileShareRef& operator=(const FileShareRef&) = delete;
 
-  // The share of the file `id`, created at its first stream; empty when no
-  // memory is left for it.
+  // The share of the file `id` in the environment in force, created at its
+  // first stream; empty when no memory is left for it.
   static FileShareRef Acquire(const FileIdentity& id);
 
   explicit operator bool() const { return entry_ != nullptr; }
@@ -61,8 +61,25 @@ class FileShareRef {
   Entry* entry_ = nullptr;
 };
 
-// The number of files that have a share now; for tests.
-int FileSharesForTesting();
+// The shares of the files that one environment's streams have open
+// (platform/Environment.h): the process's own, or a test's. A share, once
+// taken, goes back to the registry it came from, whatever environment is in
+// force then, so a registry must outlive every share taken from it.
+class FileShares {
+ public:
+  FileShares() = default;
+  ~FileShares() = default;
+  FileShares(const FileShares&) = delete;
+  FileShares& operator=(const FileShares&) = delete;
+
+  // The number of files that have a share now.
+  int Count();
+
+ private:
+  friend class FileShareRef;
+  Mutex guard_;
+  FileShareRef::Entry* entries_ = nullptr;  // guarded by guard_
+};
 
 }  // namespace moxtrace::platform
 

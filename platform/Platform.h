@@ -87,10 +87,12 @@ int ReadProfileInt(const char* section, const char* key, int fallback,
 // because it exists) is ignored, as the caller has no use for it.
 void MakeDirectory(const std::string& path);
 
-// The local time of day, from the system clock or the test clock.
+// The local time of day, from the system clock or the environment's
+// (platform/Environment.h).
 LocalTime CurrentLocalTime();
 
-// The 32-bit millisecond tick counter; it wraps about every 49.7 days.
+// The 32-bit millisecond tick counter, from the same source; it wraps about
+// every 49.7 days.
 uint32_t TickCount();
 
 // Why a write of a log file failed, in the same terms on every platform.
@@ -229,39 +231,6 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 // kept count, oldest first, and for a new log file that a rotation could not
 // put in place.
 bool RemoveFile(const std::string& path);
-
-// Test seam: a clock that stands in for the system's local time and tick
-// counter while it is installed.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual LocalTime Now() const = 0;
-  virtual uint32_t Ticks() const = 0;
-};
-
-// Installs `clock` (which must outlive its use) in place of the system's;
-// nullptr restores the system's. Not for concurrent use with the readers.
-void SetClockForTesting(const Clock* clock);
-
-// Test seam: stands in for the operating system's answers to the writes of
-// log files while it is installed, as the clock seam does for the time.
-class WriteFaults {
- public:
-  virtual ~WriteFaults() = default;
-  // Called for each system write of n bytes that a log file makes. nullopt
-  // lets the write go to the system. Otherwise the first `written` bytes
-  // (at most n) really go to the file and the write then reports `error`
-  // (with kNone: a short count), as a full disk makes a write do.
-  virtual std::optional<WriteResult> Next(std::size_t n) = 0;
-};
-
-// Installs `faults` (which must outlive its use) for every log file;
-// nullptr removes them. Install before the writing threads start.
-void SetWriteFaultsForTesting(WriteFaults* faults);
-
-// For the platform implementations: what the installed faults make of a
-// system write of n bytes; nullopt when none are installed.
-std::optional<WriteResult> InjectedWrite(std::size_t n);
 
 }  // namespace moxtrace::platform
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/Environment.h"
 #include "platform/Platform.h"
 
 namespace moxtrace::platform {

@@ -11,6 +11,7 @@
 #include "MoxTrace.h"
 #include "platform/FailureSlot.h"
 #include "platform/PathProblem.h"
+#include "trace/LibraryState.h"
 
 namespace moxtrace::trace {
 namespace {
@@ -49,12 +50,11 @@ constexpr int kCodeCount = static_cast<int>(sizeof kTexts / sizeof kTexts[0]);
 static_assert(kCodeCount == MOXTRACE_ERROR_QUEUE_FULL + 1, "a text for every code");
 static_assert(kCodeCount <= 32, "one bit a code in a module's said mask");
 
-// The reasons each module has said since its last successful open, one bit
-// a code; the last slot is for numbers that are no module. Zero at load.
-std::atomic<std::uint32_t> g_said[kOpenableModuleCount + 1];
-
+// The reasons each module has said since its last successful open
+// (trace/LibraryState.h); zero at load.
 std::atomic<std::uint32_t>& SaidOf(int module) {
-  return g_said[IsOpenableModule(module) ? module : kOpenableModuleCount];
+  return CurrentLibraryState()
+      .saidReasons[IsOpenableModule(module) ? module : kOpenableModuleCount];
 }
 
 // True for the first caller to say `code` for `module`.

@@ -5,19 +5,11 @@
 #include <cstring>
 
 #include "MoxTrace.h"
+#include "trace/LibraryState.h"
 #include "trace/Wipe.h"
-
-#ifndef MOXTRACE_DEFAULT_LOG_KEY
-#define MOXTRACE_DEFAULT_LOG_KEY ""
-#endif
 
 namespace moxtrace::trace {
 namespace {
-
-// The key of the last MoxSetLogKey call. Set before modules are opened from
-// other threads: it is read, without a lock, by OpenMoxLogFile.
-LogKey g_setKey{};
-bool g_keyWasSet = false;
 
 // The white space of the C locale, whatever locale the host has set.
 bool IsSpace(char c) {
@@ -85,12 +77,13 @@ bool ChooseLogKey(const LogKey* setKey, const char* environment, const char* bui
   return ParseOptional(environment, key) || ParseOptional(builtIn, key);
 }
 
+// The key of the last MoxSetLogKey call is set before modules are opened
+// from other threads: it is read, without a lock, by OpenMoxLogFile.
 bool CurrentLogKey(LogKey& key) {
-  return ChooseLogKey(g_keyWasSet ? &g_setKey : nullptr, std::getenv(kLogKeyVariable),
-                      BuiltInLogKeyText(), key);
+  const LibraryState& state = CurrentLibraryState();
+  return ChooseLogKey(state.keyWasSet ? &state.setKey : nullptr,
+                      std::getenv(kLogKeyVariable), BuiltInLogKeyText(), key);
 }
-
-const char* BuiltInLogKeyText() { return MOXTRACE_DEFAULT_LOG_KEY; }
 
 }  // namespace moxtrace::trace
 
@@ -99,8 +92,9 @@ MOXTRACE_CLEARS_REGISTERS int MoxSetLogKey(const unsigned char key[16]) {
     return 0;
   }
   // The old key is wiped before the new one takes its place.
-  moxtrace::trace::WipeLogKey(moxtrace::trace::g_setKey);
-  std::memcpy(moxtrace::trace::g_setKey.data(), key, moxtrace::trace::g_setKey.size());
-  moxtrace::trace::g_keyWasSet = true;
+  moxtrace::LibraryState& state = moxtrace::trace::CurrentLibraryState();
+  moxtrace::trace::WipeLogKey(state.setKey);
+  std::memcpy(state.setKey.data(), key, state.setKey.size());
+  state.keyWasSet = true;
   return 1;
 }

@@ -48,8 +48,8 @@ bool ChooseLogKey(const LogKey* setKey, const char* environment, const char* bui
 // environment read at this moment, else the key built into the library.
 bool CurrentLogKey(LogKey& key);
 
-// The key text built into this library (MOXTRACE_DEFAULT_LOG_KEY), possibly
-// empty.
+// The key text built into this library (MOXTRACE_DEFAULT_LOG_KEY, given to
+// trace/BuiltInKey.cc alone), possibly empty.
 const char* BuiltInLogKeyText();
 
 }  // namespace moxtrace::trace

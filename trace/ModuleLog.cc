@@ -1,7 +1,5 @@
 // OpenMoxLogFile and CloseMoxLogFile: the configuration decides whether a
 // module's log is on, where its file lies and which level it needs.
-#include "trace/ModuleLog.h"
-
 #include <atomic>
 #include <memory>
 #include <new>
@@ -14,6 +12,7 @@
 #include "platform/Once.h"
 #include "platform/Platform.h"
 #include "trace/Failure.h"
+#include "trace/LibraryState.h"
 #include "trace/LogConfig.h"
 #include "trace/LogKey.h"
 #include "trace/ModuleTable.h"
@@ -31,13 +30,6 @@ namespace {
 
 constexpr int kOpened = 0;
 constexpr int kFailed = -1;
-
-// The once-only creation of the log root. Modules may be opened from many
-// threads at once: the others wait until the first has created the root, so
-// that none of them opens its file before the root exists.
-platform::Once g_firstOpen;
-// Set once the root has been created; read by tests only.
-std::atomic<bool> g_firstOpenDone{false};
 
 // Clears the open's copy of the key on every way out of the open; the
 // module's record keeps its own.
@@ -132,12 +124,16 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
                                              : OpenFailed(module, MOXTRACE_ERROR_NO_KEY);
   }
 
-  // Once in the life of the library, with the root of this moment. A
-  // failure (the directory exists, its parent does not) is ignored: it shows
-  // when the file is opened.
-  g_firstOpen.Run([&root] {
+  // Once in the life of the library (of its state: a test's starts afresh),
+  // with the root of this moment. Modules may be opened from many threads at
+  // once: the others wait until the first has created the root, so that none
+  // of them opens its file before the root exists. A failure (the directory
+  // exists, its parent does not) is ignored: it shows when the file is
+  // opened.
+  LibraryState& state = CurrentLibraryState();
+  state.firstOpen.Run([&root, &state] {
     platform::MakeDirectory(root);
-    g_firstOpenDone.store(true);
+    state.firstOpenDone.store(true);
   });
 
   // An open module keeps its stream, path, threshold and key; its
@@ -195,8 +191,6 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
 }
 
 }  // namespace
-
-bool FirstOpenDone() { return g_firstOpenDone.load(); }
 
 }  // namespace moxtrace::trace
 

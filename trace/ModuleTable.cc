@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "trace/LibraryState.h"
+
 namespace moxtrace::trace {
 namespace {
 
@@ -20,42 +22,9 @@ constexpr std::array<const char*, kModuleCount> kModuleNames = {
     "MOX_PC2PHONE_MODULE",   "GLOBALINFO",           "NULLINFO",
 };
 
-// The writers' uses of one module's open log, on a cache line of their own:
-// every written record changes the count, on every writing thread.
-struct alignas(64) UseCount {
-  std::atomic<unsigned> value{0};
-};
-
-// One openable module's place in the table. Uses are counted in two
-// generations: a close takes the log out, moves new uses to the other
-// generation and waits only for the uses of the one before, so that busy
-// writers never keep a close waiting for a moment with no use at all.
-struct ModuleSlot {
-  std::atomic<OpenLog*> log{nullptr};
-  platform::Mutex openLock;
-  // Logs taken out of the table while still in use, newest first; written
-  // under openLock, read by the end of a use to see whether to free them.
-  std::atomic<OpenLog*> retired{nullptr};
-  std::atomic<unsigned> generation{0};  // 0 or 1, changed under openLock
-  UseCount uses[2];
-};
-
-// Never destroyed, so that a host thread that still writes while the process
-// exits (static destructors run while other threads go on) never meets a
-// destroyed table: the library never closes open logs by itself. Built
-// before any host code can call the library (a library's initialisation
-// runs before that of the code that uses it).
-union SlotTable {
-  SlotTable() : slots() {}
-  ~SlotTable() {}  // NOLINT(modernize-use-equals-default): keeps the slots
-  SlotTable(const SlotTable&) = delete;
-  SlotTable& operator=(const SlotTable&) = delete;
-  ModuleSlot slots[kOpenableModuleCount];
-};
-SlotTable g_table;
-
 ModuleSlot* Slot(int module) {
-  return IsOpenableModule(module) ? &g_table.slots[module] : nullptr;
+  return IsOpenableModule(module) ? &CurrentLibraryState().modules.slots[module]
+                                  : nullptr;
 }
 
 }  // namespace
@@ -75,8 +44,8 @@ const char* ModuleName(int module) {
 // generation waits for; a use counted too late (the generation changed)
 // counts itself again in the new one, and then finds the slot empty or a
 // log opened since.
-ModuleUse::ModuleUse(int module) : module_(module) {
-  ModuleSlot* slot = Slot(module);
+ModuleUse::ModuleUse(int module) : module_(module), slot_(Slot(module)) {
+  ModuleSlot* slot = slot_;
   if (slot == nullptr) {
     return;
   }
@@ -94,7 +63,7 @@ ModuleUse::ModuleUse(int module) : module_(module) {
 // The last use of a retired log frees it, when no open or close is under
 // way (which would free it itself).
 ModuleUse::~ModuleUse() {
-  ModuleSlot* slot = Slot(module_);
+  ModuleSlot* slot = slot_;
   if (slot == nullptr || slot->uses[generation_].value.fetch_sub(1) != 1 ||
       slot->retired.load() == nullptr || !slot->openLock.TryLock()) {
     return;
@@ -110,7 +79,18 @@ OpenLog* FindOpenModule(int module) {
 
 platform::Mutex& ModuleOpenLock(int module) {
   // Any number has a lock; the numbers that open are 0 to 25.
-  return g_table.slots[IsOpenableModule(module) ? module : 0].openLock;
+  return CurrentLibraryState()
+      .modules.slots[IsOpenableModule(module) ? module : 0]
+      .openLock;
+}
+
+void FollowModuleTable() {
+  for (int module = 0; module < kOpenableModuleCount; ++module) {
+    const OpenLog* log = FindOpenModule(module);
+    g_moduleThresholds[module].value.store(
+        log != nullptr ? log->levelThreshold : kClosedThreshold,
+        std::memory_order_relaxed);
+  }
 }
 
 void InstallOpenModule(int module, std::unique_ptr<OpenLog> openLog) {

@@ -77,14 +77,42 @@ struct OpenLog {
   unsigned retiredGeneration = 0;
 };
 
+// The writers' uses of one module's open log, on a cache line of their own:
+// every written record changes the count, on every writing thread.
+struct alignas(64) UseCount {
+  std::atomic<unsigned> value{0};
+};
+
+// One openable module's place in the table. Uses are counted in two
+// generations: a close takes the log out, moves new uses to the other
+// generation and waits only for the uses of the one before, so that busy
+// writers never keep a close waiting for a moment with no use at all.
+struct ModuleSlot {
+  std::atomic<OpenLog*> log{nullptr};
+  platform::Mutex openLock;
+  // Logs taken out of the table while still in use, newest first; written
+  // under openLock, read by the end of a use to see whether to free them.
+  std::atomic<OpenLog*> retired{nullptr};
+  std::atomic<unsigned> generation{0};  // 0 or 1, changed under openLock
+  UseCount uses[2];
+};
+
+// The open logs of one environment (trace/LibraryState.h). It never frees
+// the logs left in it: a close does.
+struct ModuleTable {
+  ModuleSlot slots[kOpenableModuleCount];
+};
+
 // The threshold of a closed module: no level reaches it (a level of this
 // value passes the filter, and then finds the module closed).
 inline constexpr int32_t kClosedThreshold = std::numeric_limits<int32_t>::max();
 
 // The first filter of every MoxLog call: the threshold of each openable
-// module's open log, kClosedThreshold while it is closed. Constant-initialised
-// (ready before any code of the library runs, never destroyed) and kept
-// where a close cannot free it. Written only by ModuleTable.cc.
+// module's open log in the table in force, kClosedThreshold while it is
+// closed. Constant-initialised (ready before any code of the library runs,
+// never destroyed) and kept where a close cannot free it, and apart from the
+// table so that the filter reads no pointer first. Written only by
+// ModuleTable.cc.
 struct ModuleThreshold {
   std::atomic<int32_t> value{kClosedThreshold};
 };
@@ -99,6 +127,10 @@ inline bool PassesModuleFilter(int module, int32_t level) {
   return static_cast<unsigned>(module) < static_cast<unsigned>(kOpenableModuleCount) &&
          g_moduleThresholds[module].value.load(std::memory_order_relaxed) <= level;
 }
+
+// Sets every threshold from the table in force; for a change of
+// environment, while no other thread uses the library.
+void FollowModuleTable();
 
 // A writer's use of a module's open log: while it lasts, a close of the
 // module waits before it frees the log. Taken on the writing thread, for
@@ -115,6 +147,7 @@ class ModuleUse {
 
  private:
   int module_;
+  ModuleSlot* slot_ = nullptr;
   unsigned generation_ = 0;
   OpenLog* log_ = nullptr;
 };

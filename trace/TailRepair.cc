@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/Environment.h"
 #include "trace/Coding.h"
 #include "trace/Notes.h"
 #include "trace/TornRecordProof.h"
@@ -11,11 +12,11 @@
 namespace moxtrace::trace {
 namespace {
 
-// Test seam only; null in production.
-std::atomic<MendSeam*> g_mendSeam{nullptr};
-
+// Where the mend seam of a test (platform/Environment.h) may stall or stop
+// the mend.
 void ReachChecked() {
-  MendSeam* seam = g_mendSeam.load(std::memory_order_acquire);
+  platform::MendSeam* seam =
+      platform::CurrentEnvironment().mendSeam.load(std::memory_order_acquire);
   if (seam != nullptr) {
     seam->Checked();
   }
@@ -328,7 +329,5 @@ OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
   file.ReleaseExclusive();
   return outcome;
 }
-
-void SetMendSeamForTesting(MendSeam* seam) { g_mendSeam.store(seam); }
 
 }  // namespace moxtrace::trace

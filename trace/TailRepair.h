@@ -111,18 +111,6 @@ enum class OwnTearResult {
 OwnTearResult CompleteOwnTear(platform::AppendFile& file, const LogKey& key,
                               OwnTear& tear, platform::WriteError* error);
 
-// Test seam: called when a mend has checked the file and appended nothing
-// yet, so that a test may stall or stop it there, as the write-fault and
-// clock seams of the platform stand in for the system.
-class MendSeam {
- public:
-  virtual ~MendSeam() = default;
-  virtual void Checked() = 0;
-};
-
-// Installs `seam` (which must outlive its use); nullptr removes it.
-void SetMendSeamForTesting(MendSeam* seam);
-
 }  // namespace moxtrace::trace
 
 #endif  // MOXTRACE_TRACE_TAILREPAIR_H_

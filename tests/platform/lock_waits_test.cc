@@ -12,6 +12,7 @@
 #include "platform/BoundedLock.h"
 #include "platform/FileShare.h"
 #include "platform/LockWaits.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::platform {
 namespace {
@@ -162,7 +163,8 @@ TEST(LockWithinRule, StopsAtItsAllowanceAndRecordsOnlyTheRulesOwnRunOut) {
 // holder. (Threads that open and close modules at once are in
 // shared_file_test.)
 TEST(FileShare, OneSharePerFileWhileItHasHolders) {
-  const int before = FileSharesForTesting();
+  const trace::TestEnvironment environment;
+  const int before = environment.FileShareCount();
   {
     FileShareRef a = FileShareRef::Acquire({1, 2});
     FileShareRef b = FileShareRef::Acquire({1, 2});
@@ -170,12 +172,12 @@ TEST(FileShare, OneSharePerFileWhileItHasHolders) {
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(&*a, &*b);
     EXPECT_NE(&*a, &*c);
-    EXPECT_EQ(FileSharesForTesting(), before + 2);
+    EXPECT_EQ(environment.FileShareCount(), before + 2);
     FileShareRef moved = std::move(a);
     EXPECT_EQ(&*moved, &*b);
-    EXPECT_EQ(FileSharesForTesting(), before + 2);
+    EXPECT_EQ(environment.FileShareCount(), before + 2);
   }
-  EXPECT_EQ(FileSharesForTesting(), before);
+  EXPECT_EQ(environment.FileShareCount(), before);
 }
 
 }  // namespace

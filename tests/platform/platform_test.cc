@@ -21,6 +21,7 @@
 #include "platform/Mutex.h"
 #include "platform/ProfileCases.h"
 #include "platform/ProfileParser.h"
+#include "trace/TestEnvironment.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -303,10 +304,13 @@ class FixedClock final : public Clock {
 
 TEST(PlatformClock, TestClockStandsInUntilRemoved) {
   FixedClock fixed;
-  SetClockForTesting(&fixed);
-  const LocalTime now = CurrentLocalTime();
-  const uint32_t ticks = TickCount();
-  SetClockForTesting(nullptr);
+  LocalTime now;
+  uint32_t ticks = 0;
+  {
+    const trace::TestEnvironment environment(&fixed);
+    now = CurrentLocalTime();
+    ticks = TickCount();
+  }
   EXPECT_EQ(now.hour, 23);
   EXPECT_EQ(now.millisecond, 999);
   EXPECT_EQ(ticks, 0xFFFFFFF0u);

@@ -12,16 +12,18 @@
 
 #include "MoxTrace.h"
 #include "platform/Platform.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 
-// Installed for its lifetime in place of the system clock.
+// Installed for its lifetime in place of the system clock, in a library
+// environment of its own.
 class FakeClock : public platform::Clock {
  public:
   explicit FakeClock(uint32_t ticks = 1000) : ticks_(ticks) {
-    platform::SetClockForTesting(this);
+    environment_.SetClock(this);
   }
-  ~FakeClock() override { platform::SetClockForTesting(nullptr); }
+  ~FakeClock() override = default;
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
@@ -35,6 +37,7 @@ class FakeClock : public platform::Clock {
  private:
   uint32_t ticks_;
   platform::LocalTime time_{12, 34, 56, 789};
+  trace::TestEnvironment environment_;
 };
 
 template <typename Record>

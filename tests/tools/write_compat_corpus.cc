@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "tools/ReportCalls.h"
 #include "tools/TestLogs.h"
+#include "trace/TestEnvironment.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ std::string DamagedLog() {
 
 void WriteDumps(const fs::path& dir) {
   StepClock clock;
-  moxtrace::platform::SetClockForTesting(&clock);
+  const moxtrace::trace::TestEnvironment environment(&clock);
   std::string log;
   std::string records;
   for (int i = 0; i < 3; ++i) {
@@ -96,7 +97,6 @@ void WriteDumps(const fs::path& dir) {
       log += FrameRecord(line);
     }
   }
-  moxtrace::platform::SetClockForTesting(nullptr);
   WriteFile(dir / "report_calls.log", log);
   WriteFile(dir / "calls.rec", records);
 }

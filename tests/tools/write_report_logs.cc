@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "tools/ReportCalls.h"
 #include "tools/TestLogs.h"
+#include "trace/TestEnvironment.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   const int calls = std::stoi(argv[2]);
   StepClock clock;
-  moxtrace::platform::SetClockForTesting(&clock);
+  const moxtrace::trace::TestEnvironment environment(&clock);
   std::string log;
   std::string records;
   for (int i = 0; i < calls; ++i) {
@@ -55,7 +56,6 @@ int main(int argc, char** argv) {
           hour, minute, 31, 0, "MoxTrace: 3 records lost: the disk was full"));
     }
   }
-  moxtrace::platform::SetClockForTesting(nullptr);
   moxtrace::testing::WriteFile(dir / "calls.log", log);
   moxtrace::testing::WriteFile(dir / "calls.rec", records);
   return 0;

@@ -19,6 +19,7 @@
 #include "trace/LogKey.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 
@@ -162,7 +163,8 @@ class FakeClock final : public platform::Clock {
   uint32_t Ticks() const override { return ticks; }
 };
 
-// Gives each case a fresh directory under the executable's and a
+// Gives each case a library environment of its own (a fresh module table,
+// the fake clock), a fresh directory under the executable's and a
 // configuration file beside the executable; closes every module afterwards.
 // With `setKey`, the test key is in force through MoxSetLogKey.
 class TraceLogTest : public ::testing::Test {
@@ -178,14 +180,12 @@ class TraceLogTest : public ::testing::Test {
     if (setKey_) {
       MoxSetLogKey(kTestKey.data());
     }
-    platform::SetClockForTesting(&clock_);
   }
 
   void TearDown() override {
     for (int m = 0; m < trace::kOpenableModuleCount; ++m) {
       CloseMoxLogFile(static_cast<TRACE_MODULE>(m));
     }
-    platform::SetClockForTesting(nullptr);
     fs::remove(ConfigPath());
     fs::remove_all(dir_);
   }
@@ -211,6 +211,8 @@ class TraceLogTest : public ::testing::Test {
   }
 
   FakeClock clock_;
+  // In force from the fixture's construction to its destruction.
+  trace::TestEnvironment environment_{&clock_};
 
  private:
   bool setKey_;

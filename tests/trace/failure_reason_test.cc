@@ -82,10 +82,10 @@ class FailureReason : public TraceLogTest {
     debugFile_ = Dir().string() + "-debug.txt";
     fs::remove(debugFile_);
     SetEnvironment("MOXTRACE_DEBUG", debugFile_.c_str());
-    platform::SetWriteFaultsForTesting(&faults_);
+    environment_.SetWriteFaults(&faults_);
   }
   void TearDown() override {
-    platform::SetWriteFaultsForTesting(nullptr);
+    environment_.SetWriteFaults(nullptr);
     SetEnvironment("MOXTRACE_DEBUG", nullptr);
     RemoveConfig();
     ClearDir();

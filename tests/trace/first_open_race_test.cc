@@ -1,7 +1,7 @@
 // Twenty modules opened by twenty threads at once, with the log root not
 // there yet: the first open creates it, and none of the others may open its
-// file before it exists. The first-open flag is process-wide, so on POSIX
-// each round runs in a fresh child process.
+// file before it exists. Each round has a library environment of its own,
+// so that its first open is the first of its state.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,14 +9,9 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
-#include "trace/ModuleLog.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -59,27 +54,16 @@ class FirstOpenRace : public TraceLogTest {
 };
 
 TEST_F(FirstOpenRace, EveryModuleOpensWhileTheRootIsCreated) {
-  if (trace::FirstOpenDone()) {
-    GTEST_SKIP() << "needs a process with no open yet";
-  }
-#if !defined(_WIN32)
   for (int round = 0; round < 40; ++round) {
     const std::string rootName = "root" + std::to_string(round);
     WriteRaceConfig(rootName);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::_exit(OpenAllAtOnce());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "opens failed in round " << round;
+    const trace::TestEnvironment fresh(&clock_);
+    ASSERT_FALSE(fresh.FirstOpenDone());
+    MoxSetLogKey(kTestKey.data());
+    EXPECT_EQ(OpenAllAtOnce(), 0) << "opens failed in round " << round;
+    EXPECT_TRUE(fresh.FirstOpenDone());
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / rootName), {}), kModules);
   }
-#else
-  WriteRaceConfig("root");
-  EXPECT_EQ(OpenAllAtOnce(), 0);
-#endif
 }
 
 }  // namespace

@@ -685,9 +685,9 @@ TEST_F(ForeignLockTest, RecordsWhoseByteIsHeldAreRefusedAndTheNextIsWrittenUnder
   // After a wait that ran out the stream only tries briefly, but a free
   // byte is taken at once.
   RecordByteProbe probe(other);
-  platform::SetWriteFaultsForTesting(&probe);
+  environment_.SetWriteFaults(&probe);
   EXPECT_EQ(MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "after"), 1);
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment_.SetWriteFaults(nullptr);
   ASSERT_TRUE(probe.free.has_value());
   EXPECT_FALSE(*probe.free) << "the record was written without the lock";
   EXPECT_EQ(ReadTraceLines(Dir() / "held.log"),

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "MoxTrace.h"
-#include "trace/TailRepair.h"
+#include "trace/TestEnvironment.h"
 
 namespace {
 
@@ -168,14 +168,15 @@ int QueuedClean() {
 }
 
 // Kills the process where the mend has checked the file.
-class KillAtTheSeam final : public moxtrace::trace::MendSeam {
+class KillAtTheSeam final : public moxtrace::platform::MendSeam {
  public:
   void Checked() override { (void)::raise(SIGKILL); }
 };
 
 int KillInsideTheMend() {
   KillAtTheSeam seam;
-  moxtrace::trace::SetMendSeamForTesting(&seam);
+  moxtrace::trace::TestEnvironment environment;
+  environment.SetMendSeam(&seam);
   OpenMoxLogFile(VIDEO_CODER_MODULE);
   return 3;  // the mend did not reach the seam
 }

@@ -29,6 +29,7 @@
 
 #include "MoxTrace.h"
 #include "platform/Platform.h"
+#include "trace/TestEnvironment.h"
 
 namespace {
 
@@ -108,16 +109,17 @@ class StallOnce final : public moxtrace::platform::WriteFaults {
 };
 
 int Stall(long records, const char* countFile, const char* stalled, const char* release) {
+  moxtrace::trace::TestEnvironment environment;
   if (OpenMoxLogFile(VIDEO_CODER_MODULE) != 0) {
     return 1;
   }
   StallOnce stall(records / 2, stalled, release);
-  moxtrace::platform::SetWriteFaultsForTesting(&stall);
+  environment.SetWriteFaults(&stall);
   long acknowledged = 0;
   for (long i = 0; i < records; ++i) {
     acknowledged += MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "p %ld peer record", i);
   }
-  moxtrace::platform::SetWriteFaultsForTesting(nullptr);
+  environment.SetWriteFaults(nullptr);
   CloseMoxLogFile(VIDEO_CODER_MODULE);
   return WriteCount(countFile, acknowledged) ? 0 : 1;
 }

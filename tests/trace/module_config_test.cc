@@ -10,7 +10,6 @@
 #include "TraceTestSupport.h"
 #include "platform/LocalDate.h"
 #include "trace/LogConfig.h"
-#include "trace/ModuleLog.h"
 #include "trace/Notes.h"
 
 namespace moxtrace::testing {
@@ -115,7 +114,6 @@ TEST_F(ModuleConfig, NoConfigurationFileOpensNothingAndCreatesNothing) {
 }
 
 TEST_F(ModuleConfig, ModulesOutsideTheOpenableRangeReadNothing) {
-  const bool firstOpenDone = trace::FirstOpenDone();
   // Even a switched-on section of the right name does not open them.
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTroot/\n[NULLINFO]\ntracemode=open\n"
@@ -124,18 +122,15 @@ TEST_F(ModuleConfig, ModulesOutsideTheOpenableRangeReadNothing) {
     EXPECT_EQ(OpenMoxLogFile(static_cast<TRACE_MODULE>(m)), -1) << m;
   }
   EXPECT_TRUE(DirEntries().empty());
-  EXPECT_EQ(trace::FirstOpenDone(), firstOpenDone);
+  EXPECT_FALSE(environment_.FirstOpenDone());
 }
 
 TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootEvenWithoutAFileName) {
-  if (trace::FirstOpenDone()) {
-    GTEST_SKIP() << "needs a process with no open yet";
-  }
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTfirst/\n[MOX_QOS_MODULE]\ntracemode=open\n");
   EXPECT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), -1);
   EXPECT_TRUE(fs::is_directory(Dir() / "first"));
-  EXPECT_TRUE(trace::FirstOpenDone());
+  EXPECT_TRUE(environment_.FirstOpenDone());
 
   // Never again, even under another root; the open fails where it opens
   // the file.
@@ -149,15 +144,12 @@ TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootEvenWithoutAFileName) {
 }
 
 TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootAndOpensInIt) {
-  if (trace::FirstOpenDone()) {
-    GTEST_SKIP() << "needs a process with no open yet";
-  }
   // A module that is off does not count as the first open.
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTlogs/\n[AUDIO_QOS_MODULE]\ntracemode=no\n"
       "[VIDEO_SENDER_MODULE]\ntracemode=open\ntracefilename=sender.log\n");
   EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
-  EXPECT_FALSE(trace::FirstOpenDone());
+  EXPECT_FALSE(environment_.FirstOpenDone());
   EXPECT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
   EXPECT_TRUE(fs::is_regular_file(Dir() / "logs" / "sender.log"));
 }

@@ -37,7 +37,7 @@ int WaitFor(pid_t pid) {
 class ProcessLock : public TraceLogTest {
  protected:
   void TearDown() override {
-    platform::SetWriteFaultsForTesting(nullptr);
+    environment_.SetWriteFaults(nullptr);
     TraceLogTest::TearDown();
   }
 
@@ -114,7 +114,7 @@ TEST_F(ProcessLock, AKillTearsOneRecordAndLeavesNothingOfTheProcessAfterIt) {
              std::string(600, 't').c_str());
     });
     TornThenKilled seam(victim.get_id());
-    platform::SetWriteFaultsForTesting(&seam);
+    environment_.SetWriteFaults(&seam);
     go.store(true);
     seam.WaitUntilTorn();
     MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "must not follow the torn record");

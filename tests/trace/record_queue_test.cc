@@ -174,7 +174,7 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
   WriteQueuedConfig("", "tracequeue=4");
   ASSERT_EQ(OpenMoxLogFile(kModule), 0);
   StallWrites stall;
-  platform::SetWriteFaultsForTesting(&stall);
+  environment_.SetWriteFaults(&stall);
   ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "first"), 1);
   stall.WaitUntilEntered();  // the writer is stuck in the disk
   int queued = 0;
@@ -185,7 +185,7 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
   EXPECT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "refused too"), 0);
   EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_QUEUE_FULL);
   stall.Release();
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment_.SetWriteFaults(nullptr);
   // The close drains the ring, and the note follows its records.
   CloseMoxLogFile(kModule);
   ASSERT_EQ(OpenMoxLogFile(kModule), 0);

@@ -101,7 +101,7 @@ class HeldWrite final : public platform::WriteFaults {
 class SharedFileTurns : public SharedFile {
  protected:
   void TearDown() override {
-    platform::SetWriteFaultsForTesting(nullptr);
+    environment_.SetWriteFaults(nullptr);
     SharedFile::TearDown();
   }
 };
@@ -138,14 +138,14 @@ TEST_F(SharedFileTurns, AStreamAppendsOnlyWhenNoOtherOfTheFileIsAppending) {
       EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "first"), 1);
     });
     HeldWrite held(first.get_id());
-    platform::SetWriteFaultsForTesting(&held);
+    environment_.SetWriteFaults(&held);
     start.store(true);
     held.WaitUntilHeld();
     std::thread second(
         [] { EXPECT_EQ(MoxLog(VIDEO_CHANNEL_MODULE, TRACE_LEVEL_INFO, "second"), 1); });
     first.join();
     second.join();
-    platform::SetWriteFaultsForTesting(nullptr);
+    environment_.SetWriteFaults(nullptr);
 
     EXPECT_FALSE(held.OtherWroteWhileHeld());
     EXPECT_EQ(ReadTraceLines(Dir() / "shared.log"),
@@ -191,7 +191,7 @@ TEST_F(SharedFile, ModulesOpenWriteAndCloseOneFileFromManyThreadsAtOnce) {
   EXPECT_EQ(acknowledged.load(), kModules * kRounds * 5);
   EXPECT_EQ(ReadTraceLines(Dir() / "shared.log").size(),
             static_cast<std::size_t>(acknowledged.load()));
-  EXPECT_EQ(platform::FileSharesForTesting(), 0);
+  EXPECT_EQ(environment_.FileShareCount(), 0);
 }
 
 // A use of a module's log that never ends, as a thread ended inside MoxLog
@@ -210,7 +210,7 @@ TEST_F(SharedFile, ACloseDoesNotWaitForAUseThatNeverEnds) {
 
   CloseMoxLogFile(VIDEO_CODER_MODULE);
   EXPECT_EQ(trace::RetiredLogsForTesting(VIDEO_CODER_MODULE), 1);
-  EXPECT_EQ(platform::FileSharesForTesting(), 1);  // its stream is still open
+  EXPECT_EQ(environment_.FileShareCount(), 1);  // its stream is still open
   EXPECT_EQ(use->log()->path, Root() + "held.log");
   ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
   EXPECT_EQ(MoxLog(VIDEO_CODER_MODULE, TRACE_LEVEL_INFO, "after"), 1);
@@ -218,7 +218,7 @@ TEST_F(SharedFile, ACloseDoesNotWaitForAUseThatNeverEnds) {
   use->~ModuleUse();
   EXPECT_EQ(trace::RetiredLogsForTesting(VIDEO_CODER_MODULE), 0);
   CloseMoxLogFile(VIDEO_CODER_MODULE);
-  EXPECT_EQ(platform::FileSharesForTesting(), 0);
+  EXPECT_EQ(environment_.FileShareCount(), 0);
   const std::vector<std::string> lines = ReadTraceLines(Dir() / "held.log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(15), "after\n");
@@ -315,7 +315,7 @@ TEST_F(SharedFile, SixteenThreadsWriteOneCappedModuleWhileItClosesAndOpens) {
               static_cast<std::size_t>(kRecords))
         << "writer " << t << " found the module closed too often";
   }
-  EXPECT_EQ(platform::FileSharesForTesting(), 0);
+  EXPECT_EQ(environment_.FileShareCount(), 0);
 }
 
 }  // namespace

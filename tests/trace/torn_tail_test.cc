@@ -217,7 +217,7 @@ class TornTailOpen : public TraceLogTest {
         "[VIDEO_CHANNEL_MODULE]\ntracemode=open\ntracefilename=shared.log\n");
   }
   void TearDown() override {
-    trace::SetMendSeamForTesting(nullptr);
+    environment_.SetMendSeam(nullptr);
     TraceLogTest::TearDown();
   }
   fs::path Log() const { return Dir() / "shared.log"; }
@@ -277,7 +277,7 @@ TEST_F(TornTailOpen, NoMendWhileAnotherStreamHasTheFileOpen) {
 
 // Runs `action` where the mend has checked the file.
 template <typename Action>
-class SeamAction final : public trace::MendSeam {
+class SeamAction final : public platform::MendSeam {
  public:
   explicit SeamAction(Action action) : action_(action) {}
   void Checked() override { action_(); }
@@ -297,9 +297,9 @@ TEST_F(TornTailOpen, WritesDuringAPausedMendAreNeverOverwrittenOrSwallowed) {
   const std::string before = Bytes();
   auto write = [this, &theirs] { Append(theirs); };
   SeamAction<decltype(write)> seam(write);
-  trace::SetMendSeamForTesting(&seam);
+  environment_.SetMendSeam(&seam);
   ASSERT_EQ(OpenMoxLogFile(AUDIO_ENGINE_MODULE), 0);
-  trace::SetMendSeamForTesting(nullptr);
+  environment_.SetMendSeam(nullptr);
   EXPECT_EQ(Bytes(), before + theirs);
   EXPECT_EQ(MoxLog(AUDIO_ENGINE_MODULE, TRACE_LEVEL_INFO, "after"), 1);
   const SearchedLog log = ReadSearching(Bytes());

@@ -63,10 +63,10 @@ class WriteFailure : public TraceLogTest {
  protected:
   void SetUp() override {
     TraceLogTest::SetUp();
-    platform::SetWriteFaultsForTesting(&faults_);
+    environment_.SetWriteFaults(&faults_);
   }
   void TearDown() override {
-    platform::SetWriteFaultsForTesting(nullptr);
+    environment_.SetWriteFaults(nullptr);
     TraceLogTest::TearDown();
   }
   fs::path Log() const { return Dir() / "qos.log"; }
@@ -267,9 +267,9 @@ TEST_F(WriteFailure, ARecordOfAnotherProcessAfterAShortWriteIsNeverFollowedByZer
                static_cast<std::streamsize>(otherSize));
   };
   ActAtWrite<decltype(append)> faults(1, 10, append);
-  platform::SetWriteFaultsForTesting(&faults);
+  environment_.SetWriteFaults(&faults);
   EXPECT_EQ(Log(1), 0);
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment_.SetWriteFaults(nullptr);
   const std::string before = ReadFileBytes(Log());
   EXPECT_EQ(Log(2), 1);
   const std::string after = ReadFileBytes(Log());
@@ -333,7 +333,7 @@ class FlakyDisk final : public platform::WriteFaults {
 // once, in its thread's order.
 TEST_F(WriteFailure, ThreadsOfOneModuleShareItsTearAndItsLostCount) {
   FlakyDisk disk;
-  platform::SetWriteFaultsForTesting(&disk);
+  environment_.SetWriteFaults(&disk);
   Open();
   constexpr int kThreads = 8;
   constexpr int kRecords = 150;
@@ -355,7 +355,7 @@ TEST_F(WriteFailure, ThreadsOfOneModuleShareItsTearAndItsLostCount) {
   for (std::thread& thread : threads) {
     thread.join();
   }
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment_.SetWriteFaults(nullptr);
   ASSERT_EQ(Log(-1), 1);  // writes the last losses' note first
   CloseMoxLogFile(MOX_QOS_MODULE);
 
@@ -406,7 +406,7 @@ TEST_F(WriteFailure, FullDiskDuringAMendWithAnotherModuleWriting) {
   std::ofstream(Log(), std::ios::binary) << before;
 
   DiskSpace disk;
-  platform::SetWriteFaultsForTesting(&disk);
+  environment_.SetWriteFaults(&disk);
   disk.full = true;
   ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);  // the mend's append fails
   EXPECT_EQ(ReadFileBytes(Log()), before);
@@ -566,7 +566,6 @@ std::string AtTheFileSizeLimit(HostSignal host, const fs::path& log,
   low.rlim_cur = rlim_t{1} << 30;
   (void)::setrlimit(RLIMIT_FSIZE, &low);
   open();
-  platform::SetWriteFaultsForTesting(nullptr);
   Attempts attempts;
   expect(attempts.Write("before") == 1, "the first record was refused");
   low.rlim_cur = static_cast<rlim_t>(fs::file_size(log) + 20000);
@@ -617,8 +616,10 @@ TEST_F(WriteFailure, FileSizeLimitForReal) {
     fs::remove(Log());
     EXPECT_EXIT(
         {
-          const std::string problems =
-              AtTheFileSizeLimit(c.host, Log(), [this] { Open(); });
+          const std::string problems = AtTheFileSizeLimit(c.host, Log(), [this] {
+            Open();
+            environment_.SetWriteFaults(nullptr);  // the system's own answers
+          });
           (void)std::fputs(problems.c_str(), stderr);
           std::_Exit(problems.empty() ? 0 : 1);
         },
@@ -637,7 +638,7 @@ TEST_F(WriteFailure, SmallTmpfsForReal) {
     const fs::path& at;
     ~Unmount() { ::umount(at.c_str()); }
   } unmount{mountPoint};
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment_.SetWriteFaults(nullptr);
   // Nearly full: a filler leaves some 30 KB for the log.
   const fs::path filler = mountPoint / "filler";
   {

@@ -9,6 +9,7 @@
 
 #include "MoxTrace.h"
 #include "platform/Platform.h"
+#include "trace/TestEnvironment.h"
 #include "windows/WineOutput.h"
 
 namespace moxtrace::test {
@@ -30,7 +31,7 @@ std::string BytesOf(const T& record) {
 // each record handed out, in order, one a line.
 inline std::string RunReportScript() {
   ScriptClock clock;
-  platform::SetClockForTesting(&clock);
+  const trace::TestEnvironment environment(&clock);
   std::string out;
   {
     CMoxReport report;
@@ -60,7 +61,6 @@ inline std::string RunReportScript() {
     report.GetGrossReport(&gross);
     out += ToHex(BytesOf(gross)) + "\n";
   }
-  platform::SetClockForTesting(nullptr);
   return out;
 }
 
