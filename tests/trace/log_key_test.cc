@@ -1,7 +1,7 @@
 // Where the log key comes from, and that without one nothing is created.
-// No case here sets a key before the precedence test has seen the other
-// sources, whatever order the cases run in: the case that needs a process
-// without MoxSetLogKey skips itself otherwise.
+// Each case starts with no key set by call (a library environment of its
+// own); the key built into the library has a program of its own
+// (built_in_key_test).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,7 +74,7 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
   SetEnvironment(trace::kLogKeyVariable, nullptr);
   trace::LogKey current{};
   if (trace::CurrentLogKey(current)) {
-    GTEST_SKIP() << "a key is in force already (set by call or built in)";
+    GTEST_SKIP() << "this build has a key built in (built_in_key_test covers it)";
   }
   WriteConfig(
       "[GLOBALINFO]\nTraceFileRoot=$ROOTroot/\n[MOX_PC2PC_MODULE]\ntracemode=open\n"
@@ -118,21 +118,6 @@ TEST_F(LogKey, EnvironmentThenSetKeyAndNothingWithoutAKey) {
             trace::RecordStatus::kOk);
   EXPECT_EQ(line, "[12:34:56:789]\tunder the set key\n");
   EXPECT_EQ(next, bytes.size());
-}
-
-TEST_F(LogKey, BuiltInKeyWhenNoOtherIsGiven) {
-  SetEnvironment(trace::kLogKeyVariable, nullptr);
-  const std::optional<trace::LogKey> builtIn =
-      trace::ParseLogKeyHex(trace::BuiltInLogKeyText());
-  trace::LogKey current{};
-  if (!builtIn || !trace::CurrentLogKey(current) || current != *builtIn) {
-    GTEST_SKIP() << "needs a build with a key and a process without MoxSetLogKey";
-  }
-  WriteModuleConfig(MOX_P2PCHANNEL_MODULE, "p2p.log");
-  ASSERT_EQ(OpenMoxLogFile(MOX_P2PCHANNEL_MODULE), 0);
-  EXPECT_EQ(MoxLog(MOX_P2PCHANNEL_MODULE, TRACE_LEVEL_INFO, "built in"), 1);
-  EXPECT_EQ(ReadTraceLines(Dir() / "p2p.log", *builtIn),
-            std::vector<std::string>{"[12:34:56:789]\tbuilt in\n"});
 }
 
 TEST_F(LogKey, NullKeyChangesNothing) {
