@@ -11,6 +11,7 @@
 #include "platform/LocalDate.h"
 #include "trace/LogConfig.h"
 #include "trace/Notes.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -152,6 +153,47 @@ TEST_F(ModuleConfig, FirstSwitchedOnOpenCreatesTheRootAndOpensInIt) {
   EXPECT_FALSE(environment_.FirstOpenDone());
   EXPECT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
   EXPECT_TRUE(fs::is_regular_file(Dir() / "logs" / "sender.log"));
+}
+
+// A test's environment starts with nothing open and nothing set, and the
+// one before it is whole again at its end: its modules open, with their
+// thresholds in the filter, and its key.
+TEST_F(ModuleConfig, AnEnvironmentOfItsOwnSharesNothingWithTheOneBefore) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=outer.log\n[VIDEO_SENDER_MODULE]\ntracemode=open\n"
+      "tracefilename=inner.log\n[MOX_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=later.log\n");
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
+  ASSERT_EQ(MoxLog(AUDIO_QOS_MODULE, TRACE_LEVEL_INFO, "outer 1"), 1);
+  const trace::LogKey innerKey = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+  {
+    FakeClock innerClock;
+    innerClock.now = {1, 2, 3, 4};
+    const trace::TestEnvironment inner(&innerClock);
+    EXPECT_FALSE(inner.FirstOpenDone());
+    EXPECT_EQ(MoxLog(AUDIO_QOS_MODULE, TRACE_LEVEL_ERROR, "not open here"), 0);
+    EXPECT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), -1);  // no key set here
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_KEY);
+    ASSERT_EQ(MoxSetLogKey(innerKey.data()), 1);
+    ASSERT_EQ(OpenMoxLogFile(VIDEO_SENDER_MODULE), 0);
+    EXPECT_EQ(inner.FileShareCount(), 1);
+    EXPECT_EQ(MoxLog(VIDEO_SENDER_MODULE, TRACE_LEVEL_INFO, "inner"), 1);
+    // Left open: the environment's end closes it.
+  }
+  EXPECT_EQ(MoxLog(VIDEO_SENDER_MODULE, TRACE_LEVEL_ERROR, "closed"), 0);
+  EXPECT_EQ(MoxLog(AUDIO_QOS_MODULE, TRACE_LEVEL_INFO, "outer 2"), 1);
+  ASSERT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), 0);  // under the outer key
+  EXPECT_EQ(MoxLog(MOX_QOS_MODULE, TRACE_LEVEL_INFO, "later"), 1);
+  EXPECT_EQ(environment_.FileShareCount(), 2);
+
+  EXPECT_EQ(ReadTraceLines(Dir() / "outer.log"),
+            (std::vector<std::string>{"[12:34:56:789]\touter 1\n",
+                                      "[12:34:56:789]\touter 2\n"}));
+  EXPECT_EQ(ReadTraceLines(Dir() / "inner.log", innerKey),
+            std::vector<std::string>{"[01:02:03:004]\tinner\n"});
+  EXPECT_EQ(ReadTraceLines(Dir() / "later.log"),
+            std::vector<std::string>{"[12:34:56:789]\tlater\n"});
 }
 
 // UTF-16 (little-endian) of ASCII and two-byte UTF-8 text, with its mark.

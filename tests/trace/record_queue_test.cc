@@ -24,6 +24,7 @@
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
 #include "trace/RecordQueue.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -107,6 +108,26 @@ TEST_F(RecordQueueTest, ConfigurationChoosesTheMode) {
           0u);
     }
     fs::remove(Dir() / "q.log");
+  }
+}
+
+// A module number's writer thread outlives the environment that started it:
+// it serves the module in each environment that follows, while the ones
+// before end with records still in their rings.
+TEST_F(RecordQueueTest, TheWriterThreadServesEachEnvironmentInTurn) {
+  WriteQueuedConfig("", "tracequeue=64");
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    const trace::TestEnvironment fresh(&clock_);
+    MoxSetLogKey(kTestKey.data());
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    WriteTaggedRecords(kModule, 'a', 30);
+  }
+  EXPECT_TRUE(RingFiles(Rings()).empty());
+  const std::vector<std::string> messages = Messages(Dir() / "q.log");
+  ASSERT_EQ(messages.size(), std::size_t{kRounds} * 30);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].rfind("a " + std::to_string(i % 30) + " ", 0), 0u) << i;
   }
 }
 
