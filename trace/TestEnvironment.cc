@@ -13,18 +13,23 @@
 namespace moxtrace::trace {
 
 struct FreshState {
+  FreshState() {
+    environment.fileShares = &shares;
+    environment.library = &state;
+  }
+  platform::Environment environment;
   LibraryState state;
   platform::FileShares shares;
 };
 
 namespace {
 
-// States are lent, and taken back, never freed: a queued module's writer
-// thread outlives every environment and takes a use of its module in the
-// table in force whenever it wakes, so it may still be counting itself in
-// an ended environment's table. What is kept is reachable, and its tables
-// are empty, so at most as many exist as environments were ever in force at
-// once.
+// Environments and their states are lent, and taken back, never freed: a
+// queued module's writer thread outlives every environment and takes a use
+// of its module in the table in force whenever it wakes, so it may still be
+// reading an ended environment, and counting itself in its table. What is
+// kept is reachable, its seams cleared and its tables empty, so at most as
+// many exist as environments were ever in force at once.
 struct StatePool {
   std::mutex lock;
   std::vector<FreshState*> idle;  // guarded by lock
@@ -73,10 +78,8 @@ void GiveBack(FreshState* fresh) {
 TestEnvironment::TestEnvironment() : TestEnvironment(nullptr) {}
 
 TestEnvironment::TestEnvironment(const platform::Clock* clock) : fresh_(Borrow()) {
-  environment_.clock.store(clock);
-  environment_.fileShares = &fresh_->shares;
-  environment_.library = &fresh_->state;
-  before_ = platform::InstallEnvironment(&environment_);
+  fresh_->environment.clock.store(clock);
+  before_ = platform::InstallEnvironment(&fresh_->environment);
   FollowModuleTable();
 }
 
@@ -89,19 +92,23 @@ TestEnvironment::~TestEnvironment() {
   }
   platform::InstallEnvironment(before_);
   FollowModuleTable();
+  // A writer thread that still reads this environment finds the system's.
+  fresh_->environment.clock.store(nullptr);
+  fresh_->environment.writeFaults.store(nullptr);
+  fresh_->environment.mendSeam.store(nullptr);
   GiveBack(fresh_);
 }
 
 void TestEnvironment::SetClock(const platform::Clock* clock) {
-  environment_.clock.store(clock);
+  fresh_->environment.clock.store(clock);
 }
 
 void TestEnvironment::SetWriteFaults(platform::WriteFaults* faults) {
-  environment_.writeFaults.store(faults);
+  fresh_->environment.writeFaults.store(faults);
 }
 
 void TestEnvironment::SetMendSeam(platform::MendSeam* seam) {
-  environment_.mendSeam.store(seam);
+  fresh_->environment.mendSeam.store(seam);
 }
 
 bool TestEnvironment::FirstOpenDone() const { return fresh_->state.firstOpenDone.load(); }

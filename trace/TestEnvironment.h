@@ -37,7 +37,6 @@ class TestEnvironment {
 
  private:
   FreshState* fresh_;
-  platform::Environment environment_;
   platform::Environment* before_;
 };
 
