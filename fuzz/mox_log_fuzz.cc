@@ -42,6 +42,8 @@ class FixedClock final : public moxtrace::platform::Clock {
 };
 
 FixedClock g_clock;
+// The whole run's environment, never ended: the modules stay open.
+moxtrace::trace::TestEnvironment* g_environment = nullptr;
 std::string g_root;
 
 int Threshold(int module) { return module % 7 - 2; }
@@ -91,8 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
   }
   std::ofstream(dir + "MoxTraceCfg.ini", std::ios::binary) << config;
-  // The whole run's environment, never ended: the modules stay open.
-  (void)new trace::TestEnvironment(&g_clock);
+  g_environment = new trace::TestEnvironment(&g_clock);
   MoxSetLogKey(kKey.data());
   for (int m = 0; m < trace::kOpenableModuleCount; ++m) {
     Check(OpenMoxLogFile(static_cast<TRACE_MODULE>(m)) == 0);

@@ -30,6 +30,8 @@ class MovableClock final : public moxtrace::platform::Clock {
 };
 
 MovableClock g_clock;
+// The whole run's environment, never ended.
+moxtrace::trace::TestEnvironment* g_environment = nullptr;
 
 void CheckHistograms(const CMoxReport& report) {
   for (const auto& histogram : moxtrace::report::kHistograms) {
@@ -51,8 +53,7 @@ uint32_t Load32(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The whole run's environment, never ended.
-  (void)new moxtrace::trace::TestEnvironment(&g_clock);
+  g_environment = new moxtrace::trace::TestEnvironment(&g_clock);
   // The intake prints a line for each type it does not know.
   Check(std::freopen("/dev/null", "w", stdout) != nullptr);
   return 0;
