@@ -180,5 +180,30 @@ TEST(FileShare, OneSharePerFileWhileItHasHolders) {
   EXPECT_EQ(environment.FileShareCount(), before);
 }
 
+// A share held past the end of its environment goes back to the registry it
+// came from, not to the one in force when it is let go.
+TEST(FileShare, AShareGoesBackToItsOwnEnvironment) {
+  const trace::TestEnvironment outer;
+  FileShareRef kept;
+  {
+    const trace::TestEnvironment inner;
+    kept = FileShareRef::Acquire({4, 5});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(inner.FileShareCount(), 1);
+    EXPECT_EQ(outer.FileShareCount(), 0);
+  }
+  FileShareRef same = FileShareRef::Acquire({4, 5});  // the outer's own
+  EXPECT_NE(&*same, &*kept);
+  EXPECT_EQ(outer.FileShareCount(), 1);
+  kept = FileShareRef();
+  EXPECT_EQ(outer.FileShareCount(), 1);
+  {
+    const trace::TestEnvironment again;  // the inner's registry, lent again
+    EXPECT_EQ(again.FileShareCount(), 0);
+    const FileShareRef fresh = FileShareRef::Acquire({4, 5});
+    EXPECT_EQ(again.FileShareCount(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace moxtrace::platform
