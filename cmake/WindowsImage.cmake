@@ -1,10 +1,21 @@
 # MoxTrace.dll as Windows products ship: a version resource made from the
-# project's version, and no symbols or debug information in the DLL itself.
-# Those go into MoxTrace.dll.debug, installed beside it, which the DLL names
-# in its .gnu_debuglink section, so that a debugger finds them for a crash
-# dump. (GNU ld always makes the import table and the resources writable,
-# whatever the objects' section flags ask, and objcopy keeps them so:
-# scripts/pe-finish marks them read-only after the strip.)
+# project's version, no symbols or debug information in the DLL itself, and
+# those beside it for a crash dump's debugger. clang (the default) compiles
+# the DLL's code and lld links it: the debug information is CodeView, and lld
+# writes MoxTrace.pdb, which the DLL's debug directory names, for Visual
+# Studio, WinDbg and llvm-symbolizer. With MOXTRACE_DLL_COMPILER=gcc, GCC and
+# GNU ld build it and the debug information is DWARF, in MoxTrace.dll.debug,
+# which the DLL names in its .gnu_debuglink section, for gdb. (GNU ld always
+# makes the import table and the resources writable, whatever the objects'
+# section flags ask, and objcopy keeps them so: scripts/pe-finish marks them
+# read-only after the strip.) Either way the test programs are GCC's, and
+# link the same objects.
+set(MOXTRACE_DLL_COMPILER clang CACHE STRING
+  "Compiler of MoxTrace.dll in the MinGW build: clang (with a PDB) or gcc (DWARF)")
+set_property(CACHE MOXTRACE_DLL_COMPILER PROPERTY STRINGS clang gcc)
+if(NOT MOXTRACE_DLL_COMPILER MATCHES "^(clang|gcc)$")
+  message(FATAL_ERROR "MOXTRACE_DLL_COMPILER is clang or gcc, not '${MOXTRACE_DLL_COMPILER}'")
+endif()
 set(MOXTRACE_COMPANY "MoxTrace" CACHE STRING "Company name in the DLL's version resource")
 set(MOXTRACE_COPYRIGHT "Copyright (C) The MoxTrace developers" CACHE STRING
   "Copyright line in the DLL's version resource")
@@ -43,24 +54,74 @@ target_link_options(moxtrace PRIVATE
 set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/scripts/pe-finish)
 
-set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
-# objcopy stamps what it writes with the clock unless SOURCE_DATE_EPOCH says
-# otherwise: zero for both, the DLL's own stamp comes after.
-set(MOXTRACE_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
-add_custom_command(TARGET moxtrace POST_BUILD
-  COMMAND ${MOXTRACE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
-  COMMAND ${MOXTRACE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
-    $<TARGET_FILE:moxtrace>
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace> ${CMAKE_NM}
-    ${MOXTRACE_DEBUG_FILE}
-  COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped, stamped"
-  VERBATIM)
-install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
+  # clang compiles the library's code against GCC's C++ headers, for the DLL
+  # and for the test programs that link the same objects; lld links the DLL
+  # with GCC's start-up files and runtime (scripts/compile-with-clang and
+  # scripts/link-without-threads say how).
+  find_program(MOXTRACE_DLL_CLANG NAMES clang++-14 clang++ REQUIRED)
+  find_program(MOXTRACE_DLL_LLD NAMES ld.lld-14 ld.lld REQUIRED)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+    OUTPUT_VARIABLE _moxtrace_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  get_filename_component(_moxtrace_gcc_dir ${_moxtrace_libgcc} DIRECTORY)
+  set_target_properties(moxtrace_objects moxtrace PROPERTIES CXX_COMPILER_LAUNCHER
+    "${PROJECT_SOURCE_DIR}/scripts/compile-with-clang;${MOXTRACE_DLL_CLANG};${_moxtrace_gcc_dir}")
+  set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
+    ${PROJECT_SOURCE_DIR}/scripts/compile-with-clang)
+  set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
+    "${PROJECT_SOURCE_DIR}/scripts/link-without-threads --lld=${MOXTRACE_DLL_LLD}")
 
-# No thread library in the DLL: it is linked with the C++ runtime of the
-# win32 thread model (see scripts/link-without-threads).
-set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
-  ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
+  # The PDB beside the DLL. The debug directory names it without a folder
+  # (a debugger looks beside the module and on its symbol path), and its
+  # GUID, like the DLL's bytes, comes from a hash of the output (-Brepro),
+  # so that a build in another folder gives the same DLL. With a PDB, lld
+  # also keeps the DWARF of GCC's static runtime and a symbol table in the
+  # image; the strip takes both out, and leaves the debug directory.
+  #
+  # The source files that it names are relative to the source folder (and
+  # the build folder's to "build"), as in GCC's DWARF: clang joins a relative
+  # name to the compilation folder, which is therefore "."; lld makes every
+  # relative path absolute unless -pdbsourcepath gives the base, ".". The
+  # link runs in the build folder, where the DLL and the PDB are written.
+  set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.pdb)
+  find_program(MOXTRACE_LLVM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
+  target_compile_options(moxtrace_objects PRIVATE -fdebug-compilation-dir=.)
+  target_compile_options(moxtrace PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fdebug-compilation-dir=.>)
+  target_link_options(moxtrace PRIVATE -Wl,--pdb=MoxTrace.pdb
+    -Wl,--Xlink=-pdbaltpath:MoxTrace.pdb -Wl,--Xlink=-pdbsourcepath:.
+    -Wl,--Xlink=-Brepro)
+  # GCC exports the type information of an exported class with its vtable;
+  # clang for MinGW exports the vtable only. A MinGW host's class derived
+  # from CMoxReport, and its typeid and dynamic_cast, need it.
+  target_link_options(moxtrace PRIVATE
+    "SHELL:-Xlinker --Xlink=-export:_ZTI10CMoxReport,DATA")
+  add_custom_command(TARGET moxtrace POST_BUILD
+    COMMAND ${MOXTRACE_LLVM_OBJCOPY} --strip-all $<TARGET_FILE:moxtrace>
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace>
+    COMMENT "MoxTrace.dll: stripped, stamped; its symbols in MoxTrace.pdb"
+    VERBATIM)
+else()
+  set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
+  # objcopy stamps what it writes with the clock unless SOURCE_DATE_EPOCH
+  # says otherwise: zero for both, the DLL's own stamp comes after.
+  set(MOXTRACE_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+  add_custom_command(TARGET moxtrace POST_BUILD
+    COMMAND ${MOXTRACE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
+    COMMAND ${MOXTRACE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
+      $<TARGET_FILE:moxtrace>
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace> ${CMAKE_NM}
+      ${MOXTRACE_DEBUG_FILE}
+    COMMENT "MoxTrace.dll: debug information into MoxTrace.dll.debug, stripped, stamped"
+    VERBATIM)
+
+  # No thread library in the DLL: it is linked with the C++ runtime of the
+  # win32 thread model (see scripts/link-without-threads).
+  set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
+    ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
+endif()
+install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The debug file's name, for the tests and the install check.
+get_filename_component(MOXTRACE_DLL_DEBUG_NAME ${MOXTRACE_DEBUG_FILE} NAME)
 
 # What the static C++ runtime would keep after FreeLibrary, given back at the
 # unload (platform/win32/RuntimeRelease.cc): the linker wraps the two calls

@@ -224,10 +224,11 @@ MOXTRACE_API int MOXTRACE_CALL CloseMoxLogFile(TRACE_MODULE module);
 // Windows that is msvcrt.dll's printf, whose arguments a host built with
 // Microsoft's compiler passes (long double as 8 bytes; %I64d, %I32d, %Iu, %S,
 // %hs and the rest as msvcrt.dll reads them). A MinGW host's long double is
-// 12 bytes: GCC warns about %Lf there (ms_printf).
+// 12 bytes: GCC warns about %Lf there (ms_printf). clang has no ms_printf;
+// its printf checks msvcrt.dll's conversions on every Windows target.
 MOXTRACE_API int MOXTRACE_CALL MoxLog(TRACE_MODULE module, TRACE_LEVEL level,
                                       const char* format, ...)
-#if defined(__MINGW32__)
+#if defined(__MINGW32__) && !defined(__clang__)
     __attribute__((format(ms_printf, 3, 4)))
 #elif defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 3, 4)))

@@ -29,7 +29,6 @@ namespace moxtrace::trace {
 namespace {
 
 constexpr int kOpened = 0;
-constexpr int kFailed = -1;
 
 // Clears the open's copy of the key on every way out of the open; the
 // module's record keeps its own.

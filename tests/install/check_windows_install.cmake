@@ -18,7 +18,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 file(REMOVE ${BUILD_DIR}/MoxTrace.lib)
 run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target moxtrace)
 install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll
-  bin/MoxTrace.dll.debug
+  bin/${DEBUG_FILE_NAME}
   ${LIBDIR}/libMoxTrace.dll.a ${LIBDIR}/MoxTrace.lib
   ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake ${LIBDIR}/pkgconfig/moxtrace.pc)
 

@@ -1,7 +1,9 @@
 // MoxTrace.dll as Windows products ship: a version resource that names the
 // project's version, no symbols or debug information in the DLL (they lie in
-// MoxTrace.dll.debug, which its debuglink names), and sections that are never
-// both writable and executable; nothing of it acts on the whole process.
+// MoxTrace.pdb, which its debug directory names, or in MoxTrace.dll.debug,
+// which its debuglink names: MOXTRACE_DLL_DEBUG_NAME says which the build
+// makes), and sections that are never both writable and executable; nothing
+// of it acts on the whole process.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -122,20 +124,46 @@ Image ReadImage(const std::string& path) {
   return image;
 }
 
+// The PDB that the CodeView entry of a loaded image's debug directory names
+// ("RSDS", the PDB's GUID and age, then its path), or "" without one.
+std::string CodeViewPdbName(HMODULE dll) {
+  const auto* base = reinterpret_cast<const unsigned char*>(dll);
+  const IMAGE_DATA_DIRECTORY& entry =
+      LoadedHeaders(dll)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
+  const auto* debug =
+      reinterpret_cast<const IMAGE_DEBUG_DIRECTORY*>(base + entry.VirtualAddress);
+  for (DWORD i = 0; i < entry.Size / sizeof *debug; ++i) {
+    constexpr std::size_t kNameAt = 4 + 16 + 4;
+    if (debug[i].Type == IMAGE_DEBUG_TYPE_CODEVIEW && debug[i].SizeOfData > kNameAt &&
+        std::memcmp(base + debug[i].AddressOfRawData, "RSDS", 4) == 0) {
+      const auto* name =
+          reinterpret_cast<const char*>(base + debug[i].AddressOfRawData + kNameAt);
+      return std::string(name, strnlen(name, debug[i].SizeOfData - kNameAt));
+    }
+  }
+  return {};
+}
+
 TEST(DllImage, StrippedAndLinkedToItsDebugFile) {
   const Image image = ReadImage(DllPath());
   ASSERT_FALSE(image.sections.empty());
   EXPECT_EQ(image.symbols, 0u) << "the DLL keeps its symbol table";
-  bool linked = false;
+  std::string debuglink;
   for (const Section& section : image.sections) {
     EXPECT_NE(section.name.rfind(".debug", 0), 0u) << section.name;
     if (section.name == ".gnu_debuglink") {
       // The file name, zero-padded, then its CRC-32.
-      EXPECT_STREQ(section.contents.c_str(), "MoxTrace.dll.debug");
-      linked = true;
+      debuglink = section.contents.c_str();
     }
   }
-  EXPECT_TRUE(linked) << "no .gnu_debuglink section";
+  // The one link that this build makes, and not the other: a debugger that
+  // reads the other format finds nothing to mislead it.
+  HMODULE dll = LoadLibraryA("MoxTrace.dll");
+  ASSERT_NE(dll, nullptr);
+  const std::string debugFile = MOXTRACE_DLL_DEBUG_NAME;
+  const bool pdb = debugFile == "MoxTrace.pdb";
+  EXPECT_EQ(CodeViewPdbName(dll), pdb ? debugFile : "");
+  EXPECT_EQ(debuglink, pdb ? "" : debugFile);
 }
 
 TEST(DllImage, NoSectionIsWritableAndExecutable) {
@@ -159,10 +187,14 @@ TEST(DllImage, NoSectionIsWritableAndExecutable) {
     }
   }
   // GNU ld makes the import table, the resources, the C runtime's start-up
-  // tables and the TLS template writable, whatever the objects ask; the
-  // build marks them read-only after the link (scripts/pe-finish). The list
-  // is fixed so that any other writable section shows.
-  EXPECT_EQ(writable, (std::set<std::string>{".data", ".bss"}));
+  // tables and the TLS template writable, whatever the objects ask, and lld
+  // keeps GCC's write flag on the unwind tables; the build marks them
+  // read-only after the link (scripts/pe-finish). The list is fixed so that
+  // any other writable section shows; lld puts .bss into .data.
+  for (const std::string& name : writable) {
+    EXPECT_TRUE(name == ".data" || name == ".bss") << name << " is writable";
+  }
+  EXPECT_EQ(writable.count(".data"), 1u);
 
   // The loader bound the import address table, and left it read-only.
   const IMAGE_DATA_DIRECTORY& iat =

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL
-# SYMBOLIZER DEBUG_FILE): the version of Vista for the system and the
-# subsystem, NO_SEH, a relocatable image with data never executed, a
-# load-configuration directory whose SafeSEH table is empty, only .data and
-# .bss writable, a time stamp that the source decides (the hash of the image
-# with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a checksum
-# that holds; and an export's address resolved through the debug file to
-# its function and source line, as a crash dump's would be.
+# SYMBOLIZER DEBUG_FILE [PDBUTIL]): the version of Vista for the system and
+# the subsystem, NO_SEH, a relocatable image with data never executed, a
+# load-configuration directory whose SafeSEH table is empty, only .data (and
+# .bss) writable, a time stamp that the source decides (the hash of the image
+# with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a checksum that
+# holds; and an export's address resolved through the debug file to its
+# function and source line, as a crash dump's would be. A PDB must be the one
+# the DLL names (its GUID and age, as a debugger matches them), and the
+# source line must come from it: the DLL alone gives none.
 set -uo pipefail
 readobj=$1
 dll=$2
 symbolizer=$3
 debug_file=$4
+pdbutil=${5:-}
 failures=0
 headers=$("$readobj" --file-headers --coff-load-config "$dll")
 expect() {  # what, pattern that the headers must hold
@@ -35,7 +38,7 @@ expect "an empty SafeSEH table" "SEHandlerCount: 0$"
 # The write flag on .data and .bss only.
 writable=$("$readobj" --sections "$dll" | awk '/Name:/ { name = $2 } /IMAGE_SCN_MEM_WRITE/ { print name }' |
   sort | tr '\n' ' ')
-if [[ $writable == ".bss .data " ]]; then
+if [[ $writable == ".bss .data " || $writable == ".data " ]]; then
   echo "ok   writable: $writable"
 else
   echo "FAILED: writable sections: $writable"
@@ -75,11 +78,52 @@ fi
 # OpenMoxLogFile's address, image base plus its export's RVA.
 base=$("$readobj" --file-headers "$dll" | sed -n 's/^ *ImageBase: //p')
 rva=$("$readobj" --coff-exports "$dll" | grep -A1 "Name: OpenMoxLogFile$" | sed -n 's/^ *RVA: //p')
-where=$("$symbolizer" --obj="$debug_file" $((base + rva)))
-if [[ $(head -1 <<<"$where") == OpenMoxLogFile && $where =~ trace/ModuleLog\.cc:[0-9]+ ]]; then
-  echo "ok   OpenMoxLogFile resolved: ${BASH_REMATCH[0]}"
+resolve() {  # what, symbolizer's object, what it must give
+  local where
+  where=$("$symbolizer" --obj="$2" $((base + rva)))
+  if [[ $(head -1 <<<"$where") == OpenMoxLogFile && $(tail -1 <<<"$where") =~ $3 ]]; then
+    echo "ok   $1: ${BASH_REMATCH[0]}"
+  else
+    echo "FAILED: $1: OpenMoxLogFile at $base + $rva resolved to: $where"
+    failures=$((failures + 1))
+  fi
+}
+if [[ $debug_file == *.pdb ]]; then
+  # The debug directory names the PDB without a folder: llvm-symbolizer,
+  # like a debugger, looks for it beside the DLL.
+  [[ $(dirname "$debug_file") -ef $(dirname "$dll") ]] ||
+    { echo "FAILED: $debug_file is not beside $dll"; failures=$((failures + 1)); }
+  resolve "OpenMoxLogFile resolved through the PDB" "$dll" '^trace[/\\]ModuleLog\.cc:[0-9]+'
+  # The DLL alone, where no PDB lies beside it or in the working folder,
+  # resolves to no source line: the line came from the PDB.
+  alone=$(mktemp -d)
+  trap 'rm -f "$copy"; rm -rf "$alone"' EXIT
+  cp "$dll" "$alone/"
+  where=$(cd "$alone" && "$symbolizer" --obj="$alone/$(basename "$dll")" $((base + rva)) 2>&1)
+  if [[ $where != *ModuleLog* ]]; then
+    echo "ok   without the PDB: no source line"
+  else
+    echo "FAILED: without the PDB, OpenMoxLogFile resolved to: $where"
+    failures=$((failures + 1))
+  fi
+  # The PDB's GUID and age are those that the DLL's CodeView entry names.
+  wanted=$("$readobj" --coff-debug-directory "$dll" |
+    sed -n 's/^ *PDBGUID: (\(.*\))$/\1/p; s/^ *PDBAge: //p' | tr -d ' \n')
+  summary=$("$pdbutil" dump --summary "$debug_file")
+  guid=$(sed -n 's/^ *GUID: {\(.*\)}$/\1/p' <<<"$summary")
+  age=$(sed -n 's/^ *Age: //p' <<<"$summary")
+  # llvm-pdbutil prints the GUID as a Microsoft GUID: its first three
+  # fields little-endian, then the bytes as they lie.
+  g=${guid//-/}
+  as_bytes=${g:6:2}${g:4:2}${g:2:2}${g:0:2}${g:10:2}${g:8:2}${g:14:2}${g:12:2}${g:16:16}
+  if [[ -n $wanted && ${wanted^^} == "${as_bytes^^}$age" ]]; then
+    echo "ok   the PDB matches the DLL (GUID $guid, age $age)"
+  else
+    echo "FAILED: the DLL names the PDB $wanted, the PDB is $guid age $age"
+    failures=$((failures + 1))
+  fi
 else
-  echo "FAILED: OpenMoxLogFile at $base + $rva resolved to: $where"
-  failures=$((failures + 1))
+  resolve "OpenMoxLogFile resolved through the debug file" "$debug_file" \
+    'trace/ModuleLog\.cc:[0-9]+'
 fi
 exit $((failures > 0))
