@@ -19,6 +19,12 @@ set(MOXTRACE_PACKAGE_MSVC_LIB "")
 if(WIN32)
   set(MOXTRACE_PACKAGE_MSVC_LIB ${CMAKE_INSTALL_LIBDIR}/MoxTrace.lib)
 endif()
+# The DLL's debug file (MoxTrace.pdb, or MoxTrace.dll.debug from GCC),
+# relative to the prefix, for hosts that ship symbols beside the DLL.
+set(MOXTRACE_PACKAGE_DEBUG_FILE "")
+if(WIN32)
+  set(MOXTRACE_PACKAGE_DEBUG_FILE ${CMAKE_INSTALL_BINDIR}/${MOXTRACE_DLL_DEBUG_NAME})
+endif()
 configure_package_config_file(cmake/MoxTraceConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/MoxTrace)

@@ -6,7 +6,8 @@
 # - the C host, built by clang in Microsoft mode against the installed
 #   header, linked by hand with the installed MoxTrace.lib;
 # - a CMake host project through find_package(MoxTrace), once with clang in
-#   Microsoft mode (a toolchain file with lld-link) and once with MinGW;
+#   Microsoft mode (a toolchain file with lld-link) and once with MinGW; it
+#   copies the debug file that the package names beside its host;
 # - a MinGW C host built with the flags that pkg-config gives;
 # - the README's minimal host, as a MinGW host through find_package and as a
 #   Microsoft-mode one with no C runtime at all.
@@ -54,6 +55,10 @@ run(${CMAKE_COMMAND} -S ${host_project} -B ${WORK_DIR}/msvc_hosts -G Ninja
   -DMOXTRACE_HOST_INCLUDE=${TESTS_DIR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/msvc_hosts)
 run_hosts(${WORK_DIR}/msvc_hosts cxx_host c_host)
+# The package names the debug file, which the host project copied.
+if(NOT EXISTS ${WORK_DIR}/msvc_hosts/${DEBUG_FILE_NAME})
+  message(FATAL_ERROR "the package's MOXTRACE_DEBUG_FILE gave no ${DEBUG_FILE_NAME}")
+endif()
 
 # The MinGW toolchain looks for packages in its own root only, so the
 # package's folder is named.
