@@ -29,12 +29,16 @@ target_compile_options(moxtrace_objects PRIVATE -g)
 # Paths in it relative to the source and build folders, so that a build in
 # another folder gives the same debug file, and so the same DLL. The build
 # folder's map comes last: GCC tries it first, as it may lie in the source.
-target_compile_options(moxtrace_objects PRIVATE
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-  -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
-target_compile_options(moxtrace PRIVATE
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-  -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+# (clang's compiles see no folder of this machine at all:
+# scripts/compile-with-clang.)
+if(MOXTRACE_DLL_COMPILER STREQUAL "gcc")
+  target_compile_options(moxtrace_objects PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  target_compile_options(moxtrace PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+endif()
 
 # The image as the system and its tools expect it: Vista's version for the
 # system and the subsystem (its functions are imported), NO_SEH with an
@@ -64,12 +68,14 @@ if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
     OUTPUT_VARIABLE _moxtrace_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   get_filename_component(_moxtrace_gcc_dir ${_moxtrace_libgcc} DIRECTORY)
+  # The compiles and the link name the source folder through this link.
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/moxtrace-source SYMBOLIC)
   set_target_properties(moxtrace_objects moxtrace PROPERTIES CXX_COMPILER_LAUNCHER
-    "${PROJECT_SOURCE_DIR}/scripts/compile-with-clang;${MOXTRACE_DLL_CLANG};${_moxtrace_gcc_dir}")
+    "${PROJECT_SOURCE_DIR}/scripts/compile-with-clang;${MOXTRACE_DLL_CLANG};${_moxtrace_gcc_dir};${PROJECT_SOURCE_DIR}")
   set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
     ${PROJECT_SOURCE_DIR}/scripts/compile-with-clang)
   set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
-    "${PROJECT_SOURCE_DIR}/scripts/link-without-threads --lld=${MOXTRACE_DLL_LLD}")
+    "${PROJECT_SOURCE_DIR}/scripts/link-without-threads --lld=${MOXTRACE_DLL_LLD} --source=${PROJECT_SOURCE_DIR}")
 
   # The PDB beside the DLL. The debug directory names it without a folder
   # (a debugger looks beside the module and on its symbol path), and its
@@ -78,15 +84,12 @@ if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   # also keeps the DWARF of GCC's static runtime and a symbol table in the
   # image; the strip takes both out, and leaves the debug directory.
   #
-  # The source files that it names are relative to the source folder (and
-  # the build folder's to "build"), as in GCC's DWARF: clang joins a relative
-  # name to the compilation folder, which is therefore "."; lld makes every
-  # relative path absolute unless -pdbsourcepath gives the base, ".". The
-  # link runs in the build folder, where the DLL and the PDB are written.
+  # The source files that it names are relative to the source folder, as in
+  # GCC's DWARF; lld makes every relative path absolute unless
+  # -pdbsourcepath gives the base, ".". The link runs in the build folder,
+  # where the DLL and the PDB are written.
   set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.pdb)
   find_program(MOXTRACE_LLVM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
-  target_compile_options(moxtrace_objects PRIVATE -fdebug-compilation-dir=.)
-  target_compile_options(moxtrace PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fdebug-compilation-dir=.>)
   target_link_options(moxtrace PRIVATE -Wl,--pdb=MoxTrace.pdb
     -Wl,--Xlink=-pdbaltpath:MoxTrace.pdb -Wl,--Xlink=-pdbsourcepath:.
     -Wl,--Xlink=-Brepro)

@@ -55,6 +55,29 @@ stamp=$(word_at $((lfanew + 8)))
 checksum=$(word_at $((lfanew + 88)))
 printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((lfanew + 8)) count=4 conv=notrunc status=none
 printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((lfanew + 88)) count=4 conv=notrunc status=none
+# The debug directory's entries carry the same stamp, zero for the hash.
+entry_stamps=$("$readobj" --coff-debug-directory "$dll" | sed -n 's/^ *TimeDateStamp: .*(0x\(.*\))$/\1/p')
+for entry_stamp in $entry_stamps; do
+  if ((16#$entry_stamp != stamp)); then
+    echo "FAILED: a debug directory entry's stamp 0x$entry_stamp is not the image's ($stamp)"
+    failures=$((failures + 1))
+  fi
+done
+debug_rva=$(word_at $((lfanew + 24 + 96 + 6 * 8)))
+if ((debug_rva != 0)); then
+  # The directory's file offset, through the section that holds it.
+  at=
+  while read -r virtual_size virtual_address raw_at; do
+    if ((debug_rva >= virtual_address && debug_rva < virtual_address + virtual_size)); then
+      at=$((raw_at + debug_rva - virtual_address))
+    fi
+  done < <("$readobj" --sections "$dll" |
+    sed -n 's/^ *\(VirtualSize\|VirtualAddress\|PointerToRawData\): //p' | paste - - -)
+  entries=$(($(word_at $((lfanew + 24 + 96 + 6 * 8 + 4))) / 28))
+  for ((entry = 0; entry < entries; ++entry)); do
+    printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((at + 28 * entry + 4)) count=4 conv=notrunc status=none
+  done
+fi
 hash=$((16#$(sha256sum "$copy" | cut -c1-8)))
 if [[ $stamp -eq $hash || ( -n ${SOURCE_DATE_EPOCH:-} && $stamp -eq $SOURCE_DATE_EPOCH ) ]]; then
   echo "ok   time stamp from the source ($stamp)"
@@ -62,9 +85,9 @@ else
   echo "FAILED: time stamp $stamp is neither the image's hash $hash nor SOURCE_DATE_EPOCH"
   failures=$((failures + 1))
 fi
-printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((stamp & 255)) $((stamp >> 8 & 255)) \
-  $((stamp >> 16 & 255)) $((stamp >> 24 & 255)))" |
-  dd of="$copy" bs=1 seek=$((lfanew + 8)) count=4 conv=notrunc status=none
+# The checksum is of the image as it is, its own field zero.
+cp "$dll" "$copy"
+printf '\0\0\0\0' | dd of="$copy" bs=1 seek=$((lfanew + 88)) count=4 conv=notrunc status=none
 size=$(stat -c %s "$copy")
 sum=$({ cat "$copy"; [[ $((size % 2)) -eq 0 ]] || printf '\0'; } | od -An -tu2 -v |
   awk -v size="$size" '{ for (i = 1; i <= NF; ++i) { s += $i; s = s % 65536 + int(s / 65536) } }
