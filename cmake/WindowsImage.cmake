@@ -73,7 +73,7 @@ if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   set_target_properties(moxtrace_objects moxtrace PROPERTIES CXX_COMPILER_LAUNCHER
     "${PROJECT_SOURCE_DIR}/scripts/compile-with-clang;${MOXTRACE_DLL_CLANG};${_moxtrace_gcc_dir};${PROJECT_SOURCE_DIR}")
   set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
-    ${PROJECT_SOURCE_DIR}/scripts/compile-with-clang)
+    ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
   set_property(TARGET moxtrace PROPERTY RULE_LAUNCH_LINK
     "${PROJECT_SOURCE_DIR}/scripts/link-without-threads --lld=${MOXTRACE_DLL_LLD} --source=${PROJECT_SOURCE_DIR}")
 
