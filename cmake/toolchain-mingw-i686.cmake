@@ -2,6 +2,9 @@
 # -posix compilers carry std::thread (winpthreads), which the tests use;
 # MoxTrace.dll itself is linked with the runtime of the win32 thread model
 # (scripts/link-without-threads), so that no thread library goes into it.
+# The library's own code is compiled by clang for the same target, and the
+# DLL linked by lld with a PDB, unless MOXTRACE_DLL_COMPILER=gcc
+# (cmake/WindowsImage.cmake); the test programs are GCC's either way.
 # Programs run under Wine through scripts/wine-run, so ctest and test
 # discovery work as on Linux.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,10 +1,11 @@
-// The load-configuration directory of MoxTrace.dll, which GNU ld points the
-// image's directory entry at when the symbol _load_config_used is defined
-// (the C runtime Debian packages defines none). Its one purpose is the
-// SafeSEH table: empty, as no code in the image registers a structured
-// exception handler (GCC unwinds C++ exceptions by DWARF tables, and the
-// image is marked NO_SEH, see cmake/WindowsImage.cmake), so that the system
-// calls no handler in this image. Linked into the DLL only.
+// The load-configuration directory of MoxTrace.dll, which the image's
+// directory entry points at when the symbol _load_config_used is defined
+// (the C runtime Debian packages defines none): lld fills the entry in,
+// scripts/pe-finish does after GNU ld. Its one purpose is the SafeSEH table:
+// empty, as no code in the image registers a structured exception handler
+// (clang and GCC unwind C++ exceptions by DWARF tables on i686 MinGW, and
+// the image is marked NO_SEH, see cmake/WindowsImage.cmake), so that the
+// system calls no handler in this image. Linked into the DLL only.
 #include <windows.h>
 
 #include <cstddef>
