@@ -19,11 +19,15 @@ set(MOXTRACE_PACKAGE_MSVC_LIB "")
 if(WIN32)
   set(MOXTRACE_PACKAGE_MSVC_LIB ${CMAKE_INSTALL_LIBDIR}/MoxTrace.lib)
 endif()
-# The DLL's debug file (MoxTrace.pdb, or MoxTrace.dll.debug from GCC),
-# relative to the prefix, for hosts that ship symbols beside the DLL.
-set(MOXTRACE_PACKAGE_DEBUG_FILE "")
+# The DLL's debug files (MoxTrace.pdb, unless GCC built it, and
+# MoxTrace.dll.debug), relative to the prefix, for hosts that ship symbols
+# beside the DLL.
+set(MOXTRACE_PACKAGE_DEBUG_FILES "")
 if(WIN32)
-  set(MOXTRACE_PACKAGE_DEBUG_FILE ${CMAKE_INSTALL_BINDIR}/${MOXTRACE_DLL_DEBUG_NAME})
+  set(MOXTRACE_PACKAGE_DEBUG_FILES ${CMAKE_INSTALL_BINDIR}/MoxTrace.dll.debug)
+  if(MOXTRACE_DLL_PDB_NAME)
+    list(PREPEND MOXTRACE_PACKAGE_DEBUG_FILES ${CMAKE_INSTALL_BINDIR}/${MOXTRACE_DLL_PDB_NAME})
+  endif()
 endif()
 configure_package_config_file(cmake/MoxTraceConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/MoxTraceConfig.cmake

@@ -3,9 +3,10 @@
 # those beside it for a crash dump's debugger. clang (the default) compiles
 # the DLL's code and lld links it: the debug information is CodeView, and lld
 # writes MoxTrace.pdb, which the DLL's debug directory names, for Visual
-# Studio, WinDbg and llvm-symbolizer. With MOXTRACE_DLL_COMPILER=gcc, GCC and
-# GNU ld build it and the debug information is DWARF, in MoxTrace.dll.debug,
-# which the DLL names in its .gnu_debuglink section, for gdb. (GNU ld always
+# Studio, WinDbg and llvm-symbolizer; and DWARF, in MoxTrace.dll.debug,
+# which the DLL names in its .gnu_debuglink section, for gdb. With
+# MOXTRACE_DLL_COMPILER=gcc, GCC and GNU ld build it, with the DWARF file
+# only. (GNU ld always
 # makes the import table and the resources writable, whatever the objects'
 # section flags ask, and objcopy keeps them so: scripts/pe-finish marks them
 # read-only after the strip.) Either way the test programs are GCC's, and
@@ -58,6 +59,11 @@ target_link_options(moxtrace PRIVATE
 set_property(TARGET moxtrace APPEND PROPERTY LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/scripts/pe-finish)
 
+set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
+set(MOXTRACE_PDB_FILE "")
+# objcopy stamps what it writes with the clock unless SOURCE_DATE_EPOCH
+# says otherwise: zero for both, the DLL's own stamp comes after.
+set(MOXTRACE_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
 if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   # clang compiles the library's code against GCC's C++ headers, for the DLL
   # and for the test programs that link the same objects; lld links the DLL
@@ -81,14 +87,16 @@ if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   # (a debugger looks beside the module and on its symbol path), and its
   # GUID, like the DLL's bytes, comes from a hash of the output (-Brepro),
   # so that a build in another folder gives the same DLL. With a PDB, lld
-  # also keeps the DWARF of GCC's static runtime and a symbol table in the
-  # image; the strip takes both out, and leaves the debug directory.
+  # also keeps the DWARF (the library's, which clang writes beside the
+  # CodeView, and that of GCC's static runtime) and a symbol table in the
+  # image: they go into MoxTrace.dll.debug, as in GCC's build, and the strip
+  # takes them out of the DLL and leaves the debug directory.
   #
   # The source files that it names are relative to the source folder, as in
   # GCC's DWARF; lld makes every relative path absolute unless
   # -pdbsourcepath gives the base, ".". The link runs in the build folder,
   # where the DLL and the PDB are written.
-  set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.pdb)
+  set(MOXTRACE_PDB_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.pdb)
   find_program(MOXTRACE_LLVM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
   target_link_options(moxtrace PRIVATE -Wl,--pdb=MoxTrace.pdb
     -Wl,--Xlink=-pdbaltpath:MoxTrace.pdb -Wl,--Xlink=-pdbsourcepath:.
@@ -98,16 +106,17 @@ if(MOXTRACE_DLL_COMPILER STREQUAL "clang")
   # from CMoxReport, and its typeid and dynamic_cast, need it.
   target_link_options(moxtrace PRIVATE
     "SHELL:-Xlinker --Xlink=-export:_ZTI10CMoxReport,DATA")
+  # llvm-objcopy's strip keeps the debug directory in place; GNU objcopy
+  # writes the DWARF file that gdb reads.
   add_custom_command(TARGET moxtrace POST_BUILD
-    COMMAND ${MOXTRACE_LLVM_OBJCOPY} --strip-all $<TARGET_FILE:moxtrace>
+    COMMAND ${MOXTRACE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
+    COMMAND ${MOXTRACE_LLVM_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
+      $<TARGET_FILE:moxtrace>
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/pe-finish $<TARGET_FILE:moxtrace>
-    COMMENT "MoxTrace.dll: stripped, stamped; its symbols in MoxTrace.pdb"
+    COMMENT "MoxTrace.dll: its symbols in MoxTrace.pdb and MoxTrace.dll.debug; stripped, stamped"
     VERBATIM)
+  install(FILES ${MOXTRACE_PDB_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
-  set(MOXTRACE_DEBUG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MoxTrace.dll.debug)
-  # objcopy stamps what it writes with the clock unless SOURCE_DATE_EPOCH
-  # says otherwise: zero for both, the DLL's own stamp comes after.
-  set(MOXTRACE_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
   add_custom_command(TARGET moxtrace POST_BUILD
     COMMAND ${MOXTRACE_OBJCOPY} --only-keep-debug $<TARGET_FILE:moxtrace> ${MOXTRACE_DEBUG_FILE}
     COMMAND ${MOXTRACE_OBJCOPY} --strip-all --add-gnu-debuglink=${MOXTRACE_DEBUG_FILE}
@@ -123,8 +132,11 @@ else()
     ${PROJECT_SOURCE_DIR}/scripts/link-without-threads)
 endif()
 install(FILES ${MOXTRACE_DEBUG_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The debug file's name, for the tests and the install check.
-get_filename_component(MOXTRACE_DLL_DEBUG_NAME ${MOXTRACE_DEBUG_FILE} NAME)
+# The PDB's name, for the tests and the install check, or "".
+set(MOXTRACE_DLL_PDB_NAME "")
+if(MOXTRACE_PDB_FILE)
+  get_filename_component(MOXTRACE_DLL_PDB_NAME ${MOXTRACE_PDB_FILE} NAME)
+endif()
 
 # What the static C++ runtime would keep after FreeLibrary, given back at the
 # unload (platform/win32/RuntimeRelease.cc): the linker wraps the two calls

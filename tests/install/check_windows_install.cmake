@@ -7,7 +7,7 @@
 #   header, linked by hand with the installed MoxTrace.lib;
 # - a CMake host project through find_package(MoxTrace), once with clang in
 #   Microsoft mode (a toolchain file with lld-link) and once with MinGW; it
-#   copies the debug file that the package names beside its host;
+#   copies the debug files that the package names beside its host;
 # - a MinGW C host built with the flags that pkg-config gives;
 # - the README's minimal host, as a MinGW host through find_package and as a
 #   Microsoft-mode one with no C runtime at all.
@@ -18,8 +18,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
 file(REMOVE ${BUILD_DIR}/MoxTrace.lib)
 run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target moxtrace)
-install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll
-  bin/${DEBUG_FILE_NAME}
+set(debug_files bin/MoxTrace.dll.debug)
+if(PDB_NAME)
+  list(APPEND debug_files bin/${PDB_NAME})
+endif()
+install_and_expect(${BUILD_DIR} ${prefix} include/MoxTrace.h bin/MoxTrace.dll ${debug_files}
   ${LIBDIR}/libMoxTrace.dll.a ${LIBDIR}/MoxTrace.lib
   ${LIBDIR}/cmake/MoxTrace/MoxTraceConfig.cmake ${LIBDIR}/pkgconfig/moxtrace.pc)
 
@@ -55,10 +58,13 @@ run(${CMAKE_COMMAND} -S ${host_project} -B ${WORK_DIR}/msvc_hosts -G Ninja
   -DMOXTRACE_HOST_INCLUDE=${TESTS_DIR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/msvc_hosts)
 run_hosts(${WORK_DIR}/msvc_hosts cxx_host c_host)
-# The package names the debug file, which the host project copied.
-if(NOT EXISTS ${WORK_DIR}/msvc_hosts/${DEBUG_FILE_NAME})
-  message(FATAL_ERROR "the package's MOXTRACE_DEBUG_FILE gave no ${DEBUG_FILE_NAME}")
-endif()
+# The package names the debug files, which the host project copied.
+foreach(file ${debug_files})
+  get_filename_component(name ${file} NAME)
+  if(NOT EXISTS ${WORK_DIR}/msvc_hosts/${name})
+    message(FATAL_ERROR "the package's MOXTRACE_DEBUG_FILES gave no ${name}")
+  endif()
+endforeach()
 
 # The MinGW toolchain looks for packages in its own root only, so the
 # package's folder is named.

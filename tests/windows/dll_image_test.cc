@@ -1,9 +1,9 @@
 // MoxTrace.dll as Windows products ship: a version resource that names the
 // project's version, no symbols or debug information in the DLL (they lie in
-// MoxTrace.pdb, which its debug directory names, or in MoxTrace.dll.debug,
-// which its debuglink names: MOXTRACE_DLL_DEBUG_NAME says which the build
-// makes), and sections that are never both writable and executable; nothing
-// of it acts on the whole process.
+// MoxTrace.dll.debug, which its debuglink names, and in the PDB that its
+// debug directory names, MOXTRACE_DLL_PDB_NAME, where the build makes one),
+// and sections that are never both writable and executable; nothing of it
+// acts on the whole process.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -156,14 +156,11 @@ TEST(DllImage, StrippedAndLinkedToItsDebugFile) {
       debuglink = section.contents.c_str();
     }
   }
-  // The one link that this build makes, and not the other: a debugger that
-  // reads the other format finds nothing to mislead it.
+  EXPECT_EQ(debuglink, "MoxTrace.dll.debug");
+  // The PDB, named without a folder, where the build makes one.
   HMODULE dll = LoadLibraryA("MoxTrace.dll");
   ASSERT_NE(dll, nullptr);
-  const std::string debugFile = MOXTRACE_DLL_DEBUG_NAME;
-  const bool pdb = debugFile == "MoxTrace.pdb";
-  EXPECT_EQ(CodeViewPdbName(dll), pdb ? debugFile : "");
-  EXPECT_EQ(debuglink, pdb ? "" : debugFile);
+  EXPECT_EQ(CodeViewPdbName(dll), MOXTRACE_DLL_PDB_NAME);
 }
 
 TEST(DllImage, NoSectionIsWritableAndExecutable) {

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # MoxTrace.dll's image as llvm-readobj reads it (usage: READOBJ DLL
-# SYMBOLIZER DEBUG_FILE [PDBUTIL]): the version of Vista for the system and
-# the subsystem, NO_SEH, a relocatable image with data never executed, a
+# SYMBOLIZER DWARFDUMP DEBUG_FILE [PDBUTIL PDB]): the version of Vista for
+# the system and the subsystem, NO_SEH, a relocatable image with data never executed, a
 # load-configuration directory whose SafeSEH table is empty, only .data (and
 # .bss) writable, a time stamp that the source decides (the hash of the image
 # with the stamp and checksum zero, or SOURCE_DATE_EPOCH) and a checksum that
-# holds; and an export's address resolved through the debug file to its
-# function and source line, as a crash dump's would be. A PDB must be the one
-# the DLL names (its GUID and age, as a debugger matches them), and the
-# source line must come from it: the DLL alone gives none.
+# holds; and an export's address resolved through the debug files (the
+# DWARF file, and the PDB where the build makes one) to its function and
+# source line, as a crash dump's would be. A PDB must be the one the DLL
+# names (its GUID and age, as a debugger matches them), and the source line
+# must come from it: the DLL alone gives none.
 set -uo pipefail
 readobj=$1
 dll=$2
 symbolizer=$3
-debug_file=$4
-pdbutil=${5:-}
+dwarfdump=$4
+debug_file=$5
+pdbutil=${6:-}
+pdb=${7:-}
 failures=0
 headers=$("$readobj" --file-headers --coff-load-config "$dll")
 expect() {  # what, pattern that the headers must hold
@@ -111,11 +114,11 @@ resolve() {  # what, symbolizer's object, what it must give
     failures=$((failures + 1))
   fi
 }
-if [[ $debug_file == *.pdb ]]; then
+if [[ -n $pdb ]]; then
   # The debug directory names the PDB without a folder: llvm-symbolizer,
   # like a debugger, looks for it beside the DLL.
-  [[ $(dirname "$debug_file") -ef $(dirname "$dll") ]] ||
-    { echo "FAILED: $debug_file is not beside $dll"; failures=$((failures + 1)); }
+  [[ $(dirname "$pdb") -ef $(dirname "$dll") ]] ||
+    { echo "FAILED: $pdb is not beside $dll"; failures=$((failures + 1)); }
   resolve "OpenMoxLogFile resolved through the PDB" "$dll" '^trace[/\\]ModuleLog\.cc:[0-9]+'
   # The DLL alone, where no PDB lies beside it or in the working folder,
   # resolves to no source line: the line came from the PDB.
@@ -132,7 +135,7 @@ if [[ $debug_file == *.pdb ]]; then
   # The PDB's GUID and age are those that the DLL's CodeView entry names.
   wanted=$("$readobj" --coff-debug-directory "$dll" |
     sed -n 's/^ *PDBGUID: (\(.*\))$/\1/p; s/^ *PDBAge: //p' | tr -d ' \n')
-  summary=$("$pdbutil" dump --summary "$debug_file")
+  summary=$("$pdbutil" dump --summary "$pdb")
   guid=$(sed -n 's/^ *GUID: {\(.*\)}$/\1/p' <<<"$summary")
   age=$(sed -n 's/^ *Age: //p' <<<"$summary")
   # llvm-pdbutil prints the GUID as a Microsoft GUID: its first three
@@ -143,6 +146,17 @@ if [[ $debug_file == *.pdb ]]; then
     echo "ok   the PDB matches the DLL (GUID $guid, age $age)"
   else
     echo "FAILED: the DLL names the PDB $wanted, the PDB is $guid age $age"
+    failures=$((failures + 1))
+  fi
+  # llvm-symbolizer reads the PDB of an image whose debug directory names
+  # one, so the DWARF file is read by llvm-dwarfdump.
+  where=$("$dwarfdump" --lookup=$((base + rva)) "$debug_file")
+  if grep -q 'DW_AT_name.*("OpenMoxLogFile")' <<<"$where" &&
+    grep -q 'DW_AT_name.*("\./trace/ModuleLog\.cc")' <<<"$where" &&
+    [[ $where =~ Line\ info:\ file\ \'ModuleLog\.cc\',\ line\ [0-9]+ ]]; then
+    echo "ok   OpenMoxLogFile resolved through the DWARF file: ${BASH_REMATCH[0]}"
+  else
+    echo "FAILED: OpenMoxLogFile at $base + $rva, in the DWARF file: $where"
     failures=$((failures + 1))
   fi
 else
