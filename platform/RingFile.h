@@ -78,6 +78,13 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
 inline constexpr int kMaxWriterThreads = 32;
 bool StartWriterThread(void (*body)(int), int index);
 
+// The drain of every queue at the process's end, for a platform whose end
+// the library sees: Windows calls it in the DLL's detach when the process
+// terminates, after the system has ended every other thread (on Linux
+// exit() runs the library's destructors instead, and nothing calls it).
+// Set by the first queued open.
+void SetProcessEndDrain(void (*drain)());
+
 // True in a child that fork() made of a process that had started a writer
 // thread: the child has the parent's rings mapped but no writer thread,
 // and must leave them to the parent. Cheap: one atomic load.

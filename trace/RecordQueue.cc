@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "platform/Mutex.h"
 #include "platform/RingFile.h"
@@ -34,6 +35,9 @@ struct RecordQueue {
   // Producers take turns here only to copy one record: never across a wait.
   platform::Mutex produceLock;
   bool closed = false;  // guarded by produceLock
+  // Counted in its module's g_openQueues until closed or freed (guarded by
+  // produceLock once the queue is in use).
+  bool keepsWriter = false;
   // One drain at a time (the writer thread, a close, the exit).
   platform::Mutex drainLock;
   int module = 0;  // whose writer thread drains the ring
@@ -46,9 +50,12 @@ struct RecordQueue {
 
 namespace {
 
-// Per module number: its writer thread started, and asleep.
+// Per module number: its writer thread started, and asleep; and its queues
+// not closed yet (one, or none; for a moment after a close, with a retired
+// log, two), which keep the thread.
 std::atomic<bool> g_writerStarted[kOpenableModuleCount] = {};
 std::atomic<bool> g_writerIdle[kOpenableModuleCount] = {};
+std::atomic<int> g_openQueues[kOpenableModuleCount] = {};
 
 std::uint64_t PathHash(const std::string& path) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -172,6 +179,23 @@ bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
   return any;
 }
 
+// Whether the writer thread of `module` goes on: while a queue of the
+// module is open. A thread that ends says so first; an open that attached a
+// queue just before, and found the thread still started, then has it back.
+bool WriterStays(int module) {
+  if (g_openQueues[module].load() != 0) {
+    return true;
+  }
+  g_writerStarted[module].store(false);
+  return g_openQueues[module].load() != 0 && !g_writerStarted[module].exchange(true);
+}
+
+// The queue no longer keeps its writer thread, which is told to look.
+void ReleaseWriter(int module) {
+  g_openQueues[module].fetch_sub(1);
+  platform::SignalWriter(module);
+}
+
 bool Drain(OpenLog& openLog) {
   RecordQueue& queue = *openLog.queue;
   const platform::MutexLock draining(&queue.drainLock);
@@ -183,11 +207,11 @@ bool Drain(OpenLog& openLog) {
 // module's ring, then sleeps a millisecond, longer while there is nothing
 // to do (up to 64 ms), or until a producer that finds the ring a quarter
 // full signals. Producers do not signal every record: a wake-up is a system
-// call on the caller's thread. It never ends; the process does not wait
-// for it.
+// call on the caller's thread. It ends once the module's queues are closed
+// (WriterStays); the process never waits for it.
 void WriterLoop(int module) {
   unsigned idleRounds = 0;
-  for (;;) {
+  while (WriterStays(module)) {
     bool any = false;
     {
       const ModuleUse use(module);
@@ -203,21 +227,25 @@ void WriterLoop(int module) {
   }
 }
 
-// At exit() the queued modules' rings go to their logs, and the modules
-// write synchronously from then on (other threads may still write).
+// At the process's end the queued modules' rings go to their logs, and the
+// modules write synchronously from then on (on Linux other threads may
+// still write).
+void FinishEveryQueue() {
+  for (int module = 0; module < kOpenableModuleCount; ++module) {
+    const ModuleUse use(module);
+    OpenLog* log = use.log();
+    if (log != nullptr && log->queue) {
+      FinishRecordQueue(*log);
+    }
+  }
+}
+
+// At exit(), where the platform has no end of its own to drain at.
 struct DrainAtExit {
   DrainAtExit() = default;
   DrainAtExit(const DrainAtExit&) = delete;
   DrainAtExit& operator=(const DrainAtExit&) = delete;
-  ~DrainAtExit() {
-    for (int module = 0; module < kOpenableModuleCount; ++module) {
-      const ModuleUse use(module);
-      OpenLog* log = use.log();
-      if (log != nullptr && log->queue) {
-        FinishRecordQueue(*log);
-      }
-    }
-  }
+  ~DrainAtExit() { FinishEveryQueue(); }
 };
 const DrainAtExit g_drainAtExit;
 
@@ -253,6 +281,41 @@ bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
     from += n - std::min(n, record.size());
   }
   return false;
+}
+
+// The drain of a queue whose drain lock the process's end left held: the
+// system ended every other thread, the writer thread wherever it was, and
+// no lock one of them held is let go. The ring's marks tell where it was.
+// Ended inside an append (the write lock is refused too), it may have left
+// part of a record at the log's end: the ring stays for the next open,
+// which mends that tail first. Ended between an append and the tail's
+// move, the first waiting record is in the log already, and goes no
+// second time.
+void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
+  if (!platform::ProcessEnding()) {
+    return;
+  }
+  const platform::MutexLock turn(&openLog.writeLock);
+  if (!turn.held()) {
+    return;
+  }
+  queue.closed = true;  // no other thread is left to look
+  const std::uint64_t tail = queue.tail->load(std::memory_order_relaxed);
+  if (tail != queue.head->load(std::memory_order_relaxed)) {
+    std::uint8_t length[kLengthFieldSize];
+    CopyOut(queue.records, queue.capacity, tail, length, kLengthFieldSize);
+    const std::size_t size =
+        kLengthFieldSize + static_cast<std::size_t>(GetLe(length, kLengthFieldSize));
+    std::uint8_t bytes[kMaxRecordSize];
+    CopyOut(queue.records, queue.capacity, tail, bytes, size);
+    if (InLogFrom(openLog,
+                  std::string_view(reinterpret_cast<const char*>(bytes), size),
+                  queue.appendFrom->load(std::memory_order_relaxed))) {
+      queue.tail->store(tail + size, std::memory_order_relaxed);
+    }
+  }
+  DrainHeld(openLog, queue, true);
+  queue.ring->Remove();
 }
 
 // A left ring's file as read, its header checked against the log's path
@@ -356,7 +419,12 @@ bool LeftRingRecords(std::string_view file, const std::string& logPath,
   return true;
 }
 
-void RecordQueueDeleter::operator()(RecordQueue* queue) const { delete queue; }
+void RecordQueueDeleter::operator()(RecordQueue* queue) const {
+  if (queue != nullptr && queue->keepsWriter) {
+    ReleaseWriter(queue->module);
+  }
+  delete queue;
+}
 
 std::string RingNamePrefix(const std::string& logPath) {
   static const char kHex[] = "0123456789abcdef";
@@ -404,9 +472,16 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   queue->tail = new (data + kRingTailOffset) std::atomic<std::uint64_t>(0);
   queue->appendFrom = new (data + kRingAppendFromOffset) std::atomic<std::uint64_t>(0);
   queue->module = module;
+  platform::SetProcessEndDrain(FinishEveryQueue);
+  // Counted before the look at the thread: a thread ending meanwhile sees
+  // it, or has said it ends before the look (WriterStays).
+  g_openQueues[module].fetch_add(1);
+  queue->keepsWriter = true;
   if (!g_writerStarted[module].exchange(true) &&
       !platform::StartWriterThread(WriterLoop, module)) {
     g_writerStarted[module].store(false);
+    queue->keepsWriter = false;
+    g_openQueues[module].fetch_sub(1);
     queue->ring->Remove();
     *why = "no writer thread";
     return false;
@@ -451,15 +526,21 @@ void FinishRecordQueue(OpenLog& openLog) {
   }
   const platform::MutexLock draining(&queue.drainLock);
   if (!draining.held()) {
+    FinishAtProcessEnd(openLog, queue);
     return;
   }
   DrainHeld(openLog, queue, false);
+  bool release = false;
   {
     const platform::MutexLock producing(&queue.produceLock);
     if (queue.closed) {
       return;
     }
     queue.closed = true;
+    release = std::exchange(queue.keepsWriter, false);
+  }
+  if (release) {
+    ReleaseWriter(queue.module);
   }
   // What came in meanwhile goes before any synchronous record, which waits
   // for the write lock held here.

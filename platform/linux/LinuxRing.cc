@@ -313,6 +313,8 @@ bool StartWriterThread(void (*body)(int), int index) {
   return started;
 }
 
+void SetProcessEndDrain(void (* /*drain*/)()) {}
+
 bool ForkedFromWriter() { return g_forked.load(std::memory_order_relaxed); }
 
 void SignalWriter(int index) {

@@ -13,6 +13,12 @@ void NoteProcessStart() noexcept;
 // non-null): every other thread has been ended by then.
 void NoteProcessEnding() noexcept;
 
+// Called from DLL_PROCESS_DETACH when the process terminates, after
+// NoteProcessEnding: the queued modules' rings go to their logs on this
+// thread, the writer threads being gone; what cannot be written stays in
+// its ring for the next open.
+void DrainQueuesAtProcessEnd() noexcept;
+
 }  // namespace moxtrace::platform
 
 #endif  // MOXTRACE_PLATFORM_WIN32_PROCESSEND_H_

@@ -250,23 +250,6 @@ TEST_F(ModuleConfig, OpeningAnOpenModuleKeepsItsRecord) {
   EXPECT_EQ(ReadTraceLines(Dir() / "first.log").size(), 2u);
 }
 
-#if defined(_WIN32)
-// The Windows DLL makes no ring: a queued module writes synchronously, and
-// its open says why in the log.
-TEST_F(ModuleConfig, AQueuedModuleWithoutRingsWritesSynchronously) {
-  WriteConfig(
-      "[GLOBALINFO]\nTraceFileRoot=$ROOT\ntracequeue=64\n[VIDEO_CAPTURE_MODULE]\n"
-      "tracemode=open\ntracefilename=q.log\n");
-  ASSERT_EQ(OpenMoxLogFile(VIDEO_CAPTURE_MODULE), 0);
-  ASSERT_EQ(MoxLog(VIDEO_CAPTURE_MODULE, TRACE_LEVEL_WARNING, "at once"), 1);
-  const std::vector<std::string> lines = ReadTraceLines(Dir() / "q.log");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].substr(15),
-            "MoxTrace: queue not used: not built for this platform\n");
-  EXPECT_EQ(lines[1].substr(15), "at once\n");
-}
-#endif
-
 TEST_F(ModuleConfig, CloseAlwaysGivesOne) {
   for (int m : {0, 25, 26, 9999, 10000, -1, INT_MIN, INT_MAX}) {
     EXPECT_EQ(CloseMoxLogFile(static_cast<TRACE_MODULE>(m)), 1) << m;

@@ -227,7 +227,8 @@ std::set<std::string> ImportedFunctions(HMODULE dll) {
   return functions;
 }
 
-// Nothing of the DLL acts on the whole process: it starts no thread and
+// Nothing of the DLL acts on the whole process: it starts no thread of its
+// own at load (only a queued module's open starts its writer thread) and
 // installs no exception handler (a thread library would, at load), and its
 // TLS callbacks are the two of the MinGW C runtime (__dyn_tls_init and
 // __dyn_tls_dtor), which run the thread-local constructors and destructors.
@@ -238,7 +239,7 @@ TEST(DllImage, NothingProcessWide) {
   EXPECT_EQ(imported.count("TlsAlloc"), 1u);  // the list is read at all
   for (const char* refused :
        {"AddVectoredExceptionHandler", "AddVectoredContinueHandler",
-        "SetUnhandledExceptionFilter", "CreateThread", "CreateRemoteThread",
+        "SetUnhandledExceptionFilter", "CreateRemoteThread",
         "_beginthread", "_beginthreadex", "QueueUserWorkItem", "CreateThreadpoolWork",
         "CreateTimerQueueTimer", "SetConsoleCtrlHandler", "signal"}) {
     EXPECT_EQ(imported.count(refused), 0u) << refused;
