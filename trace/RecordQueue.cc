@@ -308,8 +308,7 @@ void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
         kLengthFieldSize + static_cast<std::size_t>(GetLe(length, kLengthFieldSize));
     std::uint8_t bytes[kMaxRecordSize];
     CopyOut(queue.records, queue.capacity, tail, bytes, size);
-    if (InLogFrom(openLog,
-                  std::string_view(reinterpret_cast<const char*>(bytes), size),
+    if (InLogFrom(openLog, std::string_view(reinterpret_cast<const char*>(bytes), size),
                   queue.appendFrom->load(std::memory_order_relaxed))) {
       queue.tail->store(tail + size, std::memory_order_relaxed);
     }

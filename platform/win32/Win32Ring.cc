@@ -98,7 +98,11 @@ class Win32RingFile final : public RingFile {
  public:
   Win32RingFile(HANDLE file, HANDLE mapping, std::uint8_t* data, std::size_t size,
                 std::wstring path)
-      : file_(file), mapping_(mapping), data_(data), size_(size), path_(std::move(path)) {}
+      : file_(file),
+        mapping_(mapping),
+        data_(data),
+        size_(size),
+        path_(std::move(path)) {}
   // A mapped file cannot be deleted: the view goes first. The file is
   // deleted by its name (Wine deletes a file renamed since its open under
   // its old name when asked through the handle).
@@ -144,8 +148,8 @@ class Win32RingFile final : public RingFile {
     std::memcpy(copy, data_, size_);
     bool moved = false;
     if (::UnmapViewOfFile(data_)) {
-      moved = ::VirtualAlloc(data_, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) ==
-              data_;
+      moved =
+          ::VirtualAlloc(data_, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) == data_;
       if (!moved) {
         // The view back where it was, as it was.
         (void)::MapViewOfFileEx(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size_,
@@ -376,7 +380,8 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
 void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt,
                      const std::function<void(LeftRing&)>& visit) {
   const std::string folderName = RingFolder();
-  const std::wstring folder = folderName.empty() ? std::wstring() : SystemPath(folderName);
+  const std::wstring folder =
+      folderName.empty() ? std::wstring() : SystemPath(folderName);
   if (folder.empty() || !IsPlainFolder(folder)) {
     return;
   }
@@ -392,26 +397,24 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
       continue;  // the system's match also takes short names
     }
     const std::wstring path = folder + L"\\" + found.cFileName;
-    HANDLE file = ::CreateFileW(
-        path.c_str(), GENERIC_READ | (lockIt ? GENERIC_WRITE | DELETE : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ | (lockIt ? GENERIC_WRITE | DELETE : 0),
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       continue;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool plain =
-        ::GetFileInformationByHandle(file, &info) != FALSE &&
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
-            0;
+    const bool plain = ::GetFileInformationByHandle(file, &info) != FALSE &&
+                       (info.dwFileAttributes &
+                        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                         FILE_ATTRIBUTE_DEVICE)) == 0;
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // The owner holds the lock while it lives; a recovery before this one
     // clears the magic while it holds the lock, then removes the file.
     std::string bytes;
-    if (!plain || size > maxSize ||
-        !LockLeftRing(file, OwnerOf(name, prefix.size())) ||
+    if (!plain || size > maxSize || !LockLeftRing(file, OwnerOf(name, prefix.size())) ||
         !ReadWhole(file, static_cast<std::size_t>(size), &bytes)) {
       ::CloseHandle(file);
       continue;

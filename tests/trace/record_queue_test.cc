@@ -164,6 +164,42 @@ TEST_F(RecordQueueTest, ThreadsOnAQueuedModuleKeepTheirOrder) {
   ExpectTaggedRecordsInOrder(records, kEach);
 }
 
+// A close ends the module's writer thread (it no longer stays for the
+// module), and the next open starts another at once after it: each open's
+// records, many times the ring's size, need a writer to get in at all.
+// Attempts are bounded, so that a module left without a writer fails here
+// rather than waiting for the test's timeout.
+TEST_F(RecordQueueTest, EachOpenAfterACloseHasAWriterThread) {
+  WriteQueuedConfig("", "tracequeue=4");
+  constexpr int kRounds = 40;
+  constexpr int kEach = 200;  // about 20 KiB: five rings' worth
+  const std::string padding(90, 'p');
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    long attempts = 0;
+    for (int i = 0; i < kEach && attempts < 10'000'000; ++attempts) {
+      i += MoxLog(kModule, TRACE_LEVEL_INFO, "r%d %d %s", round, i, padding.c_str());
+    }
+    ASSERT_LT(attempts, 10'000'000) << "no writer drains the ring";
+    CloseMoxLogFile(kModule);
+  }
+  int next = 0;
+  int round = 0;
+  for (const std::string& m : Messages(Dir() / "q.log")) {
+    if (m.rfind("MoxTrace: ", 0) == 0) {
+      continue;  // a refusal for want of room; the record was tried again
+    }
+    ASSERT_EQ(m,
+              "r" + std::to_string(round) + " " + std::to_string(next) + " " + padding);
+    if (++next == kEach) {
+      next = 0;
+      ++round;
+    }
+  }
+  EXPECT_EQ(round, kRounds);
+}
+
 // Holds the writer thread inside its first write until released.
 class StallWrites final : public platform::WriteFaults {
  public:

@@ -239,8 +239,8 @@ TEST(DllImage, NothingProcessWide) {
   EXPECT_EQ(imported.count("TlsAlloc"), 1u);  // the list is read at all
   for (const char* refused :
        {"AddVectoredExceptionHandler", "AddVectoredContinueHandler",
-        "SetUnhandledExceptionFilter", "CreateRemoteThread",
-        "_beginthread", "_beginthreadex", "QueueUserWorkItem", "CreateThreadpoolWork",
+        "SetUnhandledExceptionFilter", "CreateRemoteThread", "_beginthread",
+        "_beginthreadex", "QueueUserWorkItem", "CreateThreadpoolWork",
         "CreateTimerQueueTimer", "SetConsoleCtrlHandler", "signal"}) {
     EXPECT_EQ(imported.count(refused), 0u) << refused;
   }

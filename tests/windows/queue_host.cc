@@ -73,9 +73,9 @@ bool MapAcks() {
   }
   HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0,
                                         kThreads * sizeof(LONG), nullptr);
-  void* view = mapping == nullptr
-                   ? nullptr
-                   : ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kThreads * sizeof(LONG));
+  void* view = mapping == nullptr ? nullptr
+                                  : ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0,
+                                                    kThreads * sizeof(LONG));
   g_acks = static_cast<LONG volatile*>(view);
   return g_acks != nullptr;
 }
@@ -85,8 +85,8 @@ void Write(int t, LONG count) {
   const auto module = static_cast<TRACE_MODULE>(t % 2);
   for (LONG i = 0; count == 0 || i < count;) {
     const std::string padding(static_cast<std::size_t>((i * 37 + t) % 200), 'p');
-    if (g_log(module, TRACE_LEVEL_INFO, "q%d %s %ld %s", t, g_round, i, padding.c_str()) ==
-        1) {
+    if (g_log(module, TRACE_LEVEL_INFO, "q%d %s %ld %s", t, g_round, i,
+              padding.c_str()) == 1) {
       ::InterlockedExchange(&g_acks[t], ++i);
     }
   }
@@ -121,8 +121,8 @@ int Writers(bool exitWhileWriting) {
     return 4;
   }
   for (INT_PTR t = 0; t < kThreads; ++t) {
-    ::CloseHandle(::CreateThread(nullptr, 0, WriteForever,
-                                 reinterpret_cast<LPVOID>(t), 0, nullptr));
+    ::CloseHandle(::CreateThread(nullptr, 0, WriteForever, reinterpret_cast<LPVOID>(t), 0,
+                                 nullptr));
   }
   char ready[64] = {};
   if (::GetEnvironmentVariableA("MOXTRACE_TEST_READY", ready, sizeof ready) != 0) {

@@ -168,7 +168,8 @@ class QueueTest : public ::testing::Test {
     ASSERT_EQ(counts.size(), kHostThreads * sizeof(LONG));
     for (int t = 0; t < kHostThreads; ++t) {
       LONG count = 0;
-      std::memcpy(&count, counts.data() + static_cast<std::size_t>(t) * sizeof(LONG), sizeof count);
+      std::memcpy(&count, counts.data() + static_cast<std::size_t>(t) * sizeof(LONG),
+                  sizeof count);
       acknowledged_["q" + std::to_string(t) + " " + round] = static_cast<unsigned>(count);
     }
   }
@@ -224,50 +225,61 @@ std::set<DWORD> ThreadIds() {
   return ids;
 }
 
-// Two threads on one queued module: their records in order, the ring gone
-// with the close, and the writer thread with it.
+// Two threads on one queued module, in three opens: their records in
+// order, the ring gone with each close, and the writer thread with it; each
+// open has a writer of its own.
 TEST_F(QueueTest, QueuedRecordsReachTheLogInOrderAndTheCloseEndsTheWriter) {
-  const std::set<DWORD> before = ThreadIds();
-  ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
-  HANDLE writer = nullptr;
-  for (const DWORD id : ThreadIds()) {
-    if (before.count(id) == 0) {
-      writer = ::OpenThread(SYNCHRONIZE, FALSE, id);
-    }
-  }
-  ASSERT_NE(writer, nullptr) << "no writer thread";
-  EXPECT_TRUE(AnyRing()) << "no ring while the module is open";
   constexpr int kEach = 2000;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([t] {
-      for (int i = 0; i < kEach;) {
-        i += MoxLog(AUDIO_QOS_MODULE, TRACE_LEVEL_INFO, "t%d %d", t, i);
+  constexpr int kOpens = 3;
+  for (int open = 0; open < kOpens; ++open) {
+    const std::set<DWORD> before = ThreadIds();
+    ASSERT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), 0);
+    HANDLE writer = nullptr;
+    for (const DWORD id : ThreadIds()) {
+      if (before.count(id) == 0) {
+        writer = ::OpenThread(SYNCHRONIZE, FALSE, id);
       }
-    });
+    }
+    ASSERT_NE(writer, nullptr) << "no writer thread";
+    EXPECT_TRUE(AnyRing()) << "no ring while the module is open";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([t, open] {
+        for (int i = 0; i < kEach;) {
+          i += MoxLog(AUDIO_QOS_MODULE, TRACE_LEVEL_INFO, "t%d %d %d", t, open, i);
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+    EXPECT_EQ(CloseMoxLogFile(AUDIO_QOS_MODULE), 1);
+    EXPECT_EQ(RingNames(), "");
+    // Ended with no join: the close only told it.
+    EXPECT_EQ(::WaitForSingleObject(writer, 20000), WAIT_OBJECT_0);
+    ::CloseHandle(writer);
   }
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  EXPECT_EQ(CloseMoxLogFile(AUDIO_QOS_MODULE), 1);
-  EXPECT_EQ(RingNames(), "");
-  // Ended with no join: the close only told it.
-  EXPECT_EQ(::WaitForSingleObject(writer, 20000), WAIT_OBJECT_0);
-  ::CloseHandle(writer);
 
-  int next[2] = {0, 0};
+  int next[2][kOpens] = {};
   for (const std::string& message : ReadMessages(dir_ / "own.log")) {
     if (IsNote(message)) {
       // The ring was full: that record was refused, and tried again.
       EXPECT_NE(message.find(" records lost: queue full"), std::string::npos) << message;
       continue;
     }
-    const int t = message[1] - '0';
-    ASSERT_EQ(message, "t" + std::to_string(t) + " " + std::to_string(next[t]) + "\n");
-    ++next[t];
+    std::istringstream words(message.substr(1));
+    int t = 0;
+    int open = 0;
+    int i = 0;
+    words >> t >> open >> i;
+    ASSERT_TRUE(t >= 0 && t < 2 && open >= 0 && open < kOpens) << message;
+    ASSERT_EQ(i, next[t][open]) << message;
+    ++next[t][open];
   }
-  EXPECT_EQ(next[0], kEach);
-  EXPECT_EQ(next[1], kEach);
+  for (int open = 0; open < kOpens; ++open) {
+    EXPECT_EQ(next[0][open], kEach);
+    EXPECT_EQ(next[1][open], kEach);
+  }
 }
 
 // A temporary folder where no ring folder can be made: the module writes
@@ -346,14 +358,16 @@ TEST_F(QueueTest, ExitProcessAmidQueuedWritersLosesNothing) {
 TEST_F(QueueTest, KillsAtRandomMomentsKeepEveryAcknowledgedRecordOnce) {
   const char* roundsText = std::getenv("MOXTRACE_KILL_ROUNDS");  // NOLINT
   const char* seedText = std::getenv("MOXTRACE_KILL_SEED");      // NOLINT
-  const unsigned rounds = roundsText != nullptr ? std::strtoul(roundsText, nullptr, 10) : 20;
+  const unsigned rounds =
+      roundsText != nullptr ? std::strtoul(roundsText, nullptr, 10) : 20;
   const unsigned seed =
       seedText != nullptr ? std::strtoul(seedText, nullptr, 10) : std::random_device{}();
   std::cout << "queued kill test: seed " << seed << ", " << rounds << " kills\n";
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> whileWriting(0, 30);
   std::uniform_int_distribution<int> anyMoment(0, 150);
-  const std::string readyName = "moxtrace-queue-ready-" + std::to_string(::GetCurrentProcessId());
+  const std::string readyName =
+      "moxtrace-queue-ready-" + std::to_string(::GetCurrentProcessId());
   HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
   ASSERT_NE(ready, nullptr);
   int ringsLeft = 0;
@@ -362,10 +376,11 @@ TEST_F(QueueTest, KillsAtRandomMomentsKeepEveryAcknowledgedRecordOnce) {
     ClearAcks();
     ::ResetEvent(ready);
     const bool anyTime = round % 3 == 2;
-    ::SetEnvironmentVariableA("MOXTRACE_TEST_READY", anyTime ? nullptr : readyName.c_str());
-    const Ended host = RunHost("queued", tag,
-                               anyTime ? anyMoment(random) : whileWriting(random),
-                               anyTime ? nullptr : ready);
+    ::SetEnvironmentVariableA("MOXTRACE_TEST_READY",
+                              anyTime ? nullptr : readyName.c_str());
+    const Ended host =
+        RunHost("queued", tag, anyTime ? anyMoment(random) : whileWriting(random),
+                anyTime ? nullptr : ready);
     ASSERT_TRUE(host.ended);
     ASSERT_EQ(host.code, 99u) << "the host ended by itself";
     TakeAcks(tag);
