@@ -181,15 +181,20 @@ extern "C" {
 // 64 KiB is raised to 64 KiB. Without them a log only grows. Memory that
 // cannot be had gives -1 too; no failure ends the host.
 // The optional key "tracequeue" (KiB, 4 to 65536; 0 or absent: synchronous),
-// in the module's section or in GLOBALINFO for all, queues the module (Linux;
-// elsewhere the module writes synchronously and a note in the log says so):
+// in the module's section or in GLOBALINFO for all, queues the module:
 // MoxLog enciphers the record on the calling thread as always, copies it
-// into a ring in the user's memory-backed runtime folder and returns 1; a
-// thread of the library's own appends it to the log after the call returns.
-// A full ring makes MoxLog return 0 at once, never wait; the loss is noted
-// in the log. CloseMoxLogFile and exit() append what the ring holds. After a
-// kill or crash, the next open of the log appends, once and in order, what
-// the killed process's rings held; a reboot empties the rings.
+// into a ring and returns 1; a thread of the library's own appends it to the
+// log after the call returns. The ring is a file in the user's memory-backed
+// runtime folder on Linux, in the user's local temporary folder (marked
+// temporary) on Windows; where none can be made, the module writes
+// synchronously and a note in the log says why. A full ring makes MoxLog
+// return 0 at once, never wait; the loss is noted in the log.
+// CloseMoxLogFile and the process's end (exit(), ExitProcess) append what
+// the ring holds. On Windows the thread holds a reference on the DLL until
+// the module is closed: a FreeLibrary without a close leaves the DLL loaded.
+// After a kill or crash (or an ExitProcess that ended the thread inside a
+// write), the next open of the log appends, once and in order, what the
+// process's rings held; a reboot loses what they held.
 MOXTRACE_API int MOXTRACE_CALL OpenMoxLogFile(TRACE_MODULE module);
 
 // Closes the module's log if it is open, and wipes its key. Always 1.
