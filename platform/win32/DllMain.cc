@@ -1,5 +1,6 @@
 // The DLL's entry point: it tells the locks when the process ends, and then
-// drains the queued modules' rings.
+// drains the queued modules' rings; at an unload it closes the writer
+// threads' events.
 #include <windows.h>
 
 #include "platform/win32/ProcessEnd.h"
@@ -13,6 +14,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID rese
   } else if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
     moxtrace::platform::NoteProcessEnding();
     moxtrace::platform::DrainQueuesAtProcessEnd();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    moxtrace::platform::CloseWriterWakes();
   }
   return TRUE;
 }

@@ -19,6 +19,11 @@ void NoteProcessEnding() noexcept;
 // its ring for the next open.
 void DrainQueuesAtProcessEnd() noexcept;
 
+// Called from DLL_PROCESS_DETACH when the DLL is unloaded (lpReserved
+// null): no writer thread is left, as each held a reference on the DLL;
+// their wake-up events go.
+void CloseWriterWakes() noexcept;
+
 }  // namespace moxtrace::platform
 
 #endif  // MOXTRACE_PLATFORM_WIN32_PROCESSEND_H_

@@ -468,6 +468,15 @@ void DrainQueuesAtProcessEnd() noexcept {
   }
 }
 
+void CloseWriterWakes() noexcept {
+  for (HANDLE volatile& wake : g_wakes) {
+    if (wake != nullptr) {
+      ::CloseHandle(wake);
+      wake = nullptr;
+    }
+  }
+}
+
 bool ForkedFromWriter() { return false; }
 
 void SignalWriter(int index) {

@@ -2,16 +2,23 @@
 // CI, 1000 for the full check: `scripts/wine-run unload_host.exe 1000` in
 // the build's tests/windows/bin/unload), each time opening a log as
 // MoxTraceCfg.ini beside this host says, writing records and closing it.
+// With "queued" after it the module is queued: each load's writer thread
+// ends after the close, and its reference on the DLL with it, before the
+// next load.
 // After a few cycles to settle, the process's handles and committed private
 // memory must stay flat to the end: within 1 % and 64 KiB. Wine counts no
 // handles for GetProcessHandleCount, so the handle table is walked; the
 // memory is the sum of the committed private regions.
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "MoxTrace.h"
@@ -45,8 +52,27 @@ unsigned long PrivateBytes() {
   return total;
 }
 
-// One load: the key, an open, records, the close, the unload.
+// The ids of this process's threads.
+std::set<DWORD> ThreadIds() {
+  std::set<DWORD> ids;
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) {
+      ids.insert(entry.th32ThreadID);
+    }
+  }
+  ::CloseHandle(snapshot);
+  return ids;
+}
+
+// One load: the key, an open, records, the close, the unload; and the end
+// of the threads the load started and that still run (a queued module's
+// writer, which lets the DLL go as it ends): then the DLL is gone.
 bool Cycle(int n) {
+  const std::set<DWORD> before = ThreadIds();
   HMODULE dll = ::LoadLibraryW(L"MoxTrace.dll");
   if (dll == nullptr) {
     return false;
@@ -70,19 +96,29 @@ bool Cycle(int n) {
     close(AUDIO_MAIN_MODULE);
   }
   ::FreeLibrary(dll);
-  return ok;
+  for (const DWORD id : ThreadIds()) {
+    HANDLE thread =
+        before.count(id) == 0 ? ::OpenThread(SYNCHRONIZE, FALSE, id) : nullptr;
+    if (thread != nullptr) {
+      ok = ok && ::WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
+      ::CloseHandle(thread);
+    }
+  }
+  return ok && ::GetModuleHandleW(L"MoxTrace.dll") == nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 200;
+  const bool queued = argc > 2 && std::strcmp(argv[2], "queued") == 0;
   constexpr int kSettling = 10;
   {
     std::ofstream ini("MoxTraceCfg.ini", std::ios::binary | std::ios::trunc);
     ini << "[GLOBALINFO]\r\nTraceFileRoot=.\\\r\n[AUDIO_MAIN_MODULE]\r\ntracemode="
            "open\r\n"
-           "tracefilename=unload.log\r\ntracemaxsize=1\r\n";
+           "tracefilename=unload.log\r\ntracemaxsize=1\r\n"
+        << (queued ? "tracequeue=4\r\n" : "");
   }
   unsigned long handles = 0;
   unsigned long bytes = 0;
@@ -92,7 +128,7 @@ int main(int argc, char** argv) {
       bytes = PrivateBytes();
     }
     if (!Cycle(n)) {
-      std::printf("FAILED: cycle %d did not open, write and close\n", n);
+      std::printf("FAILED: cycle %d did not open, write, close and unload\n", n);
       return 1;
     }
   }
