@@ -175,8 +175,9 @@ class QueueTest : public ::testing::Test {
   }
 
   // Every acknowledged record in qa.log exactly once, each thread's records
-  // of a round 0, 1, 2, ... without a gap or a repeat.
-  void ExpectEveryAcknowledgedRecordOnce() {
+  // of a round 0, 1, 2, ... without a gap or a repeat. The records found.
+  unsigned ExpectEveryAcknowledgedRecordOnce() {
+    unsigned records = 0;
     std::map<std::string, unsigned> next;
     for (const std::string& message : ReadMessages(dir_ / "qa.log")) {
       if (IsNote(message)) {
@@ -188,12 +189,17 @@ class QueueTest : public ::testing::Test {
       unsigned i = 0;
       words >> thread >> round >> i;
       unsigned& expected = next[thread + " " + round];
-      ASSERT_EQ(i, expected) << message.substr(0, 40);
+      if (i != expected) {
+        ADD_FAILURE() << "expected " << expected << ": " << message.substr(0, 40);
+        return records;
+      }
       ++expected;
+      ++records;
     }
     for (const auto& [who, count] : acknowledged_) {
       EXPECT_GE(next[who], count) << who << ": an acknowledged record is missing";
     }
+    return records;
   }
 
   unsigned AcknowledgedInAll() const {
@@ -282,6 +288,40 @@ TEST_F(QueueTest, QueuedRecordsReachTheLogInOrderAndTheCloseEndsTheWriter) {
   }
 }
 
+// Another process's open of the same log leaves the ring of a live owner
+// alone: its lock says that the owner lives. Its records reach the log once,
+// from the owner.
+TEST_F(QueueTest, AnotherOpenLeavesTheRingOfALiveOwnerAlone) {
+  ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
+  const std::string own = RingNames();
+  ASSERT_NE(own, "");
+  for (int i = 0; i < 100;) {
+    i += MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "q9 live %d", i);
+  }
+  const Ended other = RunHost("clean", "c");
+  ASSERT_TRUE(other.ended);
+  EXPECT_EQ(other.code, 0u);
+  EXPECT_EQ(RingNames(), own) << "the ring was taken from its owner";
+  // Not even marked: a recovery clears the magic of a ring it takes. (The
+  // owner lets others open its ring only when they let it be deleted.)
+  HANDLE ring =
+      ::CreateFileA((Rings() / own.substr(0, own.size() - 1)).string().c_str(),
+                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(ring, INVALID_HANDLE_VALUE);
+  char magic[9] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(::ReadFile(ring, magic, 8, &got, nullptr));
+  ::CloseHandle(ring);
+  EXPECT_STREQ(magic, "MOXRING1");
+  for (int i = 100; i < 200;) {
+    i += MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "q9 live %d", i);
+  }
+  EXPECT_EQ(CloseMoxLogFile(AUDIO_MAIN_MODULE), 1);
+  acknowledged_["q9 live"] = 200;
+  EXPECT_EQ(ExpectEveryAcknowledgedRecordOnce(), 200u);
+}
+
 // A temporary folder where no ring folder can be made: the module writes
 // synchronously, and its first record says why.
 TEST_F(QueueTest, WithoutARingFolderTheModuleWritesSynchronouslyAndSaysWhy) {
@@ -345,9 +385,9 @@ TEST_F(QueueTest, ExitProcessAmidQueuedWritersLosesNothing) {
   ASSERT_TRUE(clean.ended);
   EXPECT_EQ(clean.code, 0u);
   EXPECT_EQ(RingNames(), "");
-  ExpectEveryAcknowledgedRecordOnce();
+  const unsigned records = ExpectEveryAcknowledgedRecordOnce();
   std::cout << "exit test: " << AcknowledgedInAll() << " acknowledged records, "
-            << ringsLeft << " of 3 exits left a ring\n";
+            << records << " in the log, " << ringsLeft << " of 3 exits left a ring\n";
 }
 
 // TerminateProcess at random moments of hosts writing two queued modules
@@ -370,7 +410,6 @@ TEST_F(QueueTest, KillsAtRandomMomentsKeepEveryAcknowledgedRecordOnce) {
       "moxtrace-queue-ready-" + std::to_string(::GetCurrentProcessId());
   HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
   ASSERT_NE(ready, nullptr);
-  int ringsLeft = 0;
   for (unsigned round = 0; round < rounds; ++round) {
     const std::string tag = "r" + std::to_string(round);
     ClearAcks();
@@ -384,7 +423,6 @@ TEST_F(QueueTest, KillsAtRandomMomentsKeepEveryAcknowledgedRecordOnce) {
     ASSERT_TRUE(host.ended);
     ASSERT_EQ(host.code, 99u) << "the host ended by itself";
     TakeAcks(tag);
-    ringsLeft += AnyRing() ? 1 : 0;
   }
   ::SetEnvironmentVariableA("MOXTRACE_TEST_READY", nullptr);
   ::CloseHandle(ready);
@@ -392,9 +430,9 @@ TEST_F(QueueTest, KillsAtRandomMomentsKeepEveryAcknowledgedRecordOnce) {
   ASSERT_TRUE(clean.ended);
   EXPECT_EQ(clean.code, 0u);
   EXPECT_EQ(RingNames(), "");
-  ExpectEveryAcknowledgedRecordOnce();
-  std::cout << "queued kill test: " << rounds << " kills, " << ringsLeft
-            << " left rings, " << AcknowledgedInAll() << " acknowledged records\n";
+  const unsigned records = ExpectEveryAcknowledgedRecordOnce();
+  std::cout << "queued kill test: " << rounds << " kills, " << AcknowledgedInAll()
+            << " acknowledged records, " << records << " in the log\n";
 }
 
 }  // namespace
