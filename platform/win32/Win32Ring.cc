@@ -1,7 +1,8 @@
 // The rings of queued modules on Windows: files in the user's local
-// temporary folder, marked temporary (the system keeps them in its cache
-// rather than on the disk), mapped, and locked on a byte past their end
-// while their owner lives. The writer thread holds a reference on the DLL.
+// temporary folder, marked temporary (the system keeps them in its cache,
+// and writes them out only when short of memory), mapped, and locked on a
+// byte past their end while their owner lives. The writer thread holds a
+// reference on the DLL.
 #include <windows.h>
 
 #include <cstring>
@@ -269,7 +270,8 @@ struct WriterStart {
 WriterStart g_starts[kMaxWriterThreads];
 
 // One auto-reset event per writer: a signal stays until a wait takes it.
-// Made by the first start of its writer, kept for the process's life.
+// Made by the first start of its writer, kept until the DLL is unloaded
+// (CloseWriterWakes).
 HANDLE volatile g_wakes[kMaxWriterThreads] = {};
 
 HANDLE WakeEvent(int index) {
