@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "platform/RingFile.h"
 #include "platform/win32/ProcessEnd.h"
+#include "platform/win32/UserIdentity.h"
 #include "platform/win32/WidePath.h"
 
 namespace moxtrace::platform {
@@ -47,30 +49,48 @@ void UnlockOwner(HANDLE file) {
   ::UnlockFileEx(file, 0, 1, 0, &at);
 }
 
-// A folder of its own, not a link or junction to somewhere else.
-bool IsPlainFolder(const std::wstring& path) {
+// A folder of the user's own: a directory (not a link or junction to
+// somewhere else) that the user owns.
+bool IsPrivateFolder(const std::wstring& path, const UserIdentity& identity) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  HANDLE folder = ::CreateFileW(
+      path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool owned = OwnedBy(folder, identity);
+  ::CloseHandle(folder);
+  return owned;
 }
 
-// The folder, made when missing; empty with the reason when it is not (or
-// cannot be made) a plain folder.
+// The folder, made when missing with an entry for the user alone; empty
+// with the reason when it is not (or cannot be made) the user's own.
 std::wstring MakeRingFolder(std::string* why) {
-  const std::string folder = RingFolder();
+  UserIdentity identity;
+  const std::string folder = CurrentUser(&identity) ? RingFolder() : std::string();
   const std::wstring wide = folder.empty() ? std::wstring() : SystemPath(folder);
   if (wide.empty()) {
     *why = "no temporary folder";
     return {};
   }
-  if (!::CreateDirectoryW(wide.c_str(), nullptr) &&
+  std::vector<unsigned char> descriptor = OnlyUserDescriptor(identity);
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = descriptor.data();
+  if (!::CreateDirectoryW(wide.c_str(), &security) &&
       ::GetLastError() != ERROR_ALREADY_EXISTS) {
     *why = Because("ring folder", ::GetLastError());
     return {};
   }
-  if (!IsPlainFolder(wide)) {
-    *why = "ring folder is no plain folder";
+  if (!IsPrivateFolder(wide, identity)) {
+    *why = "ring folder is not the user's own";
     return {};
   }
   return wide;
@@ -300,16 +320,17 @@ DWORD WINAPI RunBody(LPVOID parameter) {
 }  // namespace
 
 std::string RingFolder() {
+  UserIdentity identity;
   wchar_t temp[MAX_PATH + 2] = {};
   const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0 || n > MAX_PATH + 1) {
+  if (!CurrentUser(&identity) || n == 0 || n > MAX_PATH + 1) {
     return {};
   }
   std::string folder = Utf8FromWide(temp, n);
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') {
     folder += '\\';
   }
-  return folder + "MoxTrace";
+  return folder + "MoxTrace-" + identity.userText;
 }
 
 std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
@@ -381,10 +402,11 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
 
 void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt,
                      const std::function<void(LeftRing&)>& visit) {
-  const std::string folderName = RingFolder();
+  UserIdentity identity;
+  const std::string folderName = CurrentUser(&identity) ? RingFolder() : std::string();
   const std::wstring folder =
       folderName.empty() ? std::wstring() : SystemPath(folderName);
-  if (folder.empty() || !IsPlainFolder(folder)) {
+  if (folder.empty() || !IsPrivateFolder(folder, identity)) {
     return;
   }
   const std::wstring pattern = folder + L"\\" + WideFromUtf8(prefix) + L"*";

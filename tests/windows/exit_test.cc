@@ -137,7 +137,11 @@ TEST(HostExit, EveryProcessEndsWhateverItsThreadsHeld) {
           ASSERT_EQ(OpenMoxLogFile(m), 0);
           CloseMoxLogFile(m);
         }
-        EXPECT_TRUE(fs::is_empty(temp / "MoxTrace")) << "a ring was left";
+        std::size_t files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(temp)) {
+          files += entry.is_regular_file() ? 1u : 0u;
+        }
+        EXPECT_EQ(files, 0u) << "a ring was left";
       }
 
       const std::string result = ReadBytes(resultFile);

@@ -146,7 +146,16 @@ class QueueTest : public ::testing::Test {
   }
 
   fs::path AcksFile() const { return ExecutableDir() / "acks"; }
-  fs::path Rings() const { return temp_ / "MoxTrace"; }
+  // The ring folder, "MoxTrace-<the user's SID>" in the temporary folder.
+  fs::path Rings() const {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp_, error)) {
+      if (entry.path().filename().string().rfind("MoxTrace-S-", 0) == 0) {
+        return entry.path();
+      }
+    }
+    return temp_ / "no ring folder";
+  }
   bool AnyRing() const { return !RingNames().empty(); }
   // The files of the ring folder, for a failure's message.
   std::string RingNames() const {
