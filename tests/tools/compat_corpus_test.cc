@@ -67,6 +67,8 @@ std::vector<CompatCase> AllCases() {
        Kept::kBytes,
        nullptr,
        /*regex=*/true},
+      {"key_changed", {"decode", "key_changed.log"}},
+      {"key_changed_json", {"decode", "--json", "key_changed.log"}},
       {"rotated", {"decode", "--rotated", "rotated/app.log"}},
       {"rotated_json", {"decode", "--rotated", "--json", "rotated/app.log"}},
       {"rotated_gap", {"decode", "--rotated", "gap/app.log"}},

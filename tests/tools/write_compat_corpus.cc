@@ -77,6 +77,32 @@ std::string DamagedLog() {
   return bytes;
 }
 
+// A log whose key changes part-way and back: runs of another key's records
+// between good ones, one just long enough to be said, one that a break in
+// the framing ends, one that runs to the end of the file.
+std::string KeyChangedLog() {
+  constexpr unsigned char kOtherKey[16] = {0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 1};
+  auto other = [&](int from, int count) {
+    std::string bytes;
+    for (int i = from; i < from + count; ++i) {
+      bytes += FrameRecord(
+          TraceLineAt(11, 0, i % 60, 0, "other key " + std::to_string(i)), kOtherKey);
+    }
+    return bytes;
+  };
+  std::string bytes = Numbered("keyed", 0, 3);
+  bytes += other(0, 4);
+  bytes += Numbered("keyed", 3, 2);
+  bytes += other(4, 6);
+  bytes += Numbered("keyed", 5, 2);
+  bytes += other(10, 5);
+  bytes += std::string(37, '\x5a');
+  bytes += Numbered("keyed", 7, 4);
+  bytes += other(15, 8);
+  return bytes;
+}
+
 void WriteDumps(const fs::path& dir) {
   StepClock clock;
   const moxtrace::trace::TestEnvironment environment(&clock);
@@ -114,6 +140,7 @@ int main(int argc, char** argv) {
   WriteFile(dir / "audio_engine.log", FrameRecords(PlainLines()));
   WriteFile(dir / "damaged.log", DamagedLog());
   WriteFile(dir / "empty.log", "");
+  WriteFile(dir / "key_changed.log", KeyChangedLog());
   // A capped log after three rotations, and one whose NAME.2 is missing.
   WriteFile(dir / "rotated" / "app.log.3", Numbered("three", 0, 3));
   WriteFile(dir / "rotated" / "app.log.2", Numbered("two", 3, 3));

@@ -106,7 +106,8 @@ bool BatchReader::Fill(RecordBatch& batch, bool* streamEnded) {
 SourceStop BatchReader::Read(bool final, RecordEvents& events) {
   const uint64_t before = seen_;
   const DrainResult result = Drain(
-      final, [this, &events](std::string_view text) { events.Formatted(text, done_); });
+      final, [this, &events](std::string_view text) { events.Formatted(text, done_); },
+      [&events](const ScanEvent& damage) { events.Scanned(damage); });
   SourceStop stop;
   switch (result.stop) {
     case DrainResult::Stop::kEnd:
@@ -121,13 +122,15 @@ SourceStop BatchReader::Read(bool final, RecordEvents& events) {
   }
   stop.offset = result.offset;
   stop.pending = result.pending;
+  stop.framing = result.framing;
   stop.progressed = seen_ != before || result.stop == DrainResult::Stop::kHandOver;
   return stop;
 }
 
 DrainResult BatchReader::Drain(bool final,
-                               const std::function<void(std::string_view)>& write) {
-  return atOffsets_ ? DrainAtOffsets(final, write) : DrainStream(final, write);
+                               const std::function<void(std::string_view)>& write,
+                               const std::function<void(const ScanEvent&)>& damage) {
+  return atOffsets_ ? DrainAtOffsets(final, write, damage) : DrainStream(final, write);
 }
 
 bool BatchReader::Finish(RecordBatch& batch,
@@ -136,6 +139,48 @@ bool BatchReader::Finish(RecordBatch& batch,
   done_ = batch.goodEnd();
   write(batch.output());
   return !batch.damaged() && !batch.badLength();
+}
+
+bool BatchReader::FinishFraming(RecordBatch& batch,
+                                const std::function<void(std::string_view)>& write,
+                                const std::function<void(const ScanEvent&)>& damage,
+                                uint64_t* at, std::optional<FramingWalk>* handedOver) {
+  const std::size_t passed = batch.leadingUndeciphered();
+  framing_->framed += passed;
+  if (passed == batch.records()) {
+    done_ = batch.EndOf(passed);
+    if (batch.badLength()) {
+      // The framing breaks: the scanner searches on from here, the walk's
+      // records counted in the stretch it reports.
+      *at = done_;
+      *handedOver = framing_;
+      framing_.reset();
+      return false;
+    }
+    return true;
+  }
+  // A record deciphers again (a key changed part-way): the stretch passed
+  // over ends before it, and the records after it are read as any others.
+  const uint64_t resumed = batch.EndOf(passed);
+  if (framing_->framed > 0 && damage) {
+    ScanEvent stretch;
+    stretch.kind = ScanEvent::Kind::kDamage;
+    stretch.offset = framing_->start;
+    stretch.size = resumed - framing_->start;
+    stretch.problem = ScanEvent::Problem::kWrongKey;
+    stretch.resume = ScanEvent::Resume::kNextRecord;
+    stretch.records = framing_->framed;
+    damage(stretch);
+  }
+  framing_.reset();
+  records_ += batch.runRecords();
+  done_ = batch.runEnd();
+  write(batch.runOutput());
+  if (passed + batch.runRecords() < batch.records() || batch.badLength()) {
+    *at = done_;
+    return false;
+  }
+  return true;
 }
 
 DrainResult BatchReader::DrainStream(bool final,
@@ -215,10 +260,11 @@ DrainResult BatchReader::HandOver(std::size_t first, std::size_t inFlight, uint6
 
 // For a file read at offsets nothing is held back: the stream is set to the
 // hand-over's offset and serial reading reads from there.
-DrainResult BatchReader::HandOverAt(uint64_t at) {
+DrainResult BatchReader::HandOverAt(uint64_t at, std::optional<FramingWalk> framing) {
   DrainResult result;
   result.stop = DrainResult::Stop::kHandOver;
   result.offset = at;
+  result.framing = framing;
   if (!platform::SeekTo(file_, at) && readError_ == 0) {
     readError_ = errno != 0 ? errno : EIO;
   }
@@ -245,7 +291,8 @@ std::size_t BatchReader::ChunkSize(uint64_t left) const {
 // chunk before ended (if not, it frames it again from there and has it
 // deciphered again), and writes it, in order.
 DrainResult BatchReader::DrainAtOffsets(
-    bool final, const std::function<void(std::string_view)>& write) {
+    bool final, const std::function<void(std::string_view)>& write,
+    const std::function<void(const ScanEvent&)>& damage) {
   parallel::WorkerPool& pool = pipeline_.pool();
   const std::size_t slots = pipeline_.slots();
   const uint64_t base = carryOffset_;
@@ -278,14 +325,22 @@ DrainResult BatchReader::DrainAtOffsets(
       ++issued;
     }
     if (written < framed && pool.Done(slot(written))) {
-      if (!Finish(slot(written), write)) {
-        const uint64_t at = slot(written).goodEnd();
+      uint64_t at = 0;
+      std::optional<FramingWalk> walk;
+      const bool walking = framing_.has_value();
+      const bool through = walking
+                               ? FinishFraming(slot(written), write, damage, &at, &walk)
+                               : Finish(slot(written), write);
+      if (!through) {
+        if (!walking) {
+          at = slot(written).goodEnd();
+        }
         ++written;
         discardReads();
         for (; written < framed; ++written) {
           pool.Wait(slot(written));
         }
-        return HandOverAt(at);
+        return HandOverAt(at, walk);
       }
       ++written;
       continue;
@@ -334,6 +389,16 @@ DrainResult BatchReader::DrainAtOffsets(
     break;
   }
   carryOffset_ = next;
+  if (framing_ && (readError_ != 0 || cutOff || framing_->framed > 0)) {
+    // The walk ends inside the stretch, or the stream may go on inside
+    // it: the scanner reports the stretch, or waits, as it would have.
+    const FramingWalk walk = *framing_;
+    framing_.reset();
+    return HandOverAt(next, walk);
+  }
+  // A walk that has passed nothing yet ends with the stream, as the
+  // scanner's does.
+  framing_.reset();
   if (readError_ != 0 || (cutOff && (final || handOverCutOff_))) {
     return HandOverAt(next);
   }

@@ -4,7 +4,9 @@
 // on the pool, and their output written in the stream's order. It takes the stream as far
 // as every record frames and deciphers; at the first that does not, it stops and hands
 // the rest, bytes already read included, to the serial reader, which reports the damage
-// and decides how to go on.
+// and decides how to go on. When the serial reader has found a run of another key's
+// records, the batches take the walk by the framing back from it (WalkByFraming), so
+// that a file under the wrong key reads as fast as one under the right key.
 #ifndef MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
 #define MOXTRACE_TOOLS_BATCH_BATCHREADER_H_
 
@@ -13,10 +15,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "tools/batch/RecordBatch.h"
+#include "tools/frame/RecordScanner.h"
 #include "tools/frame/RecordSource.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/parallel/WorkerPool.h"
@@ -69,6 +73,8 @@ struct DrainResult {
   // kHandOver: the bytes from `offset` on that were read but not used, to be
   // read before the rest of the stream. Valid until the next Drain.
   std::string_view pending;
+  // kHandOver inside a walk by the framing: the scanner goes on with it.
+  std::optional<FramingWalk> framing;
 };
 
 // The batches as a record source: Read drains them, each run of records
@@ -94,12 +100,22 @@ class BatchReader final : public RecordSource {
   // that the serial reader decides whether it is still being written or was
   // torn (a whole record already follows inside it).
   void HandOverCutOff(bool on) { handOverCutOff_ = on; }
+  // Goes on with a walk by the framing through another key's records that
+  // the scanner began (a file read at offsets only): each record is tried
+  // once, on the workers, and passed over when it does not decipher; the
+  // stretch is told as the scanner tells it, as damage, when a record
+  // deciphers again; where the framing breaks or the file ends inside the
+  // walk, the scanner takes the walk back.
+  void WalkByFraming(const FramingWalk& walk) { framing_ = walk; }
 
   // Reads what the stream has now and writes the records through `write`, in
   // order. `final`: the stream will not grow, so a record cut off at its end
   // is handed over rather than waited for. After kHandOver the reader is
   // done with the stream.
-  DrainResult Drain(bool final, const std::function<void(std::string_view)>& write);
+  // `damage` is told the stretch of a walk by the framing that ends at a
+  // record that deciphers, before that record's output.
+  DrainResult Drain(bool final, const std::function<void(std::string_view)>& write,
+                    const std::function<void(const ScanEvent&)>& damage = {});
 
   SourceStop Read(bool final, RecordEvents& events) override;
 
@@ -114,7 +130,14 @@ class BatchReader final : public RecordSource {
  private:
   DrainResult DrainStream(bool final, const std::function<void(std::string_view)>& write);
   DrainResult DrainAtOffsets(bool final,
-                             const std::function<void(std::string_view)>& write);
+                             const std::function<void(std::string_view)>& write,
+                             const std::function<void(const ScanEvent&)>& damage);
+  // A batch's turn inside a walk by the framing: false, with the offset
+  // where the scanner takes up in *at, when the batch is not read through.
+  bool FinishFraming(RecordBatch& batch,
+                     const std::function<void(std::string_view)>& write,
+                     const std::function<void(const ScanEvent&)>& damage, uint64_t* at,
+                     std::optional<FramingWalk>* handedOver);
   // Fills the batch after the ones in flight; false when the stream had
   // nothing more that frames.
   bool Fill(RecordBatch& batch, bool* streamEnded);
@@ -122,7 +145,7 @@ class BatchReader final : public RecordSource {
   // damage or a bad length, where serial reading must take up.
   bool Finish(RecordBatch& batch, const std::function<void(std::string_view)>& write);
   DrainResult HandOver(std::size_t first, std::size_t inFlight, uint64_t at);
-  DrainResult HandOverAt(uint64_t at);
+  DrainResult HandOverAt(uint64_t at, std::optional<FramingWalk> framing = {});
   std::size_t ChunkSize(uint64_t left) const;
 
   std::FILE* file_;
@@ -133,6 +156,7 @@ class BatchReader final : public RecordSource {
   uint64_t carryOffset_ = 0;  // the stream offset of carry_: where framing goes on
   output::ByteBuffer pending_;
   bool handOverCutOff_ = false;
+  std::optional<FramingWalk> framing_;
   uint64_t records_ = 0;
   uint64_t done_ = 0;
   uint64_t seen_ = 0;

@@ -42,7 +42,7 @@ void RecordBatch::Reset(uint64_t offset, const BatchSource& source) {
   count_ = 0;
   begin_ = end_ = 0;
   badLength_ = false;
-  good_ = 0;
+  bad_ = run_ = 0;
   output_.Clear();
   readSize_ = 0;
   readError_ = 0;
@@ -68,7 +68,7 @@ void RecordBatch::StartChunk(std::FILE* file, uint64_t offset, std::size_t lengt
 std::size_t RecordBatch::Frame(std::size_t begin, std::size_t limit, std::size_t size) {
   phase_ = Phase::kDecipher;
   badLength_ = false;
-  good_ = 0;
+  bad_ = run_ = 0;
   output_.Clear();
   std::size_t at = begin;
   std::size_t plainAt = 0;
@@ -181,12 +181,21 @@ void RecordBatch::Decipher() {
   decipher::DecipherBatch(*settings_.implementation, records_.get(), count_,
                           settings_.key, settings_.capacity, jobs_.get(),
                           outcomes_.get());
-  for (good_ = 0; good_ < count_; ++good_) {
-    if (outcomes_[good_].result != trace::DecryptResult::kOk) {
+  // Records under another key at the start are passed over (a decode walks
+  // by the framing through them, or stops at the first); the run of good
+  // records after them is formatted, up to the next that fails.
+  std::size_t index = 0;
+  while (index < count_ && outcomes_[index].result != trace::DecryptResult::kOk) {
+    ++index;
+  }
+  bad_ = index;
+  for (; index < count_; ++index) {
+    if (outcomes_[index].result != trace::DecryptResult::kOk) {
       break;
     }
-    FormatRecord(good_);
+    FormatRecord(index);
   }
+  run_ = index - bad_;
 }
 
 // Appends the record's output, when the filter takes it, to the batch's
@@ -215,11 +224,13 @@ void RecordBatch::FormatRecord(std::size_t index) {
   settings_.format->Append(record, &output_);
 }
 
-uint64_t RecordBatch::goodEnd() const {
-  if (good_ == count_) {
+uint64_t RecordBatch::goodEnd() const { return EndOf(goodRecords()); }
+
+uint64_t RecordBatch::EndOf(std::size_t index) const {
+  if (index >= count_) {
     return offset_ + end_;
   }
-  return offset_ + static_cast<uint64_t>(records_[good_].cipher - input_.get()) -
+  return offset_ + static_cast<uint64_t>(records_[index].cipher - input_.get()) -
          trace::kLengthFieldSize;
 }
 

@@ -77,8 +77,20 @@ class RecordBatch final : public parallel::Task {
   // After the deciphering Run:
   // The records that deciphered, up to the first that did not; all of them
   // unless damaged().
-  std::size_t goodRecords() const { return good_; }
-  bool damaged() const { return good_ < count_; }
+  std::size_t goodRecords() const { return bad_ == 0 ? run_ : 0; }
+  bool damaged() const { return goodRecords() < count_; }
+  // For a walk by the framing past another key's records: the records at
+  // the batch's start that do not decipher, then the run of those that do
+  // after them (its output is runOutput()), and the stream offset after
+  // that run. With no record at the start that fails, the run is the good
+  // records above.
+  std::size_t leadingUndeciphered() const { return bad_; }
+  std::size_t runRecords() const { return run_; }
+  std::string_view runOutput() const { return output_.view(); }
+  uint64_t runEnd() const { return EndOf(bad_ + run_); }
+  // The stream offset of the `index`th record's length field, or of the end
+  // of what was framed for the index after the last.
+  uint64_t EndOf(std::size_t index) const;
   // Whether framing stopped at an impossible length field.
   bool badLength() const { return badLength_; }
   std::size_t records() const { return count_; }
@@ -86,7 +98,9 @@ class RecordBatch final : public parallel::Task {
   // end of what this batch framed.
   uint64_t goodEnd() const;
   // The output of the good records that passed the filter.
-  std::string_view output() const { return output_.view(); }
+  std::string_view output() const {
+    return bad_ == 0 ? output_.view() : std::string_view();
+  }
 
   // The stream offset of the batch's first byte, and the framed stretch
   // [begin, end) within the batch.
@@ -136,7 +150,8 @@ class RecordBatch final : public parallel::Task {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool badLength_ = false;
-  std::size_t good_ = 0;
+  std::size_t bad_ = 0;  // the records at the start that do not decipher
+  std::size_t run_ = 0;  // the records that do, after those
   output::ByteBuffer output_;
 };
 

@@ -67,10 +67,16 @@ SourceStop FileRecords::Read(bool final, RecordEvents& events) {
     if (batches_) {
       recordsBefore_ += batches_->recordsRead();
       scanner_.emplace(file_, key_, strict_, stop.offset, stop.pending, atOffsets_);
+      if (stop.framing) {
+        scanner_->ContinueFraming(*stop.framing);
+      }
       batches_.reset();
       result.progressed = true;
     } else {
       BatchesFrom(stop.offset);
+      if (stop.framing) {
+        batches_->WalkByFraming(*stop.framing);
+      }
       if (stop.atEnd) {
         return result;  // the end, for now
       }

@@ -103,6 +103,15 @@ struct ScanEvent {
 // about once in thirty million).
 inline constexpr int kWrongKeyRun = 4;
 
+// Where a walk by the framing through another key's records stands: the
+// stretch it reports starts at `start` and has passed `framed` records. The
+// batch reader takes such a walk over from the scanner, and hands it back
+// where the framing breaks or the stream ends.
+struct FramingWalk {
+  uint64_t start = 0;
+  uint64_t framed = 0;
+};
+
 class RecordScanner {
  public:
   // `file` must outlive the scanner; it is read from its current position,
@@ -116,6 +125,14 @@ class RecordScanner {
   // that is cut off is damage rather than still being written. A scanner
   // that gave kWaiting may be called with final set, to close what is open.
   ScanEvent Next(bool final);
+
+  // Goes on with a walk by the framing that another reader began; the
+  // scanner stands at a record boundary at or after walk.start, and gives
+  // the events the walk would have given from there.
+  void ContinueFraming(const FramingWalk& walk) {
+    state_ = State::kFraming;
+    stretch_ = Stretch{walk.start, true, 0, walk.framed};
+  }
 
   uint64_t recordsRead() const { return records_; }
   // The stream offset up to which the input has been examined.

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "tools/frame/RecordScanner.h"
@@ -49,6 +50,9 @@ struct SourceStop {
   // kHandOver from the scanner at the end of the data rather than after a
   // record: the batches take up there when there is more.
   bool atEnd = false;
+  // kHandOver in the middle of a walk by the framing through another key's
+  // records: the other reader goes on with the walk from `offset`.
+  std::optional<FramingWalk> framing;
 };
 
 class RecordSource {
@@ -64,9 +68,10 @@ class RecordSource {
 };
 
 // The scanner as a record source. With `handBack`, it stops after each
-// genuine record out of damage, and at the end, with kHandOver at its
-// offset: a regular file, which batches read at offsets whatever the
-// scanner has buffered, goes back to batches there. After strict damage or
+// genuine record out of damage, after it has said a run of another key's
+// records (the batches walk on by the framing, much faster), and at the
+// end, with kHandOver at its offset: a regular file, which batches read at offsets
+// whatever the scanner has buffered, goes back to batches there. After strict damage or
 // a read error it goes on alone (and reads nothing more).
 class ScannedRecords final : public RecordSource {
  public:
@@ -83,6 +88,7 @@ class ScannedRecords final : public RecordSource {
   // Closes a damaged stretch still open, the stream taken to end here.
   void EndDamage(RecordEvents& events);
   bool inDamage() const { return scanner_.inDamage(); }
+  void ContinueFraming(const FramingWalk& walk) { scanner_.ContinueFraming(walk); }
   uint64_t offset() const { return scanner_.offset(); }
 
  private:

@@ -32,6 +32,12 @@ SourceStop ScannedRecords::Read(bool final, RecordEvents& events) {
         progressed = true;
         handBack_ = handBack_ && !strict_;  // strict: the scanner has stopped
         events.Scanned(event);
+        if (handBack_ && event.problem == ScanEvent::Problem::kWrongKey &&
+            event.resume == ScanEvent::Resume::kFraming) {
+          SourceStop stop = HandBack(progressed);
+          stop.framing = FramingWalk{stop.offset, 0};
+          return stop;
+        }
         break;
       case ScanEvent::Kind::kReadError:
         progressed = true;
