@@ -774,6 +774,52 @@ TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
   }
 }
 
+// The walk by the framing through another key's records runs in batches on
+// the workers for a file and in the scanner for standard input: over runs
+// that cross the batches' boundaries (a file of several batches), that end
+// in a record under this key, in a break of the framing or at the file's
+// end, both say and show the same, on one thread and on several.
+TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
+  static constexpr unsigned char kOtherKey[16] = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 0, 0, 0, 1};
+  std::string bytes;
+  int line = 0;
+  auto records = [&](int count, const unsigned char* key) {
+    for (int i = 0; i < count; ++i, ++line) {
+      bytes += FrameRecord(
+          TraceLineAt(10, line / 60000 % 60, line / 1000 % 60, line % 1000,
+                      "record " + std::to_string(line) +
+                          std::string(static_cast<std::size_t>(line % 90), 'x')),
+          key);
+    }
+  };
+  records(3000, kKey);
+  records(9000, kOtherKey);  // about 800 KiB: the walk crosses batches
+  records(5, kKey);
+  records(4, kOtherKey);  // said, then a record at once: an empty walk
+  records(2000, kKey);
+  records(7000, kOtherKey);
+  bytes += std::string(37, '\x5a');  // the framing breaks inside the walk
+  records(3000, kKey);
+  records(6000, kOtherKey);  // to the end of the file
+  WriteFile(dir_ / "changed.log", bytes);
+  const std::string path = (dir_ / "changed.log").string();
+  const ProgramResult piped = Moxlog({"decode", "-"}, kKeyHex, path);
+  ASSERT_EQ(piped.status, 1);
+  ASSERT_THAT(piped.err, HasSubstr("more records not deciphering under this key, then"));
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const ProgramResult file = Moxlog({"decode", "--threads", threads, path});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out, piped.out);
+    std::string err = piped.err;
+    for (std::size_t at = 0; (at = err.find("moxlog: -: ", at)) != std::string::npos;) {
+      err.replace(at, 11, "moxlog: " + path + ": ");
+    }
+    EXPECT_EQ(file.err, err);
+  }
+}
+
 TEST_F(MoxlogTest, FiltersByMessageAndTimeOfDay) {
   const std::vector<std::string> lines = {
       TraceLineAt(9, 59, 59, 999, "jitter 12 ms"),
