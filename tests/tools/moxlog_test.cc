@@ -804,7 +804,9 @@ TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
   records(6000, kOtherKey);  // to the end of the file
   WriteFile(dir_ / "changed.log", bytes);
   const std::string path = (dir_ / "changed.log").string();
-  const ProgramResult piped = Moxlog({"decode", "-"}, kKeyHex, path);
+  // Through a pipe, which only the scanner reads.
+  const ProgramResult piped = RunProgram(
+      "/bin/sh", {"-c", "cat '" + path + "' | '" MOXLOG_PATH "' decode -"}, Setup());
   ASSERT_EQ(piped.status, 1);
   ASSERT_THAT(piped.err, HasSubstr("more records not deciphering under this key, then"));
   for (const char* threads : {"1", "4"}) {
