@@ -234,7 +234,8 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
   if (run.merge) {
-    status = std::max(status, DecodeMerged(run, diagnostics, out));
+    status =
+        std::max(status, DecodeMerged(run, settings, pipeline.pool(), diagnostics, out));
     if (!FlushOutput(out, err)) {
       status = kExitFailure;
     }

@@ -1,6 +1,7 @@
 // Interleaving the records of several logs by time.
 #include "tools/decode/MergedFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/StreamFiles.h"
+#include "tools/batch/BatchReader.h"
+#include "tools/decode/MergeStream.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/input/InputFile.h"
 #include "tools/message/DamageReport.h"
@@ -18,16 +22,11 @@
 #include "tools/output/ByteBuffer.h"
 #include "tools/record/ModuleNames.h"
 #include "tools/record/ParsedLine.h"
-#include "trace/Notes.h"
 
 namespace moxtrace::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-int Milliseconds(const LocalTime& t) {
-  return ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
-}
 
 // The local day of the file's modification time; 0 when it cannot be had.
 int64_t ModificationDay(const std::string& name) {
@@ -63,18 +62,34 @@ std::string DateText(int64_t days) {
   return text;
 }
 
+// The merged records, written in large pieces.
+struct MergedOutput {
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+  std::FILE* out = nullptr;
+  output::ByteBuffer buffer;
+  void Flush() {
+    platform::WriteAround(out, buffer.data(), buffer.size());
+    buffer.Clear();
+  }
+};
+
 // One file's records, one at a time, each with its day.
 class MergedLog {
  public:
   MergedLog(std::string name, std::size_t order, const DecodeOptions& options,
-            Diagnostics& diagnostics)
+            const MergeReading& reading, MergedOutput& output, Diagnostics& diagnostics)
       : name_(std::move(name)),
         base_(fs::u8path(name_).filename().u8string()),
         module_(ModuleForFileName(name_)),
         order_(order),
         options_(options),
+        reading_(reading),
+        output_(output),
         diagnostics_(diagnostics) {}
-  ~MergedLog() { input::CloseInput(file_); }
+  ~MergedLog() {
+    stream_.reset();
+    input::CloseInput(file_);
+  }
   MergedLog(const MergedLog&) = delete;
   MergedLog& operator=(const MergedLog&) = delete;
 
@@ -91,14 +106,15 @@ class MergedLog {
       Say(kExitFailure, reason);
       return false;
     }
-    scanner_ = std::make_unique<RecordScanner>(file_, options_.key, options_.strict);
+    stream_ = std::make_unique<MergeStream>(file_, name_, reading_, options_.key,
+                                            options_.strict);
     return Next();
   }
 
   // Steps to the next record; false at the end.
   bool Next() {
     for (;;) {
-      const ScanEvent event = scanner_->Next(/*final=*/true);
+      const ScanEvent event = stream_->Next();
       switch (event.kind) {
         case ScanEvent::Kind::kRecord:
           if (Take(event)) {
@@ -106,7 +122,7 @@ class MergedLog {
           }
           continue;
         case ScanEvent::Kind::kDamage:
-          Say(kExitDamaged, DescribeDamage(event, scanner_->recordsRead()));
+          Say(kExitDamaged, DescribeDamage(event, stream_->recordsRead()));
           continue;
         case ScanEvent::Kind::kReadError:
           Say(kExitFailure, DescribeReadError(event));
@@ -118,10 +134,8 @@ class MergedLog {
     }
   }
 
-  // Writes the current record.
-  void Write(const output::RecordFormat* format, output::ByteBuffer* buffer,
-             std::FILE* out) {
-    buffer->Clear();
+  // Appends the current record's output to `buffer`.
+  void Write(const output::RecordFormat* format, output::ByteBuffer* buffer) {
     if (format == nullptr) {
       buffer->Append(base_);
       buffer->Append(": ");
@@ -136,19 +150,19 @@ class MergedLog {
       record.offset = offset_;
       record.line = line_;
       record.parsed = ParseTraceLine(line_);
+      const std::size_t from = buffer->size();
       format->Append(record, buffer);
       // The day, known for every record here, before the time.
-      const std::string_view text = buffer->view();
+      const std::string_view text = buffer->view().substr(from);
       const std::size_t time = text.find(",\"time\":");
       if (time != std::string_view::npos && day_ != 0) {
         std::string dated(text.substr(0, time));
         dated += ",\"date\":\"" + DateText(day_) + "\"";
         dated += text.substr(time);
-        buffer->Clear();
+        buffer->Truncate(from);
         buffer->Append(dated);
       }
     }
-    (void)std::fwrite(buffer->data(), 1, buffer->size(), out);
   }
 
   int64_t key() const { return key_; }
@@ -165,57 +179,59 @@ class MergedLog {
       Say(kExitFailure, reason);
       return 0;
     }
-    RecordScanner scanner(file, options_.key, /*strict=*/false);
+    auto stream = std::make_unique<MergeStream>(file, name_, reading_, options_.key,
+                                                /*strict=*/false);
     int64_t turns = 0;
     int last = -1;
     int64_t start = 0;
     bool noted = false;
-    for (ScanEvent event = scanner.Next(true);
-         event.kind != ScanEvent::Kind::kEnd &&
-         event.kind != ScanEvent::Kind::kReadError &&
-         event.kind != ScanEvent::Kind::kWaiting;
-         event = scanner.Next(true)) {
+    for (ScanEvent event = stream->Next(); event.kind != ScanEvent::Kind::kEnd &&
+                                           event.kind != ScanEvent::Kind::kReadError &&
+                                           event.kind != ScanEvent::Kind::kWaiting;
+         event = stream->Next()) {
       if (event.kind != ScanEvent::Kind::kRecord) {
         continue;
       }
-      trace::OpenNote note;
-      if (trace::ParseOpenNote(event.text, &note)) {
-        start = DaysFromCivil(note.year, note.month, note.day) - turns;
+      const MergeTimes& times = stream->times();
+      if (times.noteDay) {
+        start = *times.noteDay - turns;
         noted = true;
         break;
       }
-      const ParsedLine parsed = ParseTraceLine(event.text);
-      if (parsed.time) {
-        const int ms = Milliseconds(*parsed.time);
+      if (times.milliseconds >= 0) {
+        const int ms = times.milliseconds;
         turns += last >= 0 && ms < last - kDayTurnMilliseconds;
         last = ms;
       }
     }
+    stream.reset();
     input::CloseInput(file);
     return noted ? start : ModificationDay(name_) - turns;
   }
 
+  // The record's text lives in the stream until its next record is asked
+  // for, which is after this one is written.
   bool Take(const ScanEvent& event) {
-    line_.assign(event.text);
+    line_ = event.text;
     offset_ = event.offset;
-    trace::OpenNote note;
-    const ParsedLine parsed = ParseTraceLine(line_);
-    if (trace::ParseOpenNote(line_, &note)) {
-      day_ = DaysFromCivil(note.year, note.month, note.day);
-    } else if (parsed.time) {
-      const int ms = Milliseconds(*parsed.time);
+    const MergeTimes& times = stream_->times();
+    if (times.noteDay) {
+      day_ = *times.noteDay;
+    } else if (times.milliseconds >= 0) {
+      const int ms = times.milliseconds;
       day_ += lastMs_ >= 0 && ms < lastMs_ - kDayTurnMilliseconds;
     }
-    if (parsed.time) {
-      lastMs_ = Milliseconds(*parsed.time);
+    if (times.milliseconds >= 0) {
+      lastMs_ = times.milliseconds;
     }
     // A line without a time keeps the place of the one before it.
     key_ = day_ * 86'400'000LL + (lastMs_ < 0 ? 0 : lastMs_);
-    return options_.filter.Accepts(parsed);
+    return options_.filter.AcceptsAll() || options_.filter.Accepts(ParseTraceLine(line_));
   }
 
   void Say(int status, const std::string& text) {
     status_ = std::max(status_, status);
+    output_.Flush();  // the records before the message go out before it
     diagnostics_.Say(name_, text);
   }
 
@@ -224,13 +240,15 @@ class MergedLog {
   std::optional<std::string_view> module_;
   std::size_t order_;
   const DecodeOptions& options_;
+  const MergeReading& reading_;
+  MergedOutput& output_;
   Diagnostics& diagnostics_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<RecordScanner> scanner_;
+  std::unique_ptr<MergeStream> stream_;
   int64_t day_ = 0;
   int lastMs_ = -1;
   int64_t key_ = 0;
-  std::string line_;
+  std::string_view line_;
   uint64_t offset_ = 0;
   int status_ = kExitOk;
 };
@@ -246,7 +264,26 @@ int64_t DaysFromCivil(int year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
-int DecodeMerged(const DecodeOptions& options, Diagnostics& diagnostics, std::FILE* out) {
+int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& settings,
+                 parallel::WorkerPool& pool, Diagnostics& diagnostics, std::FILE* out) {
+  // Each file keeps a few chunks in flight, so that the pool has about two
+  // per thread whatever the number of files; with many files the chunks
+  // are smaller, so that memory stays near one batch per file.
+  const MergeEntryFormat entries;
+  MergeReading reading;
+  reading.pool = &pool;
+  reading.settings = settings;
+  reading.settings.format = &entries;
+  reading.settings.filter = nullptr;
+  const std::size_t files = std::max<std::size_t>(1, options.files.size());
+  const std::size_t threads = std::max(1u, pool.threads());
+  reading.chunksAhead = std::clamp<std::size_t>((2 * threads + files - 1) / files, 1, 8);
+  constexpr std::size_t kMergeBudget = std::size_t{64} << 20;
+  reading.chunkBytes = std::clamp<std::size_t>(
+      kMergeBudget / (files * (1 + reading.chunksAhead)), std::size_t{64} << 10,
+      batch::BatchPipeline::kDefaultBatchBytes);
+  MergedOutput merged;
+  merged.out = out;
   std::vector<std::unique_ptr<MergedLog>> logs;
   int status = kExitOk;
   const auto later = [](const MergedLog* a, const MergedLog* b) {
@@ -264,20 +301,24 @@ int DecodeMerged(const DecodeOptions& options, Diagnostics& diagnostics, std::FI
       status = kExitFailure;
       continue;
     }
-    logs.push_back(std::make_unique<MergedLog>(name, logs.size(), options, diagnostics));
+    logs.push_back(std::make_unique<MergedLog>(name, logs.size(), options, reading,
+                                               merged, diagnostics));
     if (logs.back()->Open()) {
       next.push(logs.back().get());
     }
   }
-  output::ByteBuffer buffer;
   while (!next.empty()) {
     MergedLog* log = next.top();
     next.pop();
-    log->Write(format, &buffer, out);
+    log->Write(format, &merged.buffer);
+    if (merged.buffer.size() >= MergedOutput::kFlushBytes) {
+      merged.Flush();
+    }
     if (log->Next()) {
       next.push(log);
     }
   }
+  merged.Flush();
   for (const auto& log : logs) {
     status = std::max(status, log->status());
   }

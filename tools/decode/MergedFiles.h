@@ -1,7 +1,8 @@
 // `moxlog decode --merge`: the records of several logs interleaved by time,
-// each plain line prefixed with its log's base name. One scanner per file
-// (memory: about one record per file), the files ordered by (day, time of
-// day), a file's records in their order.
+// each plain line prefixed with its log's base name. One stream of chunks
+// per file, deciphered on the pool (MergeStream; memory: a few chunks per
+// file), the files ordered by (day, time of day), a file's records in
+// their order.
 #ifndef MOXTRACE_TOOLS_DECODE_MERGEDFILES_H_
 #define MOXTRACE_TOOLS_DECODE_MERGEDFILES_H_
 
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/batch/RecordBatch.h"
 #include "tools/decode/DecodeOptions.h"
 #include "tools/decode/Diagnostics.h"
+#include "tools/parallel/WorkerPool.h"
 
 namespace moxtrace::tools {
 
@@ -25,7 +28,9 @@ int64_t DaysFromCivil(int year, int month, int day);
 
 // Writes the merged records of options.files to `out`, messages through
 // `diagnostics`; returns the ExitStatus.
-int DecodeMerged(const DecodeOptions& options, Diagnostics& diagnostics, std::FILE* out);
+// `settings` are the decode's (the cipher and the key), `pool` its workers.
+int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& settings,
+                 parallel::WorkerPool& pool, Diagnostics& diagnostics, std::FILE* out);
 
 }  // namespace moxtrace::tools
 

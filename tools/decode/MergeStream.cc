@@ -1,0 +1,249 @@
+// The chunks of one merged file, read ahead on the pool and handed out a
+// record at a time, and the scanner for what they cannot take.
+#include "tools/decode/MergeStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/StreamFiles.h"
+#include "tools/decode/MergedFiles.h"
+#include "trace/Notes.h"
+
+namespace moxtrace::tools {
+namespace {
+
+// An entry: the record's offset, the length of its line, its time of day
+// and the day of an open note (kNoNote for any other line), then the line.
+struct EntryHead {
+  uint64_t offset;
+  uint32_t length;
+  int32_t milliseconds;
+  int64_t noteDay;
+};
+constexpr int64_t kNoNote = INT64_MIN;
+constexpr std::size_t kEntryHeadSize = sizeof(EntryHead);
+static_assert(kEntryHeadSize == 24, "no padding between the fields");
+
+ScanEvent EndEvent(uint64_t offset) {
+  ScanEvent event;
+  event.kind = ScanEvent::Kind::kEnd;
+  event.offset = offset;
+  return event;
+}
+
+}  // namespace
+
+MergeTimes ReadMergeTimes(std::string_view line, const ParsedLine& parsed) {
+  MergeTimes times;
+  if (parsed.time) {
+    const LocalTime& t = *parsed.time;
+    times.milliseconds =
+        ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+  }
+  trace::OpenNote note;
+  if (trace::ParseOpenNote(line, &note)) {
+    times.noteDay = DaysFromCivil(note.year, note.month, note.day);
+  }
+  return times;
+}
+
+void MergeEntryFormat::Append(const PrintedRecord& record,
+                              output::ByteBuffer* out) const {
+  const MergeTimes times = ReadMergeTimes(record.line, record.parsed);
+  EntryHead head{};
+  head.offset = record.offset;
+  head.length = static_cast<uint32_t>(record.line.size());
+  head.milliseconds = times.milliseconds;
+  head.noteDay = times.noteDay ? *times.noteDay : kNoNote;
+  std::memcpy(out->Reserve(kEntryHeadSize), &head, kEntryHeadSize);
+  out->Commit(kEntryHeadSize);
+  out->Append(record.line);
+}
+
+MergeStream::MergeStream(std::FILE* file, std::string_view name,
+                         const MergeReading& reading, const LogKey& key, bool strict)
+    : file_(file),
+      name_(name),
+      reading_(reading),
+      key_(key),
+      strict_(strict),
+      atOffsets_(platform::CanReadAt(file)) {
+  if (!atOffsets_) {
+    scanner_.emplace(file_, key_, strict_);
+    return;
+  }
+  for (std::size_t i = 0; i < 1 + reading_.chunksAhead; ++i) {
+    slots_.push_back(std::make_unique<batch::RecordBatch>(
+        reading_.settings, reading_.chunkBytes + kMaxRecordBytes));
+  }
+  ChunksFrom(0);
+}
+
+MergeStream::~MergeStream() { DropChunks(); }
+
+ScanEvent MergeStream::Next() {
+  if (handBackAt_) {
+    const uint64_t at = *handBackAt_;
+    handBackAt_.reset();
+    scanner_.reset();
+    ChunksFrom(at);
+  }
+  return scanner_ ? NextFromScanner() : NextFromChunk();
+}
+
+void MergeStream::ChunksFrom(uint64_t at) {
+  DropChunks();
+  base_ = at;
+  next_ = at;
+  size_ = platform::FileSize(file_);
+  lastChunk_ = false;
+  ended_ = false;
+  Issue();
+}
+
+void MergeStream::Issue() {
+  const std::size_t chunk = reading_.chunkBytes;
+  while (!lastChunk_ && issued_ - current_ < slots_.size() &&
+         base_ + issued_ * chunk < size_) {
+    // The first chunk begins with a record; a later one is framed from the
+    // first record found in it, and checked at its turn.
+    const std::optional<std::size_t> knownBegin =
+        issued_ == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+    batch::RecordBatch& slot = Slot(issued_);
+    slot.StartChunk(file_, base_ + issued_ * chunk, chunk + kMaxRecordBytes, chunk,
+                    knownBegin, batch::BatchSource{name_, std::nullopt});
+    reading_.pool->Submit(slot);
+    ++issued_;
+  }
+}
+
+void MergeStream::DropChunks() {
+  for (std::size_t j = current_; j < issued_; ++j) {
+    reading_.pool->Wait(Slot(j));
+  }
+  issued_ = current_ = 0;
+  inChunk_ = false;
+  entries_ = {};
+}
+
+ScanEvent MergeStream::NextFromChunk() {
+  const std::size_t chunk = reading_.chunkBytes;
+  for (;;) {
+    if (ended_) {
+      return EndEvent(next_);
+    }
+    if (!entries_.empty()) {
+      EntryHead head{};
+      std::memcpy(&head, entries_.data(), kEntryHeadSize);
+      times_.milliseconds = head.milliseconds;
+      times_.noteDay =
+          head.noteDay == kNoNote ? std::nullopt : std::optional<int64_t>(head.noteDay);
+      ScanEvent event;
+      event.kind = ScanEvent::Kind::kRecord;
+      event.offset = head.offset;
+      event.text = entries_.substr(kEntryHeadSize, head.length);
+      event.size = 0;
+      entries_.remove_prefix(kEntryHeadSize + head.length);
+      ++records_;
+      return event;
+    }
+    if (inChunk_) {
+      // The chunk's good records are out: damage, a record cut off at the
+      // end of the file, or the next chunk.
+      batch::RecordBatch& done = Slot(current_);
+      inChunk_ = false;
+      const uint64_t readEnd =
+          done.offset() + static_cast<uint64_t>(std::max<long long>(done.readSize(), 0));
+      if (done.damaged() || done.badLength() || (lastChunk_ && next_ < readEnd)) {
+        ScanFrom(done.goodEnd());
+        return NextFromScanner();
+      }
+      ++current_;
+      if (lastChunk_) {
+        DropChunks();
+        ended_ = true;
+        continue;
+      }
+      Issue();
+      continue;
+    }
+    if (current_ == issued_) {
+      // Every chunk up to the size the file had is read: it may have grown.
+      const uint64_t now = platform::FileSize(file_);
+      if (now > base_ + issued_ * chunk) {
+        size_ = now;
+        Issue();
+        continue;
+      }
+      ended_ = true;
+      continue;
+    }
+    batch::RecordBatch& batch = Slot(current_);
+    reading_.pool->Wait(batch);
+    if (batch.readError() != 0) {
+      ScanFrom(next_);  // the scanner reads again and says why it fails
+      return NextFromScanner();
+    }
+    const uint64_t start = batch.offset();
+    const auto size = static_cast<std::size_t>(batch.readSize());
+    const auto begin = static_cast<std::size_t>(next_ - start);
+    if (!batch.FramedFrom(begin, chunk)) {
+      batch.Run();
+    }
+    next_ = start + std::max<uint64_t>(batch.framedEnd(), begin);
+    if (size < batch.readLength()) {
+      lastChunk_ = true;  // the end of the file: nothing after this chunk
+    }
+    entries_ = batch.output();
+    inChunk_ = true;
+  }
+}
+
+void MergeStream::ScanFrom(uint64_t at) {
+  DropChunks();
+  if (!platform::SeekTo(file_, at)) {
+    seekError_ = errno != 0 ? errno : EIO;
+    seekAt_ = at;
+  }
+  scanner_.emplace(file_, key_, strict_, at);
+}
+
+ScanEvent MergeStream::NextFromScanner() {
+  if (seekError_ != 0) {
+    ScanEvent failure;
+    failure.kind = ScanEvent::Kind::kReadError;
+    failure.offset = seekAt_;
+    failure.error = seekError_;
+    seekError_ = 0;
+    stopped_ = true;
+    return failure;
+  }
+  if (stopped_) {
+    return EndEvent(seekAt_);
+  }
+  const ScanEvent event = scanner_->Next(/*final=*/true);
+  switch (event.kind) {
+    case ScanEvent::Kind::kRecord:
+      ++records_;
+      times_ = ReadMergeTimes(event.text, ParseTraceLine(event.text));
+      // Past the damage: the chunks take up after this record.
+      if (atOffsets_ && !handBackOff_ && !scanner_->inDamage()) {
+        handBackAt_ = event.offset + event.size;
+      }
+      return event;
+    case ScanEvent::Kind::kDamage:
+      handBackOff_ = handBackOff_ || strict_;  // strict: the scanner has stopped
+      return event;
+    case ScanEvent::Kind::kReadError:
+      handBackOff_ = true;
+      return event;
+    case ScanEvent::Kind::kWaiting:
+    case ScanEvent::Kind::kEnd:
+      break;
+  }
+  return EndEvent(event.offset);
+}
+
+}  // namespace moxtrace::tools
