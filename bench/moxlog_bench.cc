@@ -4,9 +4,14 @@
 // more. Two shapes of log: uniform lines of about 60 characters, and a
 // realistic mix (20 to 160 characters, one line in a hundred of 900); and
 // the mixed records cut into file-size mixes (1,000 files of 100 KiB, 100 of
-// 1 MiB, 10 of 100 MiB). MOXLOG_BENCH_MIB sets the size of each log and
-// mix (1024 by default, the mixes scaled alike); MOXTRACE_BENCH_QUICK=1,
-// the CI's check that the program works, makes it 4.
+// 1 MiB, 10 of 100 MiB). Besides: the uniform log under a wrong key against
+// the right one, and --merge of two logs whose records alternate in time
+// (with and without an open note at their start) against a plain decode of
+// the same two. MOXLOG_BENCH_MIB sets the size of each log and mix (1024
+// by default, the mixes scaled alike, the pair a quarter each);
+// MOXTRACE_BENCH_QUICK=1, the CI's check that the program works, makes it
+// 4. MOXLOG_BENCH_BEFORE=PATH adds the plain and --merge decodes of another
+// moxlog (an earlier build) on all threads, run in turns with this one's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -36,6 +41,7 @@ namespace fs = std::filesystem;
 using moxtrace::bench::Comparison;
 
 constexpr char kKeyHex[] = "00112233445566778899aabbccddeeff";
+constexpr char kWrongKeyHex[] = "ffeeddccbbaa99887766554433221100";
 
 unsigned long long LogBytes() {
   const char* text = std::getenv("MOXLOG_BENCH_MIB");
@@ -121,6 +127,25 @@ class BenchFiles {
       writer.Append(MixedLine(i, random), &bytes);
     }
     Write("mixed", {Write1("mixed.log", bytes)});
+    // Two logs of one stretch of time, their records alternating, as two
+    // modules of one process write them; then the same with an open note
+    // at the start of each, which dates them without a first pass.
+    for (const bool noted : {false, true}) {
+      std::string pair[2];
+      std::mt19937 draws(11);
+      for (unsigned long long i = 0; pair[0].size() + pair[1].size() < LogBytes() / 2;
+           ++i) {
+        if (noted && i < 2) {
+          writer.Append(
+              Prefix(0) + "MoxTrace: opened 2027-01-04 +0000 pid 7 MoxTrace 1.0.0\n",
+              &pair[i]);
+        }
+        writer.Append(MixedLine(i, draws), &pair[i % 2]);
+      }
+      const std::string name = noted ? "noted-pair" : "pair";
+      Write(name,
+            {Write1(name + "-audio.log", pair[0]), Write1(name + "-video.log", pair[1])});
+    }
     // The mixed records cut at record boundaries into files of about one size.
     const struct {
       const char* name;
@@ -201,14 +226,15 @@ int Run(std::vector<std::string> args) {
 }
 
 // Times `args` run over the set's files.
+// `status` is the exit status that it must end with.
 void Time(benchmark::State& state, std::vector<std::string> args,
-          const BenchFiles::Set& set) {
+          const BenchFiles::Set& set, int status) {
   args.insert(args.end(), set.paths.begin(), set.paths.end());
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = std::chrono::steady_clock::now();
-    const int status = Run(args);
+    const int ended = Run(args);
     const auto end = std::chrono::steady_clock::now();
-    if (status != 0) {
+    if (ended != status) {
       state.SkipWithError("the program failed");
       break;
     }
@@ -234,15 +260,55 @@ constexpr char kTimed[] = "/manual_time";
 // registers to the end of the program, out of the static analyser's sight,
 // which would take each registration for a leak.
 void Add(const std::string& name, const std::vector<std::string>& args,
-         const BenchFiles::Set& set) {
+         const BenchFiles::Set& set, int status = 0) {
 #ifndef __clang_analyzer__
   benchmark::RegisterBenchmark(
-      name.c_str(), [&set, args](benchmark::State& state) { Time(state, args, set); })
+      name.c_str(),
+      [&set, args, status](benchmark::State& state) { Time(state, args, set, status); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 #else
-  (void)name, (void)args, (void)set;
+  (void)name, (void)args, (void)set, (void)status;
 #endif
+}
+
+// The decodes on all threads that set a case against another on the same
+// bytes: a wrong key against the right one, --merge against a plain decode,
+// and, with MOXLOG_BENCH_BEFORE, an earlier build against this one.
+void RegisterAgainst(const BenchFiles::Set& set, std::vector<Comparison>* comparisons) {
+  const std::string all = std::to_string(UsableCpus());
+  const std::vector<std::string> decode = {MOXLOG_PATH, "decode", "--threads", all};
+  const char* before = std::getenv("MOXLOG_BENCH_BEFORE");
+  const std::string plain = "plain/" + set.name + "/" + all;
+  auto add = [&](const std::string& name, std::vector<std::string> args, int status,
+                 double goal) {
+    Add(name, args, set, status);
+    comparisons->push_back({name + " / " + plain,
+                            name + kTimed,
+                            {plain + kTimed},
+                            Comparison::Kind::kRatio,
+                            goal});
+  };
+  if (set.name == "uniform") {
+    // Exit status 1: every record is another key's, which is damage.
+    std::vector<std::string> args = decode;
+    args.insert(args.end(), {"--key", kWrongKeyHex});
+    add("wrong-key/" + set.name + "/" + all, args, 1, 1.3);
+  }
+  if (set.name == "pair" || set.name == "noted-pair") {
+    std::vector<std::string> args = decode;
+    args.emplace_back("--merge");
+    add("merge/" + set.name + "/" + all, args, 0, 1.3);
+    if (before != nullptr) {
+      args[0] = before;
+      add("before-merge/" + set.name + "/" + all, args, 0, 0);
+    }
+  }
+  if (before != nullptr) {
+    std::vector<std::string> args = decode;
+    args[0] = before;
+    add("before-plain/" + set.name + "/" + all, args, 0, 0);
+  }
 }
 
 std::vector<Comparison> Register(const BenchFiles& files) {
@@ -261,8 +327,11 @@ std::vector<Comparison> Register(const BenchFiles& files) {
       modes.push_back({"json", {"--json"}, 1.8});
       modes.push_back({"grep", {"--grep", "loss [0-3]%|keyframe decoder"}, 2.0});
     }
+    // The pairs are only set against their merge, on all the threads.
+    const bool pair = set.name.find("pair") != std::string::npos;
     for (const Mode& mode : modes) {
-      const std::vector<int> counts = ThreadCounts(log && mode.flags.empty());
+      const std::vector<int> counts =
+          pair ? std::vector<int>{UsableCpus()} : ThreadCounts(log && mode.flags.empty());
       std::string previous;
       for (int n : counts) {
         const std::string name =
@@ -277,7 +346,7 @@ std::vector<Comparison> Register(const BenchFiles& files) {
                                name + kTimed,
                                {cat + kTimed},
                                Comparison::Kind::kRatio,
-                               all && n >= 8 ? mode.goal : 0});
+                               all && n >= 8 && !pair ? mode.goal : 0});
         // More threads never slower than fewer.
         if (!previous.empty()) {
           std::string label = name;
@@ -289,6 +358,7 @@ std::vector<Comparison> Register(const BenchFiles& files) {
         previous = name;
       }
     }
+    RegisterAgainst(set, &comparisons);
   }
   return comparisons;
 }

@@ -54,12 +54,14 @@ void MergeEntryFormat::Append(const PrintedRecord& record,
   const MergeTimes times = ReadMergeTimes(record.line, record.parsed);
   EntryHead head{};
   head.offset = record.offset;
-  head.length = static_cast<uint32_t>(record.line.size());
+  head.length = withLines_ ? static_cast<uint32_t>(record.line.size()) : 0;
   head.milliseconds = times.milliseconds;
   head.noteDay = times.noteDay ? *times.noteDay : kNoNote;
   std::memcpy(out->Reserve(kEntryHeadSize), &head, kEntryHeadSize);
   out->Commit(kEntryHeadSize);
-  out->Append(record.line);
+  if (withLines_) {
+    out->Append(record.line);
+  }
 }
 
 MergeStream::MergeStream(std::FILE* file, std::string_view name,

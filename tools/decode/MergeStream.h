@@ -40,9 +40,15 @@ MergeTimes ReadMergeTimes(std::string_view line, const ParsedLine& parsed);
 // parsed on the workers.
 class MergeEntryFormat final : public output::RecordFormat {
  public:
+  // `withLines` false: the times alone, for a pass that only dates the
+  // records (the text handed out is then empty).
+  explicit MergeEntryFormat(bool withLines = true) : withLines_(withLines) {}
   bool readsParsedLine() const override { return true; }
   bool readsSource() const override { return true; }
   void Append(const PrintedRecord& record, output::ByteBuffer* out) const override;
+
+ private:
+  bool withLines_;
 };
 
 // What the merges of one decode share: the pool, and the settings of every

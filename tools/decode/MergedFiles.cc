@@ -77,13 +77,15 @@ struct MergedOutput {
 class MergedLog {
  public:
   MergedLog(std::string name, std::size_t order, const DecodeOptions& options,
-            const MergeReading& reading, MergedOutput& output, Diagnostics& diagnostics)
+            const MergeReading& reading, const MergeReading& dating, MergedOutput& output,
+            Diagnostics& diagnostics)
       : name_(std::move(name)),
         base_(fs::u8path(name_).filename().u8string()),
         module_(ModuleForFileName(name_)),
         order_(order),
         options_(options),
         reading_(reading),
+        dating_(dating),
         output_(output),
         diagnostics_(diagnostics) {}
   ~MergedLog() {
@@ -179,7 +181,7 @@ class MergedLog {
       Say(kExitFailure, reason);
       return 0;
     }
-    auto stream = std::make_unique<MergeStream>(file, name_, reading_, options_.key,
+    auto stream = std::make_unique<MergeStream>(file, name_, dating_, options_.key,
                                                 /*strict=*/false);
     int64_t turns = 0;
     int last = -1;
@@ -241,6 +243,7 @@ class MergedLog {
   std::size_t order_;
   const DecodeOptions& options_;
   const MergeReading& reading_;
+  const MergeReading& dating_;  // the first pass's: times only
   MergedOutput& output_;
   Diagnostics& diagnostics_;
   std::FILE* file_ = nullptr;
@@ -270,6 +273,7 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   // per thread whatever the number of files; with many files the chunks
   // are smaller, so that memory stays near one batch per file.
   const MergeEntryFormat entries;
+  const MergeEntryFormat times(/*withLines=*/false);
   MergeReading reading;
   reading.pool = &pool;
   reading.settings = settings;
@@ -282,6 +286,8 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   reading.chunkBytes = std::clamp<std::size_t>(
       kMergeBudget / (files * (1 + reading.chunksAhead)), std::size_t{64} << 10,
       batch::BatchPipeline::kDefaultBatchBytes);
+  MergeReading dating = reading;
+  dating.settings.format = &times;
   MergedOutput merged;
   merged.out = out;
   std::vector<std::unique_ptr<MergedLog>> logs;
@@ -302,7 +308,7 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
       continue;
     }
     logs.push_back(std::make_unique<MergedLog>(name, logs.size(), options, reading,
-                                               merged, diagnostics));
+                                               dating, merged, diagnostics));
     if (logs.back()->Open()) {
       next.push(logs.back().get());
     }
@@ -310,11 +316,17 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   while (!next.empty()) {
     MergedLog* log = next.top();
     next.pop();
-    log->Write(format, &merged.buffer);
-    if (merged.buffer.size() >= MergedOutput::kFlushBytes) {
-      merged.Flush();
-    }
-    if (log->Next()) {
+    // The log goes on while its records come before every other log's
+    // next one: the heap is touched only where the logs cross.
+    bool more = true;
+    do {
+      log->Write(format, &merged.buffer);
+      if (merged.buffer.size() >= MergedOutput::kFlushBytes) {
+        merged.Flush();
+      }
+      more = log->Next();
+    } while (more && (next.empty() || later(next.top(), log)));
+    if (more) {
       next.push(log);
     }
   }
