@@ -203,8 +203,9 @@ class BenchFiles {
   std::vector<Set> sets_;
 };
 
-// Runs the program with its output to /dev/null; its exit status.
-int Run(std::vector<std::string> args) {
+// Runs the program with its output to /dev/null (and its messages, when
+// `quiet`); its exit status.
+int Run(std::vector<std::string> args, bool quiet = false) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) {
@@ -214,6 +215,9 @@ int Run(std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = 0;
   const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -232,7 +236,8 @@ void Time(benchmark::State& state, std::vector<std::string> args,
   args.insert(args.end(), set.paths.begin(), set.paths.end());
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = std::chrono::steady_clock::now();
-    const int ended = Run(args);
+    // A run that must fail says why each time: its messages are not shown.
+    const int ended = Run(args, status != 0);
     const auto end = std::chrono::steady_clock::now();
     if (ended != status) {
       state.SkipWithError("the program failed");
