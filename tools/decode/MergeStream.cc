@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/StreamFiles.h"
 #include "tools/decode/MergedFiles.h"
 #include "trace/Notes.h"
+#include "trace/TraceLine.h"
 
 namespace moxtrace::tools {
 namespace {
@@ -35,10 +37,11 @@ ScanEvent EndEvent(uint64_t offset) {
 
 }  // namespace
 
-MergeTimes ReadMergeTimes(std::string_view line, const ParsedLine& parsed) {
+MergeTimes ReadMergeTimes(std::string_view line) {
   MergeTimes times;
-  if (parsed.time) {
-    const LocalTime& t = *parsed.time;
+  const std::optional<LocalTime> time = trace::ParseTraceLinePrefix(line);
+  if (time) {
+    const LocalTime& t = *time;
     times.milliseconds =
         ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
   }
@@ -51,13 +54,17 @@ MergeTimes ReadMergeTimes(std::string_view line, const ParsedLine& parsed) {
 
 void MergeEntryFormat::Append(const PrintedRecord& record,
                               output::ByteBuffer* out) const {
-  const MergeTimes times = ReadMergeTimes(record.line, record.parsed);
-  EntryHead head{};
-  head.offset = record.offset;
-  head.length = withLines_ ? static_cast<uint32_t>(record.line.size()) : 0;
-  head.milliseconds = times.milliseconds;
-  head.noteDay = times.noteDay ? *times.noteDay : kNoNote;
-  std::memcpy(out->Reserve(kEntryHeadSize), &head, kEntryHeadSize);
+  const MergeTimes times = ReadMergeTimes(record.line);
+  // Field by field, straight into the buffer.
+  const uint32_t length = withLines_ ? static_cast<uint32_t>(record.line.size()) : 0;
+  const int32_t milliseconds = times.milliseconds;
+  const int64_t noteDay = times.noteDay ? *times.noteDay : kNoNote;
+  char* head = out->Reserve(kEntryHeadSize);
+  std::memcpy(head + offsetof(EntryHead, offset), &record.offset, sizeof record.offset);
+  std::memcpy(head + offsetof(EntryHead, length), &length, sizeof length);
+  std::memcpy(head + offsetof(EntryHead, milliseconds), &milliseconds,
+              sizeof milliseconds);
+  std::memcpy(head + offsetof(EntryHead, noteDay), &noteDay, sizeof noteDay);
   out->Commit(kEntryHeadSize);
   if (withLines_) {
     out->Append(record.line);
@@ -229,7 +236,7 @@ ScanEvent MergeStream::NextFromScanner() {
   switch (event.kind) {
     case ScanEvent::Kind::kRecord:
       ++records_;
-      times_ = ReadMergeTimes(event.text, ParseTraceLine(event.text));
+      times_ = ReadMergeTimes(event.text);
       // Past the damage: the chunks take up after this record.
       if (atOffsets_ && !handBackOff_ && !scanner_->inDamage()) {
         handBackAt_ = event.offset + event.size;

@@ -33,7 +33,7 @@ struct MergeTimes {
 };
 
 // The merge's reading of a trace line, on whichever thread has it.
-MergeTimes ReadMergeTimes(std::string_view line, const ParsedLine& parsed);
+MergeTimes ReadMergeTimes(std::string_view line);
 
 // The form in which the chunks hand their records to the merge: each
 // record's offset, times and trace line, one after another, read and
@@ -43,7 +43,7 @@ class MergeEntryFormat final : public output::RecordFormat {
   // `withLines` false: the times alone, for a pass that only dates the
   // records (the text handed out is then empty).
   explicit MergeEntryFormat(bool withLines = true) : withLines_(withLines) {}
-  bool readsParsedLine() const override { return true; }
+  bool readsParsedLine() const override { return false; }  // it reads the times itself
   bool readsSource() const override { return true; }
   void Append(const PrintedRecord& record, output::ByteBuffer* out) const override;
 
