@@ -778,7 +778,9 @@ TEST_F(MoxlogTest, ReadsPastDamageWithOneLinePerStretch) {
 // the workers for a file and in the scanner for standard input: over runs
 // that cross the batches' boundaries (a file of several batches), that end
 // in a record under this key, in a break of the framing or at the file's
-// end, both say and show the same, on one thread and on several.
+// end, both say and show the same, on one thread and on several. --merge,
+// which reads a file in chunks of its own, says the same and shows the
+// same lines after the log's name.
 TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
   static constexpr unsigned char kOtherKey[16] = {0, 0, 0, 0, 0, 0, 0, 0,
                                                   0, 0, 0, 0, 0, 0, 0, 1};
@@ -801,6 +803,10 @@ TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
   records(7000, kOtherKey);
   bytes += std::string(37, '\x5a');  // the framing breaks inside the walk
   records(3000, kKey);
+  std::string flipped = FrameRecord(TraceLineAt(11, 0, 0, 0, "flipped"));
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+  bytes += flipped;  // a damaged record between good ones
+  records(3000, kKey);
   records(6000, kOtherKey);  // to the end of the file
   WriteFile(dir_ / "changed.log", bytes);
   const std::string path = (dir_ / "changed.log").string();
@@ -819,6 +825,16 @@ TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
       err.replace(at, 11, "moxlog: " + path + ": ");
     }
     EXPECT_EQ(file.err, err);
+    const ProgramResult merged =
+        Moxlog({"decode", "--merge", "--threads", threads, path});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err, err);
+    std::string named;
+    std::istringstream lines(piped.out);
+    for (std::string text; std::getline(lines, text);) {
+      named += "changed.log: " + text + "\n";
+    }
+    EXPECT_EQ(merged.out, named);
   }
 }
 
