@@ -795,6 +795,8 @@ TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
           key);
     }
   };
+  records(50, kKey);
+  bytes += std::string(37, '\x5a');  // an impossible length after good records
   records(3000, kKey);
   records(9000, kOtherKey);  // about 800 KiB: the walk crosses batches
   records(5, kKey);
