@@ -282,9 +282,9 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   const std::size_t files = std::max<std::size_t>(1, options.files.size());
   const std::size_t threads = std::max(1u, pool.threads());
   reading.chunksAhead = std::clamp<std::size_t>((2 * threads + files - 1) / files, 1, 8);
-  constexpr std::size_t kMergeBudget = std::size_t{64} << 20;
+  constexpr std::size_t kMergeBudget = std::size_t{16} << 20;
   reading.chunkBytes = std::clamp<std::size_t>(
-      kMergeBudget / (files * (1 + reading.chunksAhead)), std::size_t{64} << 10,
+      kMergeBudget / (files * (1 + reading.chunksAhead)), std::size_t{8} << 10,
       batch::BatchPipeline::kDefaultBatchBytes);
   MergeReading dating = reading;
   dating.settings.format = &times;
