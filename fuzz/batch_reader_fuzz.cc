@@ -7,7 +7,9 @@
 // whole file read through the one record source that the decoder reads
 // (decode/FileRecords: batches, the scanner at damage, batches again past
 // it) tells the same records and the same damaged stretches as the scanner
-// alone.
+// alone, and so does each file of a merge (decode/MergeStream). Lines may
+// be enciphered under another key as well, so that the walk by the framing
+// through another key's records runs in the batches and in the scanner.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
 #include "tools/decode/FileRecords.h"
+#include "tools/decode/MergeStream.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/output/ByteBuffer.h"
 #include "tools/output/PlainFormat.h"
@@ -31,6 +34,7 @@ using moxtrace::trace::LogKey;
 
 constexpr LogKey kKey = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
                          0xef, 0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x01};
+constexpr LogKey kOtherKey = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
 void Check(bool condition) {
   if (!condition) {
@@ -72,7 +76,7 @@ Serial ReadSerially(const std::string& bytes) {
 }
 
 // What a whole read tells: the records' text, and each damaged stretch as
-// "offset+size;".
+// "offset+size/records;".
 struct Told final : moxtrace::tools::RecordEvents {
   std::string output;
   std::string damage;
@@ -84,7 +88,8 @@ struct Told final : moxtrace::tools::RecordEvents {
     if (event.kind == Kind::kRecord) {
       output.append(event.text);
     } else if (event.kind == Kind::kDamage || event.kind == Kind::kReadError) {
-      damage += std::to_string(event.offset) + "+" + std::to_string(event.size) + ";";
+      damage += std::to_string(event.offset) + "+" + std::to_string(event.size) + "/" +
+                std::to_string(event.records) + ";";
     }
   }
   void SeekFailed(uint64_t /*offset*/, int /*error*/) override { damage += "seek;"; }
@@ -114,13 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // Byte 0: the threads (0 to 3); byte 1: the chunk size, 200 to 2,240
   // bytes. Then stretches split at zero bytes: lines (one record each, split
-  // at '\n'), raw bytes, lines, raw bytes, and so on.
+  // at '\n'), raw bytes, lines under another key, raw bytes, lines, and so
+  // on.
   const unsigned threads = data[0] % 4u;
   const std::size_t chunk = 200 + std::size_t{data[1]} * 8;
   const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
   std::string log;
-  bool raw = false;
-  for (std::size_t start = 0; start <= input.size(); raw = !raw) {
+  for (std::size_t start = 0, stretches = 0; start <= input.size(); ++stretches) {
+    const bool raw = stretches % 2 == 1;
+    const LogKey& key = stretches % 4 == 2 ? kOtherKey : kKey;
     std::size_t end = input.find('\0', start);
     end = end == std::string_view::npos ? input.size() : end;
     const std::string_view stretch = input.substr(start, end - start);
@@ -134,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             stretch.substr(at, lineEnd - at).substr(0, moxtrace::trace::kMaxTraceLine);
         uint8_t record[moxtrace::trace::kMaxRecordSize];
         const std::size_t n =
-            moxtrace::trace::EncodeRecord(line.data(), line.size(), kKey, record);
+            moxtrace::trace::EncodeRecord(line.data(), line.size(), key, record);
         log.append(reinterpret_cast<const char*>(record), n);
         at = lineEnd;
       }
@@ -183,5 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(told.output == whole.output);
   Check(told.damage == whole.damage);
   (void)std::fclose(again);
+
+  const MergeEntryFormat entries;
+  MergeReading reading;
+  reading.pool = &pipeline.pool();
+  reading.settings = settings;
+  reading.settings.format = &entries;
+  reading.chunkBytes = chunk;
+  reading.chunksAhead = 1 + threads;
+  std::FILE* merged = FileOf(log);
+  Told streamed;
+  {
+    MergeStream stream(merged, "fuzz.log", reading, kKey, false);
+    for (ScanEvent event = stream.Next(); event.kind != ScanEvent::Kind::kEnd;
+         event = stream.Next()) {
+      streamed.Scanned(event);
+    }
+  }
+  Check(streamed.output == whole.output);
+  Check(streamed.damage == whole.damage);
+  (void)std::fclose(merged);
   return 0;
 }
