@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(told.damage == whole.damage);
   (void)std::fclose(again);
 
-  const MergeEntryFormat entries;
+  const MergeEntryFormat entries(MergeEntryFormat::Carries::kNamedLines);
   MergeReading reading;
   reading.pool = &pipeline.pool();
   reading.settings = settings;

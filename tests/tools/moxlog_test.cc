@@ -809,7 +809,9 @@ TEST_F(MoxlogTest, AKeyChangedPartWayReadsTheSameInBatchesAsInTheScanner) {
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
   bytes += flipped;  // a damaged record between good ones
   records(3000, kKey);
-  records(6000, kOtherKey);  // to the end of the file
+  records(6000, kOtherKey);
+  // Last, a full line, cut without its line feed, which the merge gives one.
+  bytes += FrameRecord(TraceLineAt(12, 0, 0, 0, std::string(1008, 'm')).substr(0, 1023));
   WriteFile(dir_ / "changed.log", bytes);
   const std::string path = (dir_ / "changed.log").string();
   // Through a pipe, which only the scanner reads.

@@ -16,17 +16,20 @@
 namespace moxtrace::tools {
 namespace {
 
-// An entry: the record's offset, the length of its line, its time of day
-// and the day of an open note (kNoNote for any other line), then the line.
+// An entry: the record's offset, the length of its text, its time of day,
+// the day of an open note (kNoNote for any other line), and where its trace
+// line lies in the text; then the text.
 struct EntryHead {
   uint64_t offset;
-  uint32_t length;
+  uint32_t textLength;
   int32_t milliseconds;
   int64_t noteDay;
+  uint32_t lineAt;
+  uint32_t lineLength;
 };
 constexpr int64_t kNoNote = INT64_MIN;
 constexpr std::size_t kEntryHeadSize = sizeof(EntryHead);
-static_assert(kEntryHeadSize == 24, "no padding between the fields");
+static_assert(kEntryHeadSize == 32, "no padding between the fields");
 
 ScanEvent EndEvent(uint64_t offset) {
   ScanEvent event;
@@ -56,18 +59,39 @@ void MergeEntryFormat::Append(const PrintedRecord& record,
                               output::ByteBuffer* out) const {
   const MergeTimes times = ReadMergeTimes(record.line);
   // Field by field, straight into the buffer.
-  const uint32_t length = withLines_ ? static_cast<uint32_t>(record.line.size()) : 0;
+  uint32_t lineAt = 0;
+  uint32_t lineLength = 0;
+  uint32_t textLength = 0;
+  if (carries_ != Carries::kTimes) {
+    lineLength = static_cast<uint32_t>(record.line.size());
+    textLength = lineLength;
+  }
+  const bool named = carries_ == Carries::kNamedLines;
+  const bool feed = named && (record.line.empty() || record.line.back() != '\n');
+  if (named) {
+    lineAt = static_cast<uint32_t>(record.file.size() + 2);
+    textLength += lineAt + (feed ? 1 : 0);
+  }
   const int32_t milliseconds = times.milliseconds;
   const int64_t noteDay = times.noteDay ? *times.noteDay : kNoNote;
   char* head = out->Reserve(kEntryHeadSize);
   std::memcpy(head + offsetof(EntryHead, offset), &record.offset, sizeof record.offset);
-  std::memcpy(head + offsetof(EntryHead, length), &length, sizeof length);
+  std::memcpy(head + offsetof(EntryHead, textLength), &textLength, sizeof textLength);
   std::memcpy(head + offsetof(EntryHead, milliseconds), &milliseconds,
               sizeof milliseconds);
   std::memcpy(head + offsetof(EntryHead, noteDay), &noteDay, sizeof noteDay);
+  std::memcpy(head + offsetof(EntryHead, lineAt), &lineAt, sizeof lineAt);
+  std::memcpy(head + offsetof(EntryHead, lineLength), &lineLength, sizeof lineLength);
   out->Commit(kEntryHeadSize);
-  if (withLines_) {
+  if (named) {
+    out->Append(record.file);
+    out->Append(": ");
+  }
+  if (carries_ != Carries::kTimes) {
     out->Append(record.line);
+  }
+  if (feed) {
+    out->Append('\n');
   }
 }
 
@@ -152,9 +176,10 @@ ScanEvent MergeStream::NextFromChunk() {
       ScanEvent event;
       event.kind = ScanEvent::Kind::kRecord;
       event.offset = head.offset;
-      event.text = entries_.substr(kEntryHeadSize, head.length);
-      event.size = 0;
-      entries_.remove_prefix(kEntryHeadSize + head.length);
+      const std::string_view text = entries_.substr(kEntryHeadSize, head.textLength);
+      event.text = text.substr(head.lineAt, head.lineLength);
+      namedLine_ = head.lineAt > 0 ? text : std::string_view();
+      entries_.remove_prefix(kEntryHeadSize + head.textLength);
       ++records_;
       return event;
     }
@@ -237,6 +262,7 @@ ScanEvent MergeStream::NextFromScanner() {
     case ScanEvent::Kind::kRecord:
       ++records_;
       times_ = ReadMergeTimes(event.text);
+      namedLine_ = {};
       // Past the damage: the chunks take up after this record.
       if (atOffsets_ && !handBackOff_ && !scanner_->inDamage()) {
         handBackAt_ = event.offset + event.size;

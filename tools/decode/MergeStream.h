@@ -40,15 +40,20 @@ MergeTimes ReadMergeTimes(std::string_view line);
 // parsed on the workers.
 class MergeEntryFormat final : public output::RecordFormat {
  public:
-  // `withLines` false: the times alone, for a pass that only dates the
-  // records (the text handed out is then empty).
-  explicit MergeEntryFormat(bool withLines = true) : withLines_(withLines) {}
+  enum class Carries {
+    kTimes,       // the times alone, for a pass that only dates the records
+    kLines,       // and the trace line
+    kNamedLines,  // and the plain merged line, "FILE: LINE" (FILE the source's
+                  // file, a line feed after a line without one), with the
+                  // trace line inside it
+  };
+  explicit MergeEntryFormat(Carries carries) : carries_(carries) {}
   bool readsParsedLine() const override { return false; }  // it reads the times itself
   bool readsSource() const override { return true; }
   void Append(const PrintedRecord& record, output::ByteBuffer* out) const override;
 
  private:
-  bool withLines_;
+  Carries carries_;
 };
 
 // What the merges of one decode share: the pool, and the settings of every
@@ -64,6 +69,7 @@ struct MergeReading {
 // Used by the merge's thread only; `file` and `reading` outlive it.
 class MergeStream {
  public:
+  // `name` is the source's file that the chunks' format sees.
   MergeStream(std::FILE* file, std::string_view name, const MergeReading& reading,
               const LogKey& key, bool strict);
   ~MergeStream();
@@ -76,8 +82,11 @@ class MergeStream {
   ScanEvent Next();
   // The records handed out so far.
   uint64_t recordsRead() const { return records_; }
-  // The times of the record that Next gave last.
+  // The times of the record that Next gave last, and its plain merged line
+  // when the chunks carry it (MergeEntryFormat::Carries::kNamedLines; empty
+  // for a record from the scanner).
   const MergeTimes& times() const { return times_; }
+  std::string_view namedLine() const { return namedLine_; }
 
  private:
   ScanEvent NextFromChunk();
@@ -117,6 +126,7 @@ class MergeStream {
   bool stopped_ = false;
   uint64_t records_ = 0;
   MergeTimes times_;
+  std::string_view namedLine_;
 };
 
 }  // namespace moxtrace::tools

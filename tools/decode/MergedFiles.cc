@@ -108,7 +108,7 @@ class MergedLog {
       Say(kExitFailure, reason);
       return false;
     }
-    stream_ = std::make_unique<MergeStream>(file_, name_, reading_, options_.key,
+    stream_ = std::make_unique<MergeStream>(file_, base_, reading_, options_.key,
                                             options_.strict);
     return Next();
   }
@@ -138,7 +138,9 @@ class MergedLog {
 
   // Appends the current record's output to `buffer`.
   void Write(const output::RecordFormat* format, output::ByteBuffer* buffer) {
-    if (format == nullptr) {
+    if (format == nullptr && !named_.empty()) {
+      buffer->Append(named_);  // formatted on a worker
+    } else if (format == nullptr) {
       buffer->Append(base_);
       buffer->Append(": ");
       buffer->Append(line_);
@@ -215,6 +217,7 @@ class MergedLog {
   // for, which is after this one is written.
   bool Take(const ScanEvent& event) {
     line_ = event.text;
+    named_ = stream_->namedLine();
     offset_ = event.offset;
     const MergeTimes& times = stream_->times();
     if (times.noteDay) {
@@ -252,6 +255,7 @@ class MergedLog {
   int lastMs_ = -1;
   int64_t key_ = 0;
   std::string_view line_;
+  std::string_view named_;  // the plain merged line, when the chunks made it
   uint64_t offset_ = 0;
   int status_ = kExitOk;
 };
@@ -272,8 +276,15 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   // Each file keeps a few chunks in flight, so that the pool has about two
   // per thread whatever the number of files; with many files the chunks
   // are smaller, so that memory stays near one batch per file.
-  const MergeEntryFormat entries;
-  const MergeEntryFormat times(/*withLines=*/false);
+  // A plain form is the trace line with the log's name before it, which
+  // the workers put together.
+  const output::RecordFormat* format =
+      options.format != nullptr && !options.format->copiesLine() ? options.format
+                                                                 : nullptr;
+  const MergeEntryFormat entries(format == nullptr
+                                     ? MergeEntryFormat::Carries::kNamedLines
+                                     : MergeEntryFormat::Carries::kLines);
+  const MergeEntryFormat times(MergeEntryFormat::Carries::kTimes);
   MergeReading reading;
   reading.pool = &pool;
   reading.settings = settings;
@@ -296,10 +307,6 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
     return a->key() != b->key() ? a->key() > b->key() : a->order() > b->order();
   };
   std::priority_queue<MergedLog*, std::vector<MergedLog*>, decltype(later)> next(later);
-  // A plain form is the trace line with the log's name before it.
-  const output::RecordFormat* format =
-      options.format != nullptr && !options.format->copiesLine() ? options.format
-                                                                 : nullptr;
   for (const std::string& name : options.files) {
     if (name == "-") {
       // The day of its first record would need it read twice.
