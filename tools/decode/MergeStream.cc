@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/StreamFiles.h"
-#include "tools/decode/MergedFiles.h"
 #include "trace/Notes.h"
 #include "trace/TraceLine.h"
 
@@ -39,6 +38,15 @@ ScanEvent EndEvent(uint64_t offset) {
 }
 
 }  // namespace
+
+int64_t DaysFromCivil(int year, int month, int day) {
+  const int64_t y = year - (month <= 2);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
 
 MergeTimes ReadMergeTimes(std::string_view line) {
   MergeTimes times;

@@ -24,6 +24,9 @@
 
 namespace moxtrace::tools {
 
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day);
+
 // What the merge needs of a record besides its line: its time of day in
 // milliseconds (-1: the line has none) and, for an open note, the day it
 // names (days since 1970-01-01).

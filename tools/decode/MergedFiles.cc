@@ -262,20 +262,8 @@ class MergedLog {
 
 }  // namespace
 
-int64_t DaysFromCivil(int year, int month, int day) {
-  const int64_t y = year - (month <= 2);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& settings,
                  parallel::WorkerPool& pool, Diagnostics& diagnostics, std::FILE* out) {
-  // Each file keeps a few chunks in flight, so that the pool has about two
-  // per thread whatever the number of files; with many files the chunks
-  // are smaller, so that memory stays near one batch per file.
   // A plain form is the trace line with the log's name before it, which
   // the workers put together.
   const output::RecordFormat* format =
@@ -290,6 +278,9 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
   reading.settings = settings;
   reading.settings.format = &entries;
   reading.settings.filter = nullptr;
+  // Each file keeps a few chunks in flight, so that the pool has about two
+  // per thread whatever the number of files; with many files the chunks
+  // are smaller, so that memory stays near one batch per file.
   const std::size_t files = std::max<std::size_t>(1, options.files.size());
   const std::size_t threads = std::max(1u, pool.threads());
   reading.chunksAhead = std::clamp<std::size_t>((2 * threads + files - 1) / files, 1, 8);

@@ -23,9 +23,6 @@ namespace moxtrace::tools {
 // that goes back by more than an hour starts the next day.
 inline constexpr int kDayTurnMilliseconds = 3600 * 1000;
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int year, int month, int day);
-
 // Writes the merged records of options.files to `out`, messages through
 // `diagnostics`; returns the ExitStatus.
 // `settings` are the decode's (the cipher and the key), `pool` its workers.
