@@ -285,8 +285,8 @@ void RegisterAgainst(const BenchFiles::Set& set, std::vector<Comparison>* compar
   const std::vector<std::string> decode = {MOXLOG_PATH, "decode", "--threads", all};
   const char* before = std::getenv("MOXLOG_BENCH_BEFORE");
   const std::string plain = "plain/" + set.name + "/" + all;
-  auto add = [&](const std::string& name, std::vector<std::string> args, int status,
-                 double goal) {
+  auto add = [&](const std::string& name, const std::vector<std::string>& args,
+                 int status, double goal) {
     Add(name, args, set, status);
     comparisons->push_back({name + " / " + plain,
                             name + kTimed,
