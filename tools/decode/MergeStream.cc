@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/StreamFiles.h"
+#include "tools/record/ParsedLine.h"
 #include "trace/Notes.h"
 #include "trace/TraceLine.h"
 

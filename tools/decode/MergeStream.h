@@ -20,7 +20,6 @@
 #include "tools/key/KeySource.h"
 #include "tools/output/RecordFormat.h"
 #include "tools/parallel/WorkerPool.h"
-#include "tools/record/ParsedLine.h"
 
 namespace moxtrace::tools {
 
