@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -124,6 +125,38 @@ bool ReadWhole(int fd, std::size_t size, std::string* bytes) {
   return true;
 }
 
+// A descriptor closed on every way out, a thrown allocation failure
+// included, until Release() hands it on.
+class OwnedDescriptor {
+ public:
+  explicit OwnedDescriptor(int fd) : fd_(fd) {}
+  ~OwnedDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A directory stream closed on every way out, likewise.
+class OwnedDirectory {
+ public:
+  explicit OwnedDirectory(DIR* dir) : dir_(dir) {}
+  ~OwnedDirectory() { ::closedir(dir_); }
+  OwnedDirectory(const OwnedDirectory&) = delete;
+  OwnedDirectory& operator=(const OwnedDirectory&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
 // The owner's pid after the prefix; 0 when the name has none.
 pid_t OwnerOf(const std::string& name, std::size_t prefixLength) {
   long pid = 0;
@@ -205,10 +238,11 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
     *why = Because("ring file", errno);
     return nullptr;
   }
+  // The file goes first: the reason's text may fail to be made.
   auto fail = [&](const char* step, int error) -> std::unique_ptr<RingFile> {
-    *why = Because(step, error);
     ::unlink(making.c_str());
     ::close(fd);
+    *why = Because(step, error);
     return nullptr;
   };
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -230,7 +264,22 @@ std::unique_ptr<RingFile> CreateRingFile(const std::string& name, std::size_t si
     return fail("ring name", error);
   }
   ::unlink(making.c_str());
-  return std::make_unique<LinuxRingFile>(fd, data, size, path);
+  // Without memory for the ring's object the ring goes again, whole.
+  std::string kept;
+  RingFile* ring = nullptr;
+  try {
+    kept = path;
+    ring = new (std::nothrow) LinuxRingFile(fd, data, size, std::move(kept));
+  } catch (...) {
+  }
+  if (ring == nullptr) {
+    ::munmap(mapped, size);
+    ::unlink(path.c_str());
+    ::close(fd);
+    *why = "ring memory";
+    return nullptr;
+  }
+  return std::unique_ptr<RingFile>(ring);
 }
 
 void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt,
@@ -239,21 +288,25 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
   if (folder.empty() || !IsPrivateFolder(folder)) {
     return;
   }
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
+  DIR* opened = ::opendir(folder.c_str());
+  if (opened == nullptr) {
     return;
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) {
+  // The folder holds the rings of every log and process of this user, and
+  // any step below may fail for want of memory: nothing opened here stays
+  // open then.
+  const OwnedDirectory dir(opened);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) {
       continue;
     }
+    std::string name = entry->d_name;
     std::string path = folder;
     path += '/';
     path += name;
-    const int fd = ::open(
-        path.c_str(), (lockIt ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    OwnedDescriptor fd(::open(path.c_str(), (lockIt ? O_RDWR : O_RDONLY) | O_NOFOLLOW |
+                                                O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
       continue;
     }
     struct stat st {};
@@ -261,24 +314,24 @@ void ForEachLeftRing(const std::string& prefix, std::size_t maxSize, bool lockIt
     // The owner holds the lock while it lives. Once it is had, the file
     // must still be the one at the name: a recovery before this one
     // removes it while it holds the lock.
-    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    const bool usable = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
                         st.st_uid == ::getuid() &&
                         static_cast<std::uint64_t>(st.st_size) <= maxSize &&
-                        LockLeftRing(fd, OwnerOf(name, prefix.size())) &&
+                        LockLeftRing(fd.get(), OwnerOf(name, prefix.size())) &&
                         ::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
                         now.st_dev == st.st_dev;
     std::string bytes;
-    if (!usable || !ReadWhole(fd, static_cast<std::size_t>(st.st_size), &bytes)) {
-      ::close(fd);
+    if (!usable || !ReadWhole(fd.get(), static_cast<std::size_t>(st.st_size), &bytes)) {
       continue;
     }
     if (!lockIt) {
-      ::flock(fd, LOCK_UN);
+      ::flock(fd.get(), LOCK_UN);
     }
-    LinuxLeftRing ring(fd, path, name, std::move(bytes));
+    // Moves only from the release on, so that the ring owns the descriptor
+    // before anything else can fail.
+    LinuxLeftRing ring(fd.Release(), std::move(path), std::move(name), std::move(bytes));
     visit(ring);
   }
-  ::closedir(dir);
 }
 
 // Keeps the library loaded for the rest of the process: a dlclose() must

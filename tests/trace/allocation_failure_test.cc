@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "trace/RecordQueue.h"
 
 namespace {
 
@@ -117,6 +119,23 @@ long RunWith(long failAt, bool exhausted, Results& results) {
 }
 
 #if !defined(_WIN32)
+// A ring folder of the test's own, so that every run sees the same rings
+// whatever other processes of the user do meanwhile: one of another log,
+// and one named as this log's that holds no ring of it (left alone, so it
+// is there for every open). An open looks through them, opening each one
+// named as its log's, and any of those steps may fail.
+void MakeRingFolder(const fs::path& run, const std::string& logPath) {
+  fs::create_directories(run / "moxtrace");
+  for (const fs::path& folder : {run, run / "moxtrace"}) {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  std::ofstream(run / "moxtrace" / "q-0123456789abcdef-4242-4", std::ios::binary)
+      << "another log's ring";
+  std::ofstream(run / "moxtrace" / (trace::RingNamePrefix(logPath) + "4242-4"),
+                std::ios::binary)
+      << std::string(256, 'x');
+}
+
 // The descriptors open in this process. (On Windows a handle left open
 // shows when the test's directory cannot be removed.)
 std::size_t OpenDescriptors() {
@@ -130,6 +149,10 @@ TEST_F(AllocationFailure, EveryCallReturnsWhenAnyAllocationFails) {
       "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[VIDEO_CODER_MODULE]\ntracemode=open\n"
       "tracefilename=coder.log\n[MOX_REPORT_MODULE]\ntracemode=open\n"
       "tracefilename=report.log\ntracelevel=1\n");
+#if !defined(_WIN32)
+  MakeRingFolder(Dir() / "run", Root() + "coder.log");
+  SetEnvironment("XDG_RUNTIME_DIR", (Dir() / "run").c_str());
+#endif
   Results counting;
   const long count = RunWith(0, false, counting);
   ASSERT_TRUE(counting.unexpected.empty()) << counting.unexpected.front();
@@ -150,6 +173,9 @@ TEST_F(AllocationFailure, EveryCallReturnsWhenAnyAllocationFails) {
 #endif
     }
   }
+#if !defined(_WIN32)
+  SetEnvironment("XDG_RUNTIME_DIR", nullptr);
+#endif
 }
 
 }  // namespace
