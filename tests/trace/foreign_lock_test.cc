@@ -29,6 +29,10 @@
 #include "ForeignLock.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "platform/FileShare.h"
+#include "platform/LockWaits.h"
+#include "platform/Mutex.h"
+#include "platform/Platform.h"
 #include "trace/Rotation.h"
 #include "trace/RotationPolicy.h"
 
@@ -208,15 +212,23 @@ TEST_F(ForeignLockBesidePeer,
     ASSERT_TRUE(other.TryExclusive(LockKind::kOpen));
     ASSERT_EQ(OpenMoxLogFile(AUDIO_MAIN_MODULE), 0);
   }
+  // Its next append takes the lock, before the other process is there: an
+  // append made before then, while the other's open holds the exclusive lock
+  // for its tail check, is one that its mend may meet.
+  ASSERT_EQ(MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a 0 "), 1);
+  {
+    ForeignLock other(LogPath());
+    EXPECT_FALSE(other.TryExclusive(LockKind::kOpen)) << "the stream took its lock";
+  }
   constexpr int kCycles = 300;
   constexpr int kRecords = 5;
   PeerProcess peer(kCycles, kRecords, Dir() / "peer-count.txt");
   ASSERT_TRUE(peer.Started());
   // Numbered as acknowledged: on Windows a record whose lock is not had
   // within the bound (a loaded machine) is refused, and leaves no gap.
-  int acknowledged = 0;
+  int acknowledged = 1;
   int status = -1;
-  for (int i = 0; !peer.Ended(&status); ++i) {
+  for (int i = 1; !peer.Ended(&status); ++i) {
     acknowledged += MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "a %d %s", acknowledged,
                            std::string(static_cast<std::size_t>(i % 700), 'a').c_str());
   }
@@ -531,21 +543,41 @@ TEST_F(ForeignLockBesidePeer, TwoProcessesRotateASharedFileOnce) {
 // waited for at every record, the file grows past the cap, and it rotates at
 // the first check after the lock is gone. On Windows a lock over the whole
 // file covers the byte that records are written under too: the records are
-// then lost, none written without its lock, and the note says why. The
-// bound on the calls' time is generous (each of them waited the whole 20 ms
-// before: 6 s for 300); lock_wait_probe measures them.
+// then lost, none written without its lock, and the note says why. That
+// the calls do not each wait the whole 20 ms (6 s for 300, before) shows in
+// the lock's wait rule, which is left trying only briefly; no time is
+// asserted, as a loaded machine stretches any figure. lock_wait_probe
+// measures the calls.
 TEST_F(ForeignLockTest, ARotationWhoseLockIsHeldIsPutOffAndMadeOnceItIsFree) {
   const struct {
     const char* name;
     LockKind kind;
     bool written;  // the records past the cap reach the file
+    platform::LockWaits platform::FileShare::*rule;  // the lock that is not had
   } cases[] = {
-    {"the rotation byte", LockKind::kRotation, true},
+    {"the rotation byte", LockKind::kRotation, true,
+     &platform::FileShare::rotationLockWaits},
 #if defined(_WIN32)
-    {"the whole file", LockKind::kWholeFile, false},
+    {"the whole file", LockKind::kWholeFile, false,
+     &platform::FileShare::recordLockWaits},
 #else
-    {"the whole file", LockKind::kWholeFile, true},
+    {"the whole file", LockKind::kWholeFile, true,
+     &platform::FileShare::rotationLockWaits},
 #endif
+  };
+  // How long the rule of the log's lock lets the next wait last now; the
+  // share is the open stream's, as the test's environment is in force.
+  const auto allowanceNow = [this](platform::LockWaits platform::FileShare::*rule) {
+    platform::FileIdentity id;
+    if (!platform::PathIdentity(LogPath(), &id)) {
+      return std::uint64_t{0};
+    }
+    const platform::FileShareRef share = platform::FileShareRef::Acquire(id);
+    if (!share) {
+      return std::uint64_t{0};
+    }
+    const platform::MutexLock guard(&share->waitsGuard);
+    return ((*share).*rule).Allowance(platform::MonotonicMicroseconds());
   };
   const std::string padding(180, 'a');
   for (const auto& c : cases) {
@@ -582,9 +614,9 @@ TEST_F(ForeignLockTest, ARotationWhoseLockIsHeldIsPutOffAndMadeOnceItIsFree) {
       if (c.written) {
         EXPECT_GT(fs::file_size(LogPath()), 64u * 1024 + 250 * 200) << "past the cap";
       }
+      EXPECT_EQ(allowanceNow(c.rule), platform::kLockQuietRetryUs);
     }  // the reader lets go
     EXPECT_EQ(acknowledged, c.written ? 300 : 0);
-    EXPECT_LT(heldMs, 1500.0);
     std::cout << c.name << " held: 300 records past the cap in " << heldMs << " ms\n";
 
     // The first check after the lock is gone rotates: within one step.
