@@ -35,6 +35,38 @@ bool AppendLostRecordsNote(OpenLog& openLog);
 // log's write lock.
 bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size);
 
+// The most bytes of records a batch holds: one check of a capped log's
+// size step (trace/RotationState.h), so that a batch never takes a file
+// further past its cap than one record does.
+inline constexpr std::size_t kMaxBatchBytes = 64 * 1024;
+
+// What the owner of a batch learns while it is appended, so that a kill at
+// any point leaves enough to tell which of its records went out.
+class BatchProgress {
+ public:
+  virtual ~BatchProgress() = default;
+  // A write of the batch's records is about to begin; the file ends at
+  // `logSize` now, so they land there or after it.
+  virtual void Writing(std::uint64_t logSize) = 0;
+  // The first `bytes` of the batch (whole records) are dealt with: in the
+  // file, or lost and counted.
+  virtual void Done(std::size_t bytes) = 0;
+};
+
+// Appends the whole records that `bytes` holds one after another (each
+// framed as in the log, `size` bytes in all, at most kMaxBatchBytes) in one
+// write of the system, under the caller's one hold of the log's write
+// lock: one rotation check, the stream's torn record and the lost-records
+// note first, as for one record. Where the cap of a capped log falls inside
+// the batch, the records before it go to the file that reaches its cap and
+// the rest, after the rotation, to the next. A write that the file takes
+// only in part leaves its whole records in, the record it cut remembered
+// and completed as a torn single record is (it is lost and counted), and
+// the rest is tried again once; what a failure leaves out is lost and
+// counted. The caller holds the log's write lock.
+void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
+                       BatchProgress& progress);
+
 }  // namespace moxtrace::trace
 
 #endif  // MOXTRACE_TRACE_RECORDAPPEND_H_

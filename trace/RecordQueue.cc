@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
 #include "trace/RecordAppend.h"
+#include "trace/Rotation.h"
 
 namespace moxtrace::trace {
 
@@ -122,59 +124,107 @@ void CountRefused(OpenLog& openLog, RecordQueue& queue, std::uint64_t tail) {
       static_cast<std::uint64_t>(openLog.lostRecords) + refused, UINT32_MAX));
 }
 
-void MarkAppendFrom(OpenLog& openLog, RecordQueue& queue) {
-  std::uint64_t size = 0;
-  queue.appendFrom->store(openLog.stream->Size(&size) ? size : 0,
-                          std::memory_order_release);
+// Where the next batch from `tail` must end: at head, or where the first
+// record refused for want of room would have gone, so that the note of the
+// loss stands between the records queued before the refusal and after it.
+std::uint64_t BatchLimit(RecordQueue& queue, std::uint64_t tail) {
+  const platform::MutexLock producing(&queue.produceLock);
+  const std::uint64_t head = queue.head->load(std::memory_order_acquire);
+  if (producing.held() && queue.lost != 0 && queue.lostFrom > tail &&
+      queue.lostFrom < head) {
+    return queue.lostFrom;
+  }
+  return head;
 }
 
-// Appends the ring's waiting records, one at a time; the tail moves past a
-// record once AppendRecord is done with it, so that a kill leaves at most
-// one record both in the log and in the ring. The caller holds drainLock;
-// with `writeHeld` it holds the log's write lock too. True when any record
-// was taken.
-bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
-  bool any = false;
-  std::uint8_t bytes[kMaxRecordSize];
-  for (;;) {
-    const std::uint64_t tail = queue.tail->load(std::memory_order_relaxed);
-    const std::uint64_t head = queue.head->load(std::memory_order_acquire);
-    if (tail == head) {
+struct Batch {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;  // 0: the ring does not frame at the tail
+};
+
+// The whole records from `tail` up to `limit` and kMaxBatchBytes that lie
+// in one piece of the ring's memory: they are written from there. A record
+// that wraps at the ring's end is copied into `wrapped` and goes alone.
+// Every length is bounded, so that bytes another program put into the
+// mapping are never followed out of the ring.
+Batch NextBatch(const RecordQueue& queue, std::uint64_t tail, std::uint64_t limit,
+                std::uint8_t (&wrapped)[kMaxRecordSize]) {
+  const auto start = static_cast<std::size_t>(tail % queue.capacity);
+  std::size_t size = 0;
+  while (tail + size < limit) {
+    std::uint8_t length[kLengthFieldSize];
+    CopyOut(queue.records, queue.capacity, tail + size, length, kLengthFieldSize);
+    const auto cipher = static_cast<std::uint32_t>(GetLe(length, kLengthFieldSize));
+    const std::size_t record = kLengthFieldSize + cipher;
+    if (!IsPlausibleCipherLength(cipher) || record > limit - tail - size ||
+        size + record > kMaxBatchBytes) {
       break;
     }
-    std::uint8_t length[kLengthFieldSize];
-    CopyOut(queue.records, queue.capacity, tail, length, kLengthFieldSize);
-    const std::size_t size =
-        kLengthFieldSize + static_cast<std::size_t>(GetLe(length, kLengthFieldSize));
-    CopyOut(queue.records, queue.capacity, tail, bytes, size);
-    if (writeHeld) {
-      CountRefused(openLog, queue, tail);
-      MarkAppendFrom(openLog, queue);
-      AppendRecord(openLog, bytes, size);
-    } else {
-      const platform::MutexLock turn(&openLog.writeLock);
-      if (!turn.held()) {
-        return any;
+    if (start + size + record > queue.capacity) {
+      if (size == 0) {
+        CopyOut(queue.records, queue.capacity, tail, wrapped, record);
+        return Batch{wrapped, record};
       }
-      CountRefused(openLog, queue, tail);
-      MarkAppendFrom(openLog, queue);
-      AppendRecord(openLog, bytes, size);
+      break;
     }
-    queue.tail->store(tail + size, std::memory_order_release);
+    size += record;
+  }
+  return Batch{queue.records + start, size};
+}
+
+// Keeps the ring's marks with a batch's append: where the log ended before
+// each write of its records, and the tail past each record dealt with, so
+// that a kill leaves in both the log and the ring only records of one
+// write, all of them after that mark.
+class RingProgress final : public BatchProgress {
+ public:
+  RingProgress(RecordQueue& queue, std::uint64_t tail) : queue_(queue), tail_(tail) {}
+  void Writing(std::uint64_t logSize) override {
+    queue_.appendFrom->store(logSize, std::memory_order_release);
+  }
+  void Done(std::size_t bytes) override {
+    queue_.tail->store(tail_ + bytes, std::memory_order_release);
+  }
+
+ private:
+  RecordQueue& queue_;
+  const std::uint64_t tail_;
+};
+
+// Appends the ring's waiting records, a batch per write, each under one
+// hold of the log's write lock (which a caller with `writeHeld` holds
+// already). The caller holds drainLock. True when any record was taken.
+bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
+  bool any = false;
+  std::uint8_t wrapped[kMaxRecordSize];
+  for (;;) {
+    const std::uint64_t tail = queue.tail->load(std::memory_order_relaxed);
+    if (tail == queue.head->load(std::memory_order_acquire)) {
+      break;
+    }
+    const platform::MutexLock turn(writeHeld ? nullptr : &openLog.writeLock);
+    if (!turn.held()) {
+      return any;
+    }
+    CountRefused(openLog, queue, tail);
+    const Batch batch = NextBatch(queue, tail, BatchLimit(queue, tail), wrapped);
+    if (batch.size == 0) {
+      // No record of this library's frames there: what is left cannot be
+      // told apart, and is dropped rather than written as records.
+      queue.tail->store(queue.head->load(std::memory_order_acquire),
+                        std::memory_order_release);
+      break;
+    }
+    RingProgress progress(queue, tail);
+    AppendRecordBatch(openLog, batch.bytes, batch.size, progress);
     any = true;
   }
   // With the ring empty, the note of refused records need not wait for
   // another record.
-  const std::uint64_t end = queue.tail->load(std::memory_order_relaxed);
-  if (writeHeld) {
-    CountRefused(openLog, queue, end);
+  const platform::MutexLock turn(writeHeld ? nullptr : &openLog.writeLock);
+  if (turn.held()) {
+    CountRefused(openLog, queue, queue.tail->load(std::memory_order_relaxed));
     AppendLostRecordsNote(openLog);
-  } else {
-    const platform::MutexLock turn(&openLog.writeLock);
-    if (turn.held()) {
-      CountRefused(openLog, queue, end);
-      AppendLostRecordsNote(openLog);
-    }
   }
   return any;
 }
@@ -249,30 +299,30 @@ struct DrainAtExit {
 };
 const DrainAtExit g_drainAtExit;
 
-// Whether the ring's first waiting record is in the log already: a kill
-// between its append and the tail's move. Its ciphertext is unique, so its
-// bytes anywhere from `from` (where the log ended when that append began)
-// to the end are that record. A log shorter than that was rotated since:
-// then the file at the path is searched from its start.
-bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
+constexpr std::uint64_t kNotFound = std::numeric_limits<std::uint64_t>::max();
+
+// Where `record` lies in `file` at or after `from`, kNotFound when nowhere.
+// Right at `from` first: the records of one write follow one another.
+std::uint64_t FindRecordFrom(platform::AppendFile& file, std::string_view record,
+                             std::uint64_t from) {
   std::uint64_t size = 0;
-  if (!openLog.stream->Size(&size)) {
-    return false;
+  if (!file.Size(&size) || from > size || size - from < record.size()) {
+    return kNotFound;
   }
-  if (from > size) {
-    from = 0;
+  std::string bytes(record.size(), '\0');
+  if (file.ReadAt(from, bytes.data(), bytes.size()) && bytes == record) {
+    return from;
   }
   constexpr std::size_t kChunk = std::size_t{1} << 20;
-  std::string bytes;
   while (from < size) {
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - from));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - from));
     bytes.resize(n);
-    if (!openLog.stream->ReadAt(from, bytes.data(), n)) {
-      return false;
+    if (!file.ReadAt(from, bytes.data(), n)) {
+      return kNotFound;
     }
-    if (std::string_view(bytes).find(record) != std::string_view::npos) {
-      return true;
+    const std::size_t at = std::string_view(bytes).find(record);
+    if (at != std::string_view::npos) {
+      return from + at;
     }
     if (from + n >= size) {
       break;
@@ -280,42 +330,59 @@ bool InLogFrom(OpenLog& openLog, std::string_view record, std::uint64_t from) {
     // The next chunk overlaps this one by a record's length.
     from += n - std::min(n, record.size());
   }
-  return false;
+  return kNotFound;
 }
 
-// The drain of a queue whose drain lock the process's end left held: the
-// system ended every other thread, the writer thread wherever it was, and
-// no lock one of them held is let go. The ring's marks tell where it was.
-// Ended inside an append (the write lock is refused too), it may have left
-// part of a record at the log's end: the ring stays for the next open,
-// which mends that tail first. Ended between an append and the tail's
-// move, the first waiting record is in the log already, and goes no
-// second time.
-void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
-  if (!platform::ProcessEnding()) {
-    return;
-  }
-  const platform::MutexLock turn(&openLog.writeLock);
-  if (!turn.held()) {
-    return;
-  }
-  queue.closed = true;  // no other thread is left to look
-  const std::uint64_t tail = queue.tail->load(std::memory_order_relaxed);
-  if (tail != queue.head->load(std::memory_order_relaxed)) {
-    std::uint8_t length[kLengthFieldSize];
-    CopyOut(queue.records, queue.capacity, tail, length, kLengthFieldSize);
-    const std::size_t size =
-        kLengthFieldSize + static_cast<std::size_t>(GetLe(length, kLengthFieldSize));
-    std::uint8_t bytes[kMaxRecordSize];
-    CopyOut(queue.records, queue.capacity, tail, bytes, size);
-    if (InLogFrom(openLog, std::string_view(reinterpret_cast<const char*>(bytes), size),
-                  queue.appendFrom->load(std::memory_order_relaxed))) {
-      queue.tail->store(tail + size, std::memory_order_relaxed);
+// Which of a left ring's first records are in the log already: those of the
+// write that a kill cut off from the tail's move. Each record's ciphertext
+// is unique, so its bytes anywhere from the mark (where the log ended when
+// that write began) on are that record, and the records of one write follow
+// one another in one file. The first is looked for in the file at the path
+// (from its start when it is shorter than the mark: it was rotated since)
+// and then in the newest rotated file, where a rotation since the kill
+// moved the write; each next one after the one before.
+class WrittenBefore {
+ public:
+  WrittenBefore(OpenLog& openLog, std::uint64_t mark) : openLog_(openLog), next_(mark) {}
+
+  bool Holds(std::string_view record) {
+    if (file_ == nullptr) {
+      return First(record);
     }
+    return Found(FindRecordFrom(*file_, record, next_), record);
   }
-  DrainHeld(openLog, queue, true);
-  queue.ring->Remove();
-}
+
+ private:
+  bool First(std::string_view record) {
+    std::uint64_t size = 0;
+    platform::AppendFile& atPath = *openLog_.stream;
+    std::uint64_t at =
+        FindRecordFrom(atPath, record, atPath.Size(&size) && next_ <= size ? next_ : 0);
+    if (at != kNotFound) {
+      file_ = &atPath;
+    } else if (openLog_.rotation.capBytes != 0 &&
+               platform::PathExists(RotatedPath(openLog_.path, 1))) {
+      rotated_ = platform::OpenAppendFile(RotatedPath(openLog_.path, 1),
+                                          platform::AppendOpen::kExisting);
+      at = rotated_ ? FindRecordFrom(*rotated_, record, next_) : kNotFound;
+      file_ = rotated_.get();
+    }
+    return Found(at, record);
+  }
+
+  bool Found(std::uint64_t at, std::string_view record) {
+    if (at == kNotFound) {
+      return false;
+    }
+    next_ = at + record.size();
+    return true;
+  }
+
+  OpenLog& openLog_;
+  std::uint64_t next_;
+  platform::AppendFile* file_ = nullptr;
+  std::unique_ptr<platform::AppendFile> rotated_;
+};
 
 // A left ring's file as read, its header checked against the log's path
 // and every mark bounded by the file's size.
@@ -370,16 +437,18 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
   }
   std::uint64_t tail = view.tail;
   std::size_t appended = 0;
-  bool first = true;
   std::uint8_t record[kMaxRecordSize];
   const platform::MutexLock turn(&openLog.writeLock);
   if (!turn.held()) {
     return 0;  // the process is ending: the ring stays for the next open
   }
+  WrittenBefore written(openLog, view.appendFrom);
+  bool skipping = true;  // while the records are those the log holds
   for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0;) {
     CopyOut(view.records, view.capacity, tail, record, size);
     const std::string_view bytes(reinterpret_cast<const char*>(record), size);
-    if (!(first && InLogFrom(openLog, bytes, view.appendFrom))) {
+    skipping = skipping && written.Holds(bytes);
+    if (!skipping) {
       // A kill of this recovery leaves the same marks as a kill of the
       // writer thread.
       std::uint64_t logSize = 0;
@@ -389,7 +458,6 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
       AppendRecord(openLog, record, size);
       ++appended;
     }
-    first = false;
     tail += size;
     std::uint8_t mark[8];
     PutU64(mark, tail);
@@ -397,6 +465,43 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
   }
   ring.Remove();
   return appended;
+}
+
+// The drain of a queue whose drain lock the process's end left held: the
+// system ended every other thread, the writer thread wherever it was, and
+// no lock one of them held is let go. The ring's marks tell where it was.
+// Ended inside an append (the write lock is refused too), it may have left
+// part of a record at the log's end: the ring stays for the next open,
+// which mends that tail first. Ended between a write and the tail's move,
+// the records of that write are in the log already, and go no second
+// time.
+void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
+  if (!platform::ProcessEnding()) {
+    return;
+  }
+  const platform::MutexLock turn(&openLog.writeLock);
+  if (!turn.held()) {
+    return;
+  }
+  queue.closed = true;  // no other thread is left to look
+  RingView view;
+  view.records = queue.records;
+  view.capacity = queue.capacity;
+  view.head = queue.head->load(std::memory_order_relaxed);
+  view.tail = queue.tail->load(std::memory_order_relaxed);
+  view.appendFrom = queue.appendFrom->load(std::memory_order_relaxed);
+  WrittenBefore written(openLog, view.appendFrom);
+  std::uint8_t record[kMaxRecordSize];
+  std::uint64_t tail = view.tail;
+  for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0; tail += size) {
+    CopyOut(view.records, view.capacity, tail, record, size);
+    if (!written.Holds(std::string_view(reinterpret_cast<const char*>(record), size))) {
+      break;
+    }
+  }
+  queue.tail->store(tail, std::memory_order_relaxed);
+  DrainHeld(openLog, queue, true);
+  queue.ring->Remove();
 }
 
 }  // namespace

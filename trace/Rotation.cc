@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -483,6 +484,19 @@ bool BeforeAppend(OpenLog& openLog, std::size_t size, platform::WaitBudget& budg
     Rotate(openLog, size, budget);
   }
   return !state.blocked;
+}
+
+std::uint64_t RoomBeforeCap(const OpenLog& openLog) {
+  const RotationState& state = openLog.rotationState;
+  const std::uint64_t cap = openLog.rotation.capBytes;
+  if (cap == 0 || state.stopped || state.putOff || state.blocked) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  if (!state.checked) {
+    return 0;
+  }
+  const std::uint64_t expected = state.knownSize + state.appendedSince;
+  return expected < cap ? cap - expected : 0;
 }
 
 }  // namespace moxtrace::trace

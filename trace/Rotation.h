@@ -66,6 +66,14 @@ void MendRotatedTails(const std::string& path, const LogKey& key);
 // module's one writing thread.
 bool BeforeAppend(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget);
 
+// How many more bytes a capped module's stream may append before its file
+// reaches its cap, as its counts since the last check tell (no system
+// call): where a batch of records is cut, so that the rotation falls
+// between the right two of them. 0 before the first check; the largest
+// value while no rotation can follow (no cap, rotation stopped, put off, or
+// records refused).
+std::uint64_t RoomBeforeCap(const OpenLog& openLog);
+
 }  // namespace moxtrace::trace
 
 #endif  // MOXTRACE_TRACE_ROTATION_H_
