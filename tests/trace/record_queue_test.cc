@@ -315,7 +315,7 @@ TEST_F(RecordQueueTest, AForkedChildWritesSynchronouslyAndLeavesTheParentsRing) 
 // A ring as a killed owner leaves it: header, then `records` from `tail`.
 std::string LeftRingBytes(const std::string& logPath,
                           const std::vector<std::string>& records, std::uint64_t capacity,
-                          std::uint64_t start) {
+                          std::uint64_t start, std::uint64_t appendFrom = 0) {
   std::string file(trace::kRingHeaderSize + capacity, '\0');
   auto put = [&file](std::size_t at, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) {
@@ -327,7 +327,7 @@ std::string LeftRingBytes(const std::string& logPath,
   put(12, trace::kRingHeaderSize, 4);
   put(trace::kRingCapacityOffset, capacity, 8);
   put(trace::kRingOwnerOffset, 999999, 4);
-  put(trace::kRingAppendFromOffset, 0, 8);
+  put(trace::kRingAppendFromOffset, appendFrom, 8);
   put(trace::kRingPathLengthOffset, logPath.size(), 4);
   std::memcpy(file.data() + trace::kRingPathOffset, logPath.data(), logPath.size());
   std::uint64_t head = start;
@@ -392,6 +392,88 @@ TEST_F(RecordQueueTest, LeftRingsGoInOnceAndInOrderBeforeTheOpensRecords) {
   EXPECT_EQ(left,
             (std::vector<std::string>{prefix + "2-4", prefix + "3-4", prefix + "4-4"}));
   ::close(live);
+}
+
+// A kill between a batch's write and the tail's move leaves the records of
+// that write both in the log (from the mark on, the last of them perhaps cut
+// short) and in the ring: the next open appends each of them once.
+TEST_F(RecordQueueTest, RecoveryAppendsOnceWhatACutOffWriteLeftInBothPlaces) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 10; ++i) {
+    records.push_back(Record("[01:02:03:004]\tleft " + std::to_string(i)));
+  }
+  const std::string before = Record("[01:02:03:004]\tbefore");
+  const std::string started = Record("[01:02:03:004]\tstarted anew");
+  auto written = [&records](int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      bytes += records[static_cast<std::size_t>(i)];
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string log;      // the file at the path
+    std::string rotated;  // its newest rotated file, when there is one
+    std::vector<std::string> logAfter;
+    int damaged;
+  };
+  std::vector<std::string> all = {"before"};
+  for (int i = 0; i < 10; ++i) {
+    all.push_back("left " + std::to_string(i));
+  }
+  std::vector<std::string> fromThree = {"started anew"};
+  for (int i = 3; i < 10; ++i) {
+    fromThree.push_back("left " + std::to_string(i));
+  }
+  const std::string cut = written(3).substr(0, records[0].size() * 2 + 20);
+  std::vector<std::string> mended = {
+      "before", "left 0", "left 1",
+      "MoxTrace: torn record at offset " +
+          std::to_string(before.size() + 2 * records[0].size()) + " completed (20 of " +
+          std::to_string(records[2].size()) + " bytes were written)"};
+  mended.insert(mended.end(), all.begin() + 3, all.end());
+  const Case cases[] = {
+      {"three whole records written", before + written(3), "", all, 0},
+      {"the write cut inside its third record", before + cut, "", mended, 1},
+      {"the file rotated since", started, before + written(3), fromThree, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteQueuedConfig("", "tracemaxsize=64");
+    fs::remove(Dir() / "q.log");
+    fs::remove(Dir() / "q.log.1");
+    { std::ofstream(Dir() / "q.log", std::ios::binary) << c.log; }
+    if (!c.rotated.empty()) {
+      std::ofstream(Dir() / "q.log.1", std::ios::binary) << c.rotated;
+    }
+    fs::create_directories(Rings());
+    fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
+    {
+      std::ofstream(Rings() / (trace::RingNamePrefix(LogPath()) + "1-4"),
+                    std::ios::binary)
+          << LeftRingBytes(LogPath(), records, 4096, 0, before.size());
+    }
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    CloseMoxLogFile(kModule);
+    const std::string after = ReadFileBytes(Dir() / "q.log");
+    ExpectOnlyAppended(c.log, after);
+    std::vector<std::string> lines;
+    const SearchedLog log = ReadSearching(after);
+    for (const std::string& line : log.lines) {
+      std::string message = line.substr(trace::kTraceLinePrefixLength);
+      if (message.back() == '\n') {
+        message.pop_back();
+      }
+      lines.push_back(message);
+    }
+    EXPECT_EQ(lines, c.logAfter);
+    EXPECT_EQ(log.damaged, c.damaged);
+    if (!c.rotated.empty()) {
+      EXPECT_EQ(ReadFileBytes(Dir() / "q.log.1"), c.rotated);
+    }
+    EXPECT_TRUE(RingFiles(Rings()).empty());
+  }
 }
 
 TEST_F(RecordQueueTest, ARingThatDoesNotFrameStopsAtTheDamage) {
