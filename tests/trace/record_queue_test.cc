@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "tools/RunProgram.h"
 #include "trace/LogRecord.h"
 #include "trace/ModuleTable.h"
+#include "trace/Notes.h"
+#include "trace/RecordAppend.h"
 #include "trace/RecordQueue.h"
 #include "trace/TestEnvironment.h"
 
@@ -259,6 +262,178 @@ TEST_F(RecordQueueTest, AFullRingRefusesAtOnceAndTheLossIsNotedInItsPlace) {
   EXPECT_EQ(messages[static_cast<std::size_t>(queued) + 1],
             "MoxTrace: 2 records lost: queue full");
   EXPECT_EQ(messages.back(), "after");
+}
+
+// Holds the writer thread in its first write until released, so that the
+// records queued meanwhile go out as one batch; then answers the writes
+// after it from `script` (the system's answer once that is used up), and
+// keeps the size of every write.
+class GatedWrites final : public platform::WriteFaults {
+ public:
+  explicit GatedWrites(std::deque<platform::WriteResult> script)
+      : script_(std::move(script)) {}
+  std::optional<platform::WriteResult> Next(std::size_t n) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    sizes_.push_back(n);
+    if (sizes_.size() == 1) {
+      entered_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      return std::nullopt;
+    }
+    if (script_.empty()) {
+      return std::nullopt;
+    }
+    const platform::WriteResult result = script_.front();
+    script_.pop_front();
+    return result;
+  }
+  void WaitUntilEntered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return entered_; });
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::size_t> Sizes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return sizes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+  std::deque<platform::WriteResult> script_;
+  std::vector<std::size_t> sizes_;
+};
+
+// "r NNN " and padding: every record of a run has one size.
+std::string FixedMessage(int i, std::size_t padding) {
+  std::string number = std::to_string(1000 + i).substr(1);
+  return "r " + number + " " + std::string(padding, 'p');
+}
+
+std::size_t FixedRecordSize(std::size_t padding) {
+  return trace::kLengthFieldSize + trace::CipherLength(trace::kTraceLinePrefixLength +
+                                                       FixedMessage(0, padding).size());
+}
+
+// Queues `count` records behind a first one whose write `gate` holds, then
+// lets the writer go on and closes the module: what was queued goes out
+// in batches.
+void QueueBehindTheGate(GatedWrites& gate, int count, std::size_t padding) {
+  ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "first"), 1);
+  gate.WaitUntilEntered();
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "%s", FixedMessage(i, padding).c_str()),
+              1);
+  }
+  gate.Release();
+  CloseMoxLogFile(kModule);
+  platform::SetWriteFaultsForTesting(nullptr);
+}
+
+// A batch's write that the file takes only in part: its whole records stay,
+// the record it cut is completed as a torn record is and counted lost, and
+// the rest goes in with the next write; a write that takes nothing loses
+// the batch, counted.
+TEST_F(RecordQueueTest, ABatchCutShortKeepsItsWholeRecordsAndCompletesTheOneItCut) {
+  constexpr int kCount = 20;
+  constexpr std::size_t kPadding = 60;
+  const std::size_t size = FixedRecordSize(kPadding);
+  const std::size_t first =
+      trace::kLengthFieldSize + trace::CipherLength(trace::kTraceLinePrefixLength + 5);
+  struct Case {
+    const char* what;
+    std::size_t taken;  // of the batch's bytes, before the disk is full
+    int cut;            // the record it cuts, -1 for none
+  };
+  const Case cases[] = {
+      {"between two records", 8 * size, -1},
+      {"inside a length field", 8 * size + 2, 8},
+      {"inside a ciphertext", 8 * size + 30, 8},
+      {"nothing", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Dir() / "q.log");
+    WriteQueuedConfig("", "tracequeue=64");
+    ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+    GatedWrites gate({platform::WriteResult{c.taken, platform::WriteError::kNoSpace}});
+    platform::SetWriteFaultsForTesting(&gate);
+    QueueBehindTheGate(gate, kCount, kPadding);
+    const std::vector<std::size_t> sizes = gate.Sizes();
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], kCount * size) << "the queued records go out in one write";
+
+    std::vector<std::string> expected = {"first"};
+    if (c.taken == 0) {
+      expected.push_back("MoxTrace: 20 records lost: No space left on device");
+    }
+    for (int i = 0; c.taken != 0 && i < kCount; ++i) {
+      if (i == c.cut) {
+        char torn[trace::kMessageBufferSize];
+        trace::FormatTornRecordNote(first + 8 * size,
+                                    static_cast<std::uint32_t>(c.taken - 8 * size),
+                                    static_cast<std::uint32_t>(size), torn);
+        expected.emplace_back(torn);
+        expected.emplace_back("MoxTrace: 1 records lost: No space left on device");
+      } else {
+        expected.push_back(FixedMessage(i, kPadding));
+      }
+    }
+    const SearchedLog log = ReadSearching(ReadFileBytes(Dir() / "q.log"));
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines) {
+      std::string message = line.substr(trace::kTraceLinePrefixLength);
+      if (message.back() == '\n') {
+        message.pop_back();
+      }
+      lines.push_back(message);
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(log.damaged, c.cut >= 0 ? 1 : 0);
+    EXPECT_TRUE(RingFiles(Rings()).empty());
+  }
+}
+
+// A batch that would take a capped log past its cap: the records before
+// the cap fill the file, the rotation comes between the right two records,
+// and the rest begin the new file after its rotation record.
+TEST_F(RecordQueueTest, ARotationInsideABatchFallsAtTheCapsRecord) {
+  constexpr int kCount = 500;
+  constexpr std::size_t kPadding = 250;
+  const std::size_t size = FixedRecordSize(kPadding);
+  // Not a whole number of batches.
+  constexpr std::uint64_t kCap = 100 * 1024;
+  ASSERT_GT(kCount * size, kCap);
+  ASSERT_LT(kCount * size, 2 * kCap);
+  WriteQueuedConfig("", "tracequeue=256\ntracemaxsize=100\ntracekeep=1");
+  ASSERT_EQ(OpenMoxLogFile(kModule), 0);
+  GatedWrites gate({});
+  platform::SetWriteFaultsForTesting(&gate);
+  QueueBehindTheGate(gate, kCount, kPadding);
+
+  const std::uint64_t rotatedSize = fs::file_size(Dir() / "q.log.1");
+  EXPECT_LE(rotatedSize, kCap);
+  EXPECT_GT(rotatedSize + size, kCap) << "the file was rotated before its cap";
+  std::vector<std::string> messages = Messages(Dir() / "q.log.1");
+  const std::vector<std::string> newer = Messages(Dir() / "q.log");
+  ASSERT_FALSE(newer.empty());
+  EXPECT_EQ(newer[0].rfind("MoxTrace: rotation ", 0), 0u) << newer[0];
+  messages.insert(messages.end(), newer.begin() + 1, newer.end());
+  ASSERT_EQ(messages.size(), kCount + 1u);
+  EXPECT_EQ(messages[0], "first");
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(messages[static_cast<std::size_t>(i) + 1], FixedMessage(i, kPadding));
+  }
+  for (const std::size_t n : gate.Sizes()) {
+    EXPECT_LE(n, trace::kMaxBatchBytes);
+  }
 }
 
 TEST_F(RecordQueueTest, WithoutARingTheModuleWritesSynchronouslyAndSaysWhy) {
