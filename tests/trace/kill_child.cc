@@ -11,7 +11,14 @@
 // each counting the records MoxLog acknowledged in the file that
 // MOXTRACE_TEST_ACKS names; with "clean-queued" it only opens and closes
 // them; with "exit-queued" it writes 500 records to module 0 from two
-// threads and returns from main with the module open.
+// threads and returns from main with the module open. With "kill-in-batch"
+// it queues 50 records on module 0 behind a first one and kills itself
+// inside the write of their batch, once the bytes MOXTRACE_TEST_CUT names
+// ("boundary", "length" or "cipher": up to, or into the length field or
+// the ciphertext of, the batch's 21st record) are in the file; with
+// "reopen-queued" it opens and closes module 0. With "share-queued" it
+// writes 5,000 records "s<ROUND> <i>" to module 0 and closes it, and puts
+// the size of every write of the log in the file MOXTRACE_TEST_WRITES names.
 // The modules, their files and the key come from the test's configuration
 // beside this program and from MOXTRACE_LOG_KEY.
 #include <fcntl.h>
@@ -20,15 +27,23 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MoxTrace.h"
+#include "platform/Platform.h"
+#include "trace/Cipher.h"
+#include "trace/LogRecord.h"
 #include "trace/TestEnvironment.h"
+#include "trace/TraceLine.h"
 
 namespace {
 
@@ -167,6 +182,127 @@ int QueuedClean() {
   return 0;
 }
 
+// "k NNN " and padding: every record of it has one size.
+std::string BatchMessage(unsigned i) {
+  return "k " + std::to_string(1000 + i).substr(1) + " " + std::string(100, 'p');
+}
+
+// Lets the writer's first write wait until the records behind it are
+// queued, gives its second (the batch) only `cut` bytes, so that the write
+// goes on, and kills the process at the write that would go on.
+class KillInsideABatch final : public moxtrace::platform::WriteFaults {
+ public:
+  explicit KillInsideABatch(std::size_t cut) : cut_(cut) {}
+  std::optional<moxtrace::platform::WriteResult> Next(std::size_t /*n*/) override {
+    const unsigned call = ++calls_;
+    if (call == 1) {
+      entered_.store(true);
+      while (!queued_.load()) {
+        std::this_thread::yield();
+      }
+      return std::nullopt;
+    }
+    if (call == 2) {
+      return moxtrace::platform::WriteResult{cut_, moxtrace::platform::WriteError::kNone};
+    }
+    (void)::raise(SIGKILL);
+    return std::nullopt;
+  }
+  std::atomic<bool> entered_{false};
+  std::atomic<bool> queued_{false};
+
+ private:
+  const std::size_t cut_;
+  std::atomic<unsigned> calls_{0};
+};
+
+int KillInABatch() {
+  const char* cutName =
+      std::getenv("MOXTRACE_TEST_CUT");  // NOLINT(concurrency-mt-unsafe)
+  const std::size_t size =
+      moxtrace::trace::kLengthFieldSize +
+      moxtrace::trace::CipherLength(moxtrace::trace::kTraceLinePrefixLength +
+                                    BatchMessage(0).size());
+  std::size_t cut = 20 * size;
+  if (cutName != nullptr && std::strcmp(cutName, "length") == 0) {
+    cut += 2;
+  } else if (cutName != nullptr && std::strcmp(cutName, "cipher") == 0) {
+    cut += 40;
+  }
+  static KillInsideABatch faults(cut);
+  moxtrace::trace::TestEnvironment environment;
+  if (OpenMoxLogFile(AUDIO_MAIN_MODULE) != 0) {
+    return 1;
+  }
+  environment.SetWriteFaults(&faults);
+  if (MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "%s", BatchMessage(0).c_str()) != 1) {
+    return 1;
+  }
+  while (!faults.entered_.load()) {
+    std::this_thread::yield();
+  }
+  for (unsigned i = 1; i <= 50; ++i) {
+    if (MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "%s", BatchMessage(i).c_str()) != 1) {
+      return 1;
+    }
+  }
+  faults.queued_.store(true);
+  for (;;) {
+    ::pause();  // until the writer's kill
+  }
+}
+
+int ReopenQueued() {
+  if (OpenMoxLogFile(AUDIO_MAIN_MODULE) != 0) {
+    return 1;
+  }
+  CloseMoxLogFile(AUDIO_MAIN_MODULE);
+  return 0;
+}
+
+// Keeps the size of every write of the process's logs.
+class WriteSizes final : public moxtrace::platform::WriteFaults {
+ public:
+  std::optional<moxtrace::platform::WriteResult> Next(std::size_t n) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    sizes_.push_back(static_cast<std::uint64_t>(n));
+    return std::nullopt;
+  }
+  std::vector<std::uint64_t> Sizes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return sizes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint64_t> sizes_;
+};
+
+int ShareQueued(const std::string& tag) {
+  const char* path =
+      std::getenv("MOXTRACE_TEST_WRITES");  // NOLINT(concurrency-mt-unsafe)
+  WriteSizes sizes;
+  moxtrace::trace::TestEnvironment environment;
+  if (path == nullptr || OpenMoxLogFile(AUDIO_MAIN_MODULE) != 0) {
+    return 1;
+  }
+  environment.SetWriteFaults(&sizes);
+  for (unsigned i = 0; i < 5000; ++i) {
+    const std::string padding(i * 37 % 200, 'p');
+    if (MoxLog(AUDIO_MAIN_MODULE, TRACE_LEVEL_INFO, "s%s %u %s", tag.c_str(), i,
+               padding.c_str()) != 1) {
+      return 1;  // the ring holds them all: none may be refused
+    }
+  }
+  CloseMoxLogFile(AUDIO_MAIN_MODULE);
+  environment.SetWriteFaults(nullptr);
+  const std::vector<std::uint64_t> written = sizes.Sizes();
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(written.data()),
+            static_cast<std::streamsize>(written.size() * sizeof written[0]));
+  return out ? 0 : 1;
+}
+
 // Kills the process where the mend has checked the file.
 class KillAtTheSeam final : public moxtrace::platform::MendSeam {
  public:
@@ -187,7 +323,7 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     (void)std::fputs(
         "usage: kill_child log|log-pairs|clean|kill-in-mend|one-module|clean-one|queued|"
-        "clean-queued|exit-queued ROUND\n",
+        "clean-queued|exit-queued|kill-in-batch|reopen-queued|share-queued ROUND\n",
         stderr);
     return 2;
   }
@@ -199,6 +335,15 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "queued") == 0) {
     return QueuedForever(argv[2]);
+  }
+  if (std::strcmp(argv[1], "kill-in-batch") == 0) {
+    return KillInABatch();
+  }
+  if (std::strcmp(argv[1], "reopen-queued") == 0) {
+    return ReopenQueued();
+  }
+  if (std::strcmp(argv[1], "share-queued") == 0) {
+    return ShareQueued(argv[2]);
   }
   if (std::strcmp(argv[1], "exit-queued") == 0) {
     return QueuedExit(argv[2]);

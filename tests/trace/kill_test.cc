@@ -113,6 +113,15 @@ class KillTest : public TraceLogTest {
     SetEnvironment(trace::kLogKeyVariable, nullptr);
     TraceLogTest::TearDown();
   }
+  // The ring folder `run`, and module 0 alone, queued, writing `file`.
+  void QueueModuleZero(const fs::path& run, const char* file, int kib) const {
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    SetEnvironment("XDG_RUNTIME_DIR", run.c_str());
+    WriteConfig(std::string("[GLOBALINFO]\nTraceFileRoot=$ROOT\n[") +
+                trace::ModuleName(0) + "]\ntracemode=open\ntracefilename=" + file +
+                "\ntracequeue=" + std::to_string(kib) + "\n");
+  }
 };
 
 TEST_F(KillTest, EveryRecordAfterAKillIsReadable) {
@@ -536,6 +545,123 @@ TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
   }
   std::cout << "queued kill test: " << rounds << " kills, " << acknowledgedInAll
             << " acknowledged records, " << records << " records in the logs\n";
+  SetEnvironment("XDG_RUNTIME_DIR", nullptr);
+}
+
+// A kill inside the write of a batch, once part of it is in the log: the
+// next open completes the record the kill cut (if it cut one) and appends
+// from the ring only the records the log does not hold whole, so that each
+// record stands once, in order.
+TEST_F(KillTest, AKillInsideABatchsWriteGivesEachRecordOnce) {
+  const fs::path run = Dir() / "run";
+  QueueModuleZero(run, "kb.log", 64);
+  for (const char* cut : {"boundary", "length", "cipher"}) {
+    SCOPED_TRACE(cut);
+    fs::remove(Dir() / "kb.log");
+    SetEnvironment("MOXTRACE_TEST_CUT", cut);
+    const int killed = WaitFor(StartChild("kill-in-batch", 0));
+    ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+    ASSERT_FALSE(fs::is_empty(run / "moxtrace")) << "the kill leaves the ring";
+    const std::string before = ReadFileBytes(Dir() / "kb.log");
+    const int status = WaitFor(StartChild("reopen-queued", 1));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::is_empty(run / "moxtrace")) << "a ring was left";
+    const std::string after = ReadFileBytes(Dir() / "kb.log");
+    ExpectOnlyAppended(before, after);
+    EXPECT_TRUE(FramingReachesTheEnd(after));
+    const SearchedLog log = ReadSearching(after);
+    const bool torn = std::strcmp(cut, "boundary") != 0;
+    EXPECT_EQ(log.damaged, torn ? 1 : 0);
+    unsigned next = 0;
+    for (const std::string& line : log.lines) {
+      if (torn && IsTornNote(line) && next == 21) {
+        continue;  // the record the kill cut, completed: it follows from the ring
+      }
+      EXPECT_EQ(line.substr(15, 6), "k " + std::to_string(1000 + next).substr(1) + " ")
+          << line;
+      ++next;
+    }
+    EXPECT_EQ(next, 51u);
+  }
+  SetEnvironment("MOXTRACE_TEST_CUT", nullptr);
+  SetEnvironment("XDG_RUNTIME_DIR", nullptr);
+}
+
+// Two processes write one log through queued modules at once. Each batch is
+// one write of the log: the records of each write stand together in the
+// log, with no record of the other process among them, and every record of
+// both is there, in order.
+TEST_F(KillTest, TwoProcessesQueuedOnOneLogKeepEachBatchWhole) {
+  const fs::path run = Dir() / "run";
+  QueueModuleZero(run, "shared.log", 2048);
+  const std::string tags[] = {"a", "b"};
+  pid_t children[2] = {};
+  for (int c = 0; c < 2; ++c) {
+    SetEnvironment("MOXTRACE_TEST_WRITES", (Dir() / ("writes-" + tags[c])).c_str());
+    children[c] = StartChild("share-queued", 0, tags[c].c_str());
+    ASSERT_GT(children[c], 0);
+  }
+  SetEnvironment("MOXTRACE_TEST_WRITES", nullptr);
+  for (const pid_t child : children) {
+    const int status = WaitFor(child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string bytes = ReadFileBytes(Dir() / "shared.log");
+  ASSERT_TRUE(FramingReachesTheEnd(bytes));
+  // Each process's records in the log's order: where, how long, which.
+  struct Placed {
+    std::size_t at;
+    std::size_t size;
+  };
+  std::map<std::string, std::vector<Placed>> placed;
+  std::string line;
+  std::string previous;
+  unsigned turns = 0;  // records that follow one of the other process
+  for (std::size_t at = 0, next = 0; at < bytes.size(); at = next) {
+    ASSERT_EQ(trace::ReadRecord(bytes, at, kTestKey, &line, &next),
+              trace::RecordStatus::kOk);
+    std::istringstream words(line.substr(15));
+    std::string who;
+    unsigned number = 0;
+    words >> who >> number;
+    turns += !previous.empty() && who != previous ? 1u : 0u;
+    previous = who;
+    std::vector<Placed>& mine = placed[who];
+    ASSERT_EQ(number, mine.size())
+        << who << ": a record missing, repeated or out of order";
+    mine.push_back(Placed{at, next - at});
+  }
+  for (const std::string& tag : tags) {
+    SCOPED_TRACE(tag);
+    const std::vector<Placed>& mine = placed["sr0" + tag];
+    ASSERT_EQ(mine.size(), 5000u);
+    const std::string sizes = ReadFileBytes(Dir() / ("writes-" + tag));
+    ASSERT_EQ(sizes.size() % sizeof(std::uint64_t), 0u);
+    // The writes, in order, take the records in order; within one write
+    // each record follows the one before it in the log.
+    std::size_t record = 0;
+    std::size_t batched = 0;
+    for (std::size_t w = 0; w < sizes.size() / sizeof(std::uint64_t); ++w) {
+      std::uint64_t size = 0;
+      std::memcpy(&size, sizes.data() + w * sizeof size, sizeof size);
+      const std::size_t first = record;
+      std::uint64_t covered = 0;
+      for (; covered < size && record < mine.size(); ++record) {
+        if (record > first) {
+          ASSERT_EQ(mine[record].at, mine[record - 1].at + mine[record - 1].size)
+              << "write " << w << ": another record inside it";
+        }
+        covered += mine[record].size;
+      }
+      ASSERT_EQ(covered, size) << "write " << w << " is no run of whole records";
+      batched = std::max(batched, record - first);
+    }
+    EXPECT_EQ(record, mine.size());
+    EXPECT_GT(batched, 1u) << "no write held more than one record";
+    std::cout << "process " << tag << ": " << sizes.size() / sizeof(std::uint64_t)
+              << " writes, up to " << batched << " records in one\n";
+  }
+  std::cout << "two processes on one log: " << turns << " turns between them\n";
   SetEnvironment("XDG_RUNTIME_DIR", nullptr);
 }
 
