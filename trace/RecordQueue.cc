@@ -360,8 +360,7 @@ class WrittenBefore {
         FindRecordFrom(atPath, record, atPath.Size(&size) && next_ <= size ? next_ : 0);
     if (at != kNotFound) {
       file_ = &atPath;
-    } else if (openLog_.rotation.capBytes != 0 &&
-               platform::PathExists(RotatedPath(openLog_.path, 1))) {
+    } else if (platform::PathExists(RotatedPath(openLog_.path, 1))) {
       rotated_ = platform::OpenAppendFile(RotatedPath(openLog_.path, 1),
                                           platform::AppendOpen::kExisting);
       at = rotated_ ? FindRecordFrom(*rotated_, record, next_) : kNotFound;

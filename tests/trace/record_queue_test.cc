@@ -615,7 +615,7 @@ TEST_F(RecordQueueTest, RecoveryAppendsOnceWhatACutOffWriteLeftInBothPlaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteQueuedConfig("", "tracemaxsize=64");
+    WriteQueuedConfig("", "");
     fs::remove(Dir() / "q.log");
     fs::remove(Dir() / "q.log.1");
     { std::ofstream(Dir() / "q.log", std::ios::binary) << c.log; }
