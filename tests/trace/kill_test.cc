@@ -468,7 +468,9 @@ TEST_F(KillTest, OneModuleOnSixteenThreadsWithClosesUnderKills) {
 // append what the rings of the killed one held, and a last clean run the
 // rest. Every acknowledged record is then in its log exactly once, and each
 // thread's records of a round run 0, 1, 2, ... without a gap or a repeat.
-// The full-size run: MOXTRACE_KILL_ROUNDS=1000.
+// The writer threads append batches of records, so kills fall inside and
+// between the writes of batches too (the test after this one stops one at
+// chosen bytes). The full-size run: MOXTRACE_KILL_ROUNDS=1000.
 TEST_F(KillTest, QueuedModulesKeepEveryAcknowledgedRecordOnce) {
   const fs::path run = Dir() / "run";
   fs::create_directories(run);
