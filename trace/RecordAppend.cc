@@ -8,9 +8,15 @@
 #include "trace/LogRecord.h"
 #include "trace/Notes.h"
 #include "trace/Rotation.h"
+#include "trace/RotationState.h"
 #include "trace/TailRepair.h"
 
 namespace moxtrace::trace {
+
+// A batch takes a capped file past its next check no further than one
+// record does.
+static_assert(kMaxBatchBytes <= kRecheckBytes);
+
 namespace {
 
 // The first failure of a run names its reason.
@@ -222,7 +228,7 @@ void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
     RecordFailed(openLog, WriteFailureCode(openLog.lostReason));
     const std::size_t taken = at + result.written;
     std::size_t next = at;
-    while (next + RecordSizeAt(bytes + next) <= taken) {
+    while (next < end && next + RecordSizeAt(bytes + next) <= taken) {
       next += RecordSizeAt(bytes + next);
     }
     if (next < taken) {

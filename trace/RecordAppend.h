@@ -38,7 +38,7 @@ bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size);
 // The most bytes of records a batch holds: one check of a capped log's
 // size step (trace/RotationState.h), so that a batch never takes a file
 // further past its cap than one record does.
-inline constexpr std::size_t kMaxBatchBytes = 64 * 1024;
+inline constexpr std::size_t kMaxBatchBytes = std::size_t{64} * 1024;
 
 // What the owner of a batch learns while it is appended, so that a kill at
 // any point leaves enough to tell which of its records went out.
@@ -62,8 +62,9 @@ class BatchProgress {
 // the rest, after the rotation, to the next. A write that the file takes
 // only in part leaves its whole records in, the record it cut remembered
 // and completed as a torn single record is (it is lost and counted), and
-// the rest is tried again once; what a failure leaves out is lost and
-// counted. The caller holds the log's write lock.
+// the rest tried again for as long as each write takes something; what a
+// failure leaves out is lost and counted. The records must frame (the
+// caller has bounded every length). The caller holds the log's write lock.
 void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
                        BatchProgress& progress);
 

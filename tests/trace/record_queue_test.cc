@@ -357,6 +357,7 @@ TEST_F(RecordQueueTest, ABatchCutShortKeepsItsWholeRecordsAndCompletesTheOneItCu
       {"inside a length field", 8 * size + 2, 8},
       {"inside a ciphertext", 8 * size + 30, 8},
       {"nothing", 0, -1},
+      {"all of it, naming an error", kCount * size, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,7 +410,7 @@ TEST_F(RecordQueueTest, ARotationInsideABatchFallsAtTheCapsRecord) {
   constexpr std::size_t kPadding = 250;
   const std::size_t size = FixedRecordSize(kPadding);
   // Not a whole number of batches.
-  constexpr std::uint64_t kCap = 100 * 1024;
+  constexpr std::uint64_t kCap = std::uint64_t{100} * 1024;
   ASSERT_GT(kCount * size, kCap);
   ASSERT_LT(kCount * size, 2 * kCap);
   WriteQueuedConfig("", "tracequeue=256\ntracemaxsize=100\ntracekeep=1");
