@@ -573,7 +573,11 @@ bool AttachRecordQueue(OpenLog& openLog, int module, int kib, std::string* why) 
   queue->capacity = capacity;
   queue->head = new (data + kRingHeadOffset) std::atomic<std::uint64_t>(0);
   queue->tail = new (data + kRingTailOffset) std::atomic<std::uint64_t>(0);
-  queue->appendFrom = new (data + kRingAppendFromOffset) std::atomic<std::uint64_t>(0);
+  // None of the ring's records can be in the log before its end now: a
+  // recovery after a kill before the first write searches no further back.
+  std::uint64_t logSize = 0;
+  queue->appendFrom = new (data + kRingAppendFromOffset)
+      std::atomic<std::uint64_t>(openLog.stream->Size(&logSize) ? logSize : 0);
   queue->module = module;
   platform::SetProcessEndDrain(FinishEveryQueue);
   // Counted before the look at the thread: a thread ending meanwhile sees
