@@ -427,40 +427,55 @@ std::size_t NextRecordSize(const RingView& view, std::uint64_t tail) {
              : 0;
 }
 
+// Where the records from the view's tail on stop being ones the log holds
+// already: those of the write that a kill cut off from the tail's move. The
+// caller holds the log's write lock.
+std::uint64_t PastRecordsInLog(OpenLog& openLog, const RingView& view) {
+  WrittenBefore written(openLog, view.appendFrom);
+  std::uint8_t record[kMaxRecordSize];
+  std::uint64_t tail = view.tail;
+  for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0; tail += size) {
+    CopyOut(view.records, view.capacity, tail, record, size);
+    if (!written.Holds(std::string_view(reinterpret_cast<const char*>(record), size))) {
+      break;
+    }
+  }
+  return tail;
+}
+
+void WriteMark(platform::LeftRing& ring, std::size_t offset, std::uint64_t value) {
+  std::uint8_t mark[8];
+  PutU64(mark, value);
+  ring.WriteAt(offset, mark, sizeof mark);
+}
+
 // The records of one left ring, checked and bounded; appended under the
-// log's write lock, the ring's tail mark written after each.
+// log's write lock, the ring's marks written as the writer thread keeps
+// them, so that a kill of this recovery is taken up as a kill of the
+// writer is.
 std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
   RingView view;
   if (!ViewRing(ring.Bytes(), openLog.path, &view)) {
     return 0;  // not a ring of this log: left alone
   }
-  std::uint64_t tail = view.tail;
-  std::size_t appended = 0;
-  std::uint8_t record[kMaxRecordSize];
   const platform::MutexLock turn(&openLog.writeLock);
   if (!turn.held()) {
     return 0;  // the process is ending: the ring stays for the next open
   }
-  WrittenBefore written(openLog, view.appendFrom);
-  bool skipping = true;  // while the records are those the log holds
+  std::uint64_t tail = PastRecordsInLog(openLog, view);
+  if (tail != view.tail) {
+    WriteMark(ring, kRingTailOffset, tail);
+  }
+  std::size_t appended = 0;
+  std::uint8_t record[kMaxRecordSize];
   for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0;) {
     CopyOut(view.records, view.capacity, tail, record, size);
-    const std::string_view bytes(reinterpret_cast<const char*>(record), size);
-    skipping = skipping && written.Holds(bytes);
-    if (!skipping) {
-      // A kill of this recovery leaves the same marks as a kill of the
-      // writer thread.
-      std::uint64_t logSize = 0;
-      std::uint8_t mark[8];
-      PutU64(mark, openLog.stream->Size(&logSize) ? logSize : 0);
-      ring.WriteAt(kRingAppendFromOffset, mark, sizeof mark);
-      AppendRecord(openLog, record, size);
-      ++appended;
-    }
+    std::uint64_t logSize = 0;
+    WriteMark(ring, kRingAppendFromOffset, openLog.stream->Size(&logSize) ? logSize : 0);
+    AppendRecord(openLog, record, size);
+    ++appended;
     tail += size;
-    std::uint8_t mark[8];
-    PutU64(mark, tail);
-    ring.WriteAt(kRingTailOffset, mark, sizeof mark);
+    WriteMark(ring, kRingTailOffset, tail);
   }
   ring.Remove();
   return appended;
