@@ -504,16 +504,7 @@ void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
   view.head = queue.head->load(std::memory_order_relaxed);
   view.tail = queue.tail->load(std::memory_order_relaxed);
   view.appendFrom = queue.appendFrom->load(std::memory_order_relaxed);
-  WrittenBefore written(openLog, view.appendFrom);
-  std::uint8_t record[kMaxRecordSize];
-  std::uint64_t tail = view.tail;
-  for (std::size_t size = 0; (size = NextRecordSize(view, tail)) != 0; tail += size) {
-    CopyOut(view.records, view.capacity, tail, record, size);
-    if (!written.Holds(std::string_view(reinterpret_cast<const char*>(record), size))) {
-      break;
-    }
-  }
-  queue.tail->store(tail, std::memory_order_relaxed);
+  queue.tail->store(PastRecordsInLog(openLog, view), std::memory_order_relaxed);
   DrainHeld(openLog, queue, true);
   queue.ring->Remove();
 }

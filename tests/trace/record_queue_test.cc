@@ -325,7 +325,8 @@ std::size_t FixedRecordSize(std::size_t padding) {
 // Queues `count` records behind a first one whose write `gate` holds, then
 // lets the writer go on and closes the module: what was queued goes out
 // in batches.
-void QueueBehindTheGate(GatedWrites& gate, int count, std::size_t padding) {
+void QueueBehindTheGate(trace::TestEnvironment& environment, GatedWrites& gate, int count,
+                        std::size_t padding) {
   ASSERT_EQ(MoxLog(kModule, TRACE_LEVEL_INFO, "first"), 1);
   gate.WaitUntilEntered();
   for (int i = 0; i < count; ++i) {
@@ -334,7 +335,7 @@ void QueueBehindTheGate(GatedWrites& gate, int count, std::size_t padding) {
   }
   gate.Release();
   CloseMoxLogFile(kModule);
-  platform::SetWriteFaultsForTesting(nullptr);
+  environment.SetWriteFaults(nullptr);
 }
 
 // A batch's write that the file takes only in part: its whole records stay,
@@ -365,8 +366,8 @@ TEST_F(RecordQueueTest, ABatchCutShortKeepsItsWholeRecordsAndCompletesTheOneItCu
     WriteQueuedConfig("", "tracequeue=64");
     ASSERT_EQ(OpenMoxLogFile(kModule), 0);
     GatedWrites gate({platform::WriteResult{c.taken, platform::WriteError::kNoSpace}});
-    platform::SetWriteFaultsForTesting(&gate);
-    QueueBehindTheGate(gate, kCount, kPadding);
+    environment_.SetWriteFaults(&gate);
+    QueueBehindTheGate(environment_, gate, kCount, kPadding);
     const std::vector<std::size_t> sizes = gate.Sizes();
     ASSERT_GE(sizes.size(), 2u);
     EXPECT_EQ(sizes[1], kCount * size) << "the queued records go out in one write";
@@ -416,8 +417,8 @@ TEST_F(RecordQueueTest, ARotationInsideABatchFallsAtTheCapsRecord) {
   WriteQueuedConfig("", "tracequeue=256\ntracemaxsize=100\ntracekeep=1");
   ASSERT_EQ(OpenMoxLogFile(kModule), 0);
   GatedWrites gate({});
-  platform::SetWriteFaultsForTesting(&gate);
-  QueueBehindTheGate(gate, kCount, kPadding);
+  environment_.SetWriteFaults(&gate);
+  QueueBehindTheGate(environment_, gate, kCount, kPadding);
 
   const std::uint64_t rotatedSize = fs::file_size(Dir() / "q.log.1");
   EXPECT_LE(rotatedSize, kCap);
