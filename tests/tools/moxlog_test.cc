@@ -192,7 +192,10 @@ TEST_F(MoxlogTest, TakesTheKeyFromOptionFileOrEnvironment) {
        "--key: expected"},
       {{"decode", "--key-file", (dir_ / "missing").string(), log},
        "",
-       "cannot read the key file"},
+       "missing: cannot read the key file: No such file or directory"},
+      {{"decode", "--key-file", (dir_ / ".").string(), log},
+       "",
+       "cannot read the key file: "},
       {{"decode", "--key-file", log, log}, "", "does not hold 32 hex digits"},
       {{"decode", "--key", kKeyHex, "--key-file", keyFile, log}, "", "excludes"},
   };

@@ -1,7 +1,9 @@
 // Where the reader takes its key from, and making new keys.
 #include "tools/key/KeySource.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +14,18 @@ namespace {
 // A key file is tiny; anything much larger is not a key file, and reading
 // it whole would only waste memory.
 constexpr std::size_t kMaxKeyFileSize = 4096;
+
+// "FILE: cannot read the key file: REASON", REASON being the system's word
+// for `error` (a missing file, no permission, a folder), so that the reader
+// of the message knows what to fix.
+std::string KeyFileUnreadable(const std::string& path, int error) {
+  std::string message = path + ": cannot read the key file";
+  if (error != 0) {
+    message += ": ";
+    message += std::strerror(error);
+  }
+  return message;
+}
 
 }  // namespace
 
@@ -24,15 +38,17 @@ KeyResult LoadLogKey(const std::optional<std::string>& hex,
     return {std::nullopt, "--key: expected 32 hex digits"};
   }
   if (path) {
+    errno = 0;
     std::ifstream in(std::filesystem::u8path(*path), std::ios::binary);
     if (!in) {
-      return {std::nullopt, *path + ": cannot read the key file"};
+      return {std::nullopt, KeyFileUnreadable(*path, errno)};
     }
     std::string text;
     text.resize(kMaxKeyFileSize + 1);
+    errno = 0;
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
-      return {std::nullopt, *path + ": cannot read the key file"};
+      return {std::nullopt, KeyFileUnreadable(*path, errno)};
     }
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (auto key =
