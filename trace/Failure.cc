@@ -12,6 +12,7 @@
 #include "platform/FailureSlot.h"
 #include "platform/PathProblem.h"
 #include "trace/LibraryState.h"
+#include "trace/LogKey.h"
 
 namespace moxtrace::trace {
 namespace {
@@ -188,6 +189,17 @@ int WriteFailureCode(platform::WriteError error) {
 int OpenFailed(int module, int code, const std::string& detail) {
   Fail(module, "OpenMoxLogFile", code, detail);
   return kFailed;
+}
+
+int NoKeyFailed(int module) {
+  // Called only when no key is in force, so a variable that is set did not
+  // parse.
+  const char* variable = std::getenv(kLogKeyVariable);
+  const bool setButBad = variable != nullptr && *variable != '\0';
+  return OpenFailed(
+      module, MOXTRACE_ERROR_NO_KEY,
+      setButBad ? std::string(kLogKeyVariable) + " is set but does not hold 32 hex digits"
+                : std::string());
 }
 
 int ConfigOpenFailed(int module, const std::string& path) {

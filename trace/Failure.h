@@ -24,6 +24,11 @@ int WriteFailureCode(platform::WriteError error);
 // empty) goes into the debug line. Returns -1, the open's result.
 int OpenFailed(int module, int code, const std::string& detail = std::string());
 
+// No key is in force for an open of `module`. The debug line says when
+// MOXTRACE_LOG_KEY is set but is no key (never what it holds), since the
+// developer who set it would otherwise look for a key that is missing.
+int NoKeyFailed(int module);
+
 // The configuration file at `path` could not be opened: the code from a
 // look at the path (missing, no regular file, too large, unreadable).
 int ConfigOpenFailed(int module, const std::string& path);

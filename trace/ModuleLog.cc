@@ -119,8 +119,7 @@ MOXTRACE_CLEARS_REGISTERS int OpenModule(int module) {
   LogKey key{};
   const KeyWipe wipe(key);
   if (!CurrentLogKey(key)) {
-    return FindOpenModule(module) != nullptr ? OpenedAlready()
-                                             : OpenFailed(module, MOXTRACE_ERROR_NO_KEY);
+    return FindOpenModule(module) != nullptr ? OpenedAlready() : NoKeyFailed(module);
   }
 
   // Once in the life of the library (of its state: a test's starts afresh),

@@ -24,6 +24,8 @@
 #include "platform/PathProblem.h"
 #include "platform/Platform.h"
 #include "trace/Failure.h"
+#include "trace/LogKey.h"
+#include "trace/TestEnvironment.h"
 
 namespace moxtrace::testing {
 namespace {
@@ -338,6 +340,34 @@ TEST_F(FailureReason, DebugLinesOncePerReasonPerModuleAndForEachOpen) {
                               "MoxTrace: VIDEO_CODER_MODULE: opened " + coder,
                               "MoxTrace: VIDEO_CODER_MODULE" + fullText + coder,
                           }));
+}
+
+TEST_F(FailureReason, NoKeySaysWhetherTheEnvironmentsKeyIsNoKey) {
+  WriteConfig(
+      "[GLOBALINFO]\nTraceFileRoot=$ROOT\n[AUDIO_QOS_MODULE]\ntracemode=open\n"
+      "tracefilename=qos.log\n[MOX_QOS_MODULE]\ntracemode=open\ntracefilename=mox.log\n");
+  const std::string noKey = std::string(": OpenMoxLogFile: ") +
+                            trace::FailureText(MOXTRACE_ERROR_NO_KEY) + " (error 9)";
+  // 31 digits: one short of a key, which the line must not repeat.
+  const char* const badKey = "0123456789abcdeffedcba987654321";
+  {
+    const trace::TestEnvironment keyless;  // no MoxSetLogKey in force
+    SetEnvironment(trace::kLogKeyVariable, nullptr);
+    EXPECT_EQ(OpenMoxLogFile(AUDIO_QOS_MODULE), -1);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_KEY);
+    SetEnvironment(trace::kLogKeyVariable, badKey);
+    EXPECT_EQ(OpenMoxLogFile(MOX_QOS_MODULE), -1);
+    EXPECT_EQ(MoxTraceLastError(nullptr, 0), MOXTRACE_ERROR_NO_KEY);
+    SetEnvironment(trace::kLogKeyVariable, nullptr);
+  }
+  EXPECT_FALSE(fs::exists(Dir() / "qos.log"));
+  EXPECT_FALSE(fs::exists(Dir() / "mox.log"));
+  EXPECT_EQ(DebugLines(),
+            (std::vector<std::string>{
+                "MoxTrace: AUDIO_QOS_MODULE" + noKey,
+                "MoxTrace: MOX_QOS_MODULE" + noKey +
+                    ": MOXTRACE_LOG_KEY is set but does not hold 32 hex digits",
+            }));
 }
 
 TEST_F(FailureReason, ThreadsFailingAtOnceSayAReasonOnce) {
