@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/RunProgram.h"
 #include "tools/TestLogs.h"
@@ -22,15 +24,27 @@ TEST(ExampleCall, LeavesLogsThatMoxlogReadsWhole) {
   ASSERT_EQ(key.status, 0);
   setup.logKey = key.out.substr(0, 32);
 
-  const ProgramResult call = RunProgram(SIMULATED_CALL_PATH, {}, setup);
+  // The host writes its configuration and logs beside itself: a copy of it
+  // in the test's folder leaves the logs of the build's own copy (the
+  // quick start's call, readable with the key it kept) as they were.
+  const std::filesystem::path built(SIMULATED_CALL_PATH);
+  const std::filesystem::path host = dir.path() / built.filename();
+  std::filesystem::copy_file(built, host);
+  const std::filesystem::path logs = dir.path() / "logs";
+  const std::filesystem::path beside = built.parent_path() / "logs" / "audio_engine.log";
+  std::error_code none;
+  const auto besideTime = std::filesystem::last_write_time(beside, none);
+
+  const ProgramResult call = RunProgram(host.string(), {}, setup);
   ASSERT_EQ(call.status, 0) << call.err;
+  if (besideTime != std::filesystem::file_time_type::min()) {
+    EXPECT_EQ(std::filesystem::last_write_time(beside), besideTime);
+  }
   EXPECT_THAT(call.out, HasSubstr("Call quality summary"));
   EXPECT_THAT(call.out, HasSubstr("Ready after: audio 850 ms"));
   // A tenth of its loss samples above 10 %: poor, and said why.
   EXPECT_THAT(call.out, HasSubstr("verdict: poor (Audio send loss,"));
 
-  const std::filesystem::path logs =
-      std::filesystem::path(SIMULATED_CALL_PATH).parent_path() / "logs";
   const struct {
     const char* file;
     const char* line;  // one line the log must hold
