@@ -535,6 +535,12 @@ TEST_F(MoxlogTest, MergeInterleavesLogsByDayAndTime) {
                           line("mox_qos.log", 0, 0, 20, "b1") +
                           line("mox_video.log", 0, 0, 25, "c2") +
                           line("mox_qos.log", 0, 0, 40, "b2"));
+  // A name that keeps no log is said, and is no clean read.
+  const ProgramResult none =
+      Moxlog({"decode", "--module", "mox_vidoe", dir_.path().string()});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_THAT(none.err, HasSubstr("moxlog: --module mox_vidoe: no log given matches"));
   // Without --merge the files print one after another, as always.
   EXPECT_EQ(Moxlog({"decode", "--module", "mox_qos.log", audio, qos}).out,
             Moxlog({"decode", qos}).out);

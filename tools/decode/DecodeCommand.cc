@@ -233,6 +233,18 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
       run.files.push_back(file);
     }
   }
+  // A name that keeps nothing is a slip (a module misspelt, the wrong
+  // folder): said, with a status that no script takes for a clean read.
+  if (!options.modules.empty() && run.files.empty() && !expanded.files.empty()) {
+    std::string names;
+    for (const std::string& name : options.modules) {
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    diagnostics.Note("--module " + names +
+                     ": no log given matches (by its file name, that name without "
+                     "its extension, or its module)");
+    return kExitFailure;
+  }
   if (run.merge) {
     status =
         std::max(status, DecodeMerged(run, settings, pipeline.pool(), diagnostics, out));
