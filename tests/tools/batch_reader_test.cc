@@ -14,11 +14,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tools/TestLogs.h"
 #include "tools/batch/BatchReader.h"
 #include "tools/decipher/Implementations.h"
+#include "tools/decode/MergeStream.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/key/KeySource.h"
 #include "tools/output/JsonFormat.h"
@@ -666,6 +668,78 @@ TEST_F(ChunkTest, FramedAgainItKeepsNothingOfItsFirstFraming) {
   batch.Run();
   EXPECT_FALSE(batch.badLength());
   EXPECT_TRUE(std::string(batch.output()) == serial.output);
+}
+
+// --- A merge's first pass, a chunk at a time --------------------------------
+
+TEST(MergeFirstPass, ChunksSumUpTheTimesOfTheirRecordsOneByOne) {
+  // Times that turn the day (back by more than an hour) and step back by
+  // less, lines without a time, a damaged stretch the scanner takes, and an
+  // open note after which nothing counts: each chunk's run, added up, is
+  // the records' own, however the chunks cut the file.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600; ++i) {
+    const int ms =
+        (i * 997'000 + (i % 5 == 4 ? -1'800'000 : 0) + 86'400'000) % 86'400'000;
+    lines.push_back(i % 41 == 7
+                        ? "no time here\n"
+                        : TraceLineAt(ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60,
+                                      ms % 1000, "sent 12 packets"));
+  }
+  const std::string note =
+      TraceLineAt(3, 0, 0, 0, "MoxTrace: opened 2027-01-04 +0100 pid 8 MoxTrace 1.0.0");
+  for (const bool noted : {false, true}) {
+    std::string bytes;
+    MergeTimesRun expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i == 250) {
+        bytes += "damaged bytes, no record";  // passed over, as the scanner does
+      }
+      if (noted && i == 500) {
+        bytes += FrameRecord(note);
+        AddTimes(ReadMergeTimes(note), &expected);
+      }
+      bytes += FrameRecord(lines[i]);
+      AddTimes(ReadMergeTimes(lines[i]), &expected);
+    }
+    ASSERT_GT(expected.turns, 3);
+    ASSERT_EQ(expected.noted != 0, noted);
+    const MergeEntryFormat times(MergeEntryFormat::Carries::kTimes);
+    batch::BatchSettings settings;
+    settings.implementation = &decipher::ScalarImplementation();
+    settings.key = decipher::MakeKeyWords(TheKey());
+    settings.capacity = kMaxTraceLine;
+    settings.format = &times;
+    for (const unsigned threads : {1u, 4u}) {
+      parallel::WorkerPool pool(threads);
+      for (const std::size_t chunk :
+           {std::size_t{300}, std::size_t{1500}, bytes.size()}) {
+        MergeReading reading;
+        reading.pool = &pool;
+        reading.settings = settings;
+        reading.chunkBytes = chunk;
+        reading.chunksAhead = 2;
+        reading.summedTimes = true;
+        MergeTimesRun run;
+        std::FILE* file = FileOf(bytes);
+        {
+          MergeStream stream(file, "the.log", reading, TheKey(), false);
+          for (ScanEvent event = stream.Next(); event.kind != ScanEvent::Kind::kEnd;
+               event = stream.Next()) {
+            if (event.kind == ScanEvent::Kind::kRecord) {
+              AddRun(stream.timesRun(), &run);
+            }
+          }
+        }
+        (void)std::fclose(file);
+        const auto fields = [](const MergeTimesRun& r) {
+          return std::make_tuple(r.turns, r.firstMs, r.lastMs, r.noted, r.noteDay);
+        };
+        EXPECT_EQ(fields(run), fields(expected))
+            << noted << " " << threads << " " << chunk;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,9 +64,62 @@ MergeTimes ReadMergeTimes(std::string_view line) {
   return times;
 }
 
+void AddTimes(const MergeTimes& times, MergeTimesRun* run) {
+  if (run->noted != 0) {
+    return;
+  }
+  if (times.noteDay) {
+    run->noted = 1;
+    run->noteDay = *times.noteDay;
+    return;
+  }
+  if (times.milliseconds < 0) {
+    return;
+  }
+  if (run->lastMs < 0) {
+    run->firstMs = times.milliseconds;
+  } else {
+    run->turns += times.milliseconds < run->lastMs - kDayTurnMilliseconds;
+  }
+  run->lastMs = times.milliseconds;
+}
+
+void AddRun(const MergeTimesRun& later, MergeTimesRun* run) {
+  if (run->noted != 0) {
+    return;
+  }
+  if (later.firstMs >= 0) {
+    if (run->lastMs < 0) {
+      run->firstMs = later.firstMs;
+    } else {
+      run->turns += later.firstMs < run->lastMs - kDayTurnMilliseconds;
+    }
+    run->turns += later.turns;
+    run->lastMs = later.lastMs;
+  }
+  if (later.noted != 0) {
+    run->noted = 1;
+    run->noteDay = later.noteDay;
+  }
+}
+
 void MergeEntryFormat::Append(const PrintedRecord& record,
                               output::ByteBuffer* out) const {
   const MergeTimes times = ReadMergeTimes(record.line);
+  if (carries_ == Carries::kTimes) {
+    // The batch's output is its run, updated in place record by record:
+    // the output starts empty for each run of the batch.
+    MergeTimesRun run;
+    if (out->size() < sizeof run) {
+      out->Reserve(sizeof run);
+      out->Commit(sizeof run);
+    } else {
+      std::memcpy(&run, out->data(), sizeof run);
+    }
+    AddTimes(times, &run);
+    std::memcpy(out->data(), &run, sizeof run);
+    return;
+  }
   // Field by field, straight into the buffer.
   uint32_t lineAt = 0;
   uint32_t lineLength = 0;
@@ -176,6 +229,15 @@ ScanEvent MergeStream::NextFromChunk() {
     if (ended_) {
       return EndEvent(next_);
     }
+    if (!entries_.empty() && reading_.summedTimes) {
+      std::memcpy(&run_, entries_.data(), sizeof run_);
+      entries_ = {};
+      ScanEvent event;
+      event.kind = ScanEvent::Kind::kRecord;
+      event.offset = next_;
+      ++records_;
+      return event;
+    }
     if (!entries_.empty()) {
       EntryHead head{};
       std::memcpy(&head, entries_.data(), kEntryHeadSize);
@@ -271,6 +333,8 @@ ScanEvent MergeStream::NextFromScanner() {
     case ScanEvent::Kind::kRecord:
       ++records_;
       times_ = ReadMergeTimes(event.text);
+      run_ = {};
+      AddTimes(times_, &run_);
       namedLine_ = {};
       // Past the damage: the chunks take up after this record.
       if (atOffsets_ && !handBackOff_ && !scanner_->inDamage()) {

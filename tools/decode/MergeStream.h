@@ -37,13 +37,36 @@ struct MergeTimes {
 // The merge's reading of a trace line, on whichever thread has it.
 MergeTimes ReadMergeTimes(std::string_view line);
 
+// A time of day that goes back by more than this starts the next day.
+inline constexpr int kDayTurnMilliseconds = 3600 * 1000;
+
+// What a first pass needs of a run of consecutive records: up to the first
+// open note, the first and last time of day and the day turns between them,
+// then that note's day. The workers sum up a chunk's records so, and the
+// runs of a file sum up alike, so that dating a file touches one run per
+// chunk. Fixed-width fields: the run lies at the start of a chunk's output.
+struct MergeTimesRun {
+  int64_t turns = 0;
+  int64_t noteDay = 0;   // when `noted`
+  int32_t firstMs = -1;  // -1: no record with a time before the note
+  int32_t lastMs = -1;
+  int32_t noted = 0;  // an open note ends the run
+  int32_t unused = 0;
+};
+static_assert(sizeof(MergeTimesRun) == 32, "no padding between the fields");
+// Adds the record after the run to it; nothing after a note.
+void AddTimes(const MergeTimes& times, MergeTimesRun* run);
+// Adds the run `later`, which follows `run`, to it; nothing after a note.
+void AddRun(const MergeTimesRun& later, MergeTimesRun* run);
+
 // The form in which the chunks hand their records to the merge: each
 // record's offset, times and trace line, one after another, read and
 // parsed on the workers.
 class MergeEntryFormat final : public output::RecordFormat {
  public:
   enum class Carries {
-    kTimes,       // the times alone, for a pass that only dates the records
+    kTimes,       // a chunk's times summed up (one MergeTimesRun), for a pass
+                  // that only dates the records
     kLines,       // and the trace line
     kNamedLines,  // and the plain merged line, "FILE: LINE" (FILE the source's
                   // file, a line feed after a line without one), with the
@@ -66,6 +89,7 @@ struct MergeReading {
   batch::BatchSettings settings;
   std::size_t chunkBytes = 0;   // the bytes of one chunk
   std::size_t chunksAhead = 1;  // chunks in flight per file besides the one read
+  bool summedTimes = false;     // the format carries MergeEntryFormat::Carries::kTimes
 };
 
 // Used by the merge's thread only; `file` and `reading` outlive it.
@@ -88,6 +112,9 @@ class MergeStream {
   // when the chunks carry it (MergeEntryFormat::Carries::kNamedLines; empty
   // for a record from the scanner).
   const MergeTimes& times() const { return times_; }
+  // With MergeReading::summedTimes, a kRecord stands for the records of a
+  // whole chunk (one from the scanner), summed up here.
+  const MergeTimesRun& timesRun() const { return run_; }
   std::string_view namedLine() const { return namedLine_; }
 
  private:
@@ -128,6 +155,7 @@ class MergeStream {
   bool stopped_ = false;
   uint64_t records_ = 0;
   MergeTimes times_;
+  MergeTimesRun run_;
   std::string_view namedLine_;
 };
 

@@ -185,10 +185,7 @@ class MergedLog {
     }
     auto stream = std::make_unique<MergeStream>(file, name_, dating_, options_.key,
                                                 /*strict=*/false);
-    int64_t turns = 0;
-    int last = -1;
-    int64_t start = 0;
-    bool noted = false;
+    MergeTimesRun run;
     for (ScanEvent event = stream->Next(); event.kind != ScanEvent::Kind::kEnd &&
                                            event.kind != ScanEvent::Kind::kReadError &&
                                            event.kind != ScanEvent::Kind::kWaiting;
@@ -196,21 +193,14 @@ class MergedLog {
       if (event.kind != ScanEvent::Kind::kRecord) {
         continue;
       }
-      const MergeTimes& times = stream->times();
-      if (times.noteDay) {
-        start = *times.noteDay - turns;
-        noted = true;
+      AddRun(stream->timesRun(), &run);
+      if (run.noted != 0) {
         break;
-      }
-      if (times.milliseconds >= 0) {
-        const int ms = times.milliseconds;
-        turns += last >= 0 && ms < last - kDayTurnMilliseconds;
-        last = ms;
       }
     }
     stream.reset();
     input::CloseInput(file);
-    return noted ? start : ModificationDay(name_) - turns;
+    return (run.noted != 0 ? run.noteDay : ModificationDay(name_)) - run.turns;
   }
 
   // The record's text lives in the stream until its next record is asked
@@ -290,6 +280,7 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
       batch::BatchPipeline::kDefaultBatchBytes);
   MergeReading dating = reading;
   dating.settings.format = &times;
+  dating.summedTimes = true;
   MergedOutput merged;
   merged.out = out;
   std::vector<std::unique_ptr<MergedLog>> logs;

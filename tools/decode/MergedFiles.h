@@ -20,8 +20,8 @@ namespace moxtrace::tools {
 // The day of each record: from the open note before it; before the first
 // note (or without one) counted back from the file's modification time,
 // which dates its last record, or forward from the note. A time of day
-// that goes back by more than an hour starts the next day.
-inline constexpr int kDayTurnMilliseconds = 3600 * 1000;
+// that goes back by more than an hour (kDayTurnMilliseconds) starts the
+// next day.
 
 // Writes the merged records of options.files to `out`, messages through
 // `diagnostics`; returns the ExitStatus.

@@ -42,6 +42,7 @@ class ByteBuffer {
   // Drops what follows the first `size` bytes.
   void Truncate(std::size_t size) { size_ = size < size_ ? size : size_; }
   const char* data() const { return data_.get(); }
+  char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
   std::string_view view() const { return {data_.get(), size_}; }
 
