@@ -7,7 +7,8 @@
 // whole file read through the one record source that the decoder reads
 // (decode/FileRecords: batches, the scanner at damage, batches again past
 // it) tells the same records and the same damaged stretches as the scanner
-// alone, and so does each file of a merge (decode/MergeStream). Lines may
+// alone, and so does each file of a merge (decode/MergeStream), whose first
+// pass's runs of times add up to the scanner's records' own. Lines may
 // be enciphered under another key as well, so that the walk by the framing
 // through another key's records runs in the batches and in the scanner.
 #include <cstddef>
@@ -80,6 +81,7 @@ Serial ReadSerially(const std::string& bytes) {
 struct Told final : moxtrace::tools::RecordEvents {
   std::string output;
   std::string damage;
+  moxtrace::tools::MergeTimesRun times;  // the records' times, one by one
   void Formatted(std::string_view text, uint64_t /*end*/) override {
     output.append(text);
   }
@@ -87,6 +89,7 @@ struct Told final : moxtrace::tools::RecordEvents {
     using Kind = moxtrace::tools::ScanEvent::Kind;
     if (event.kind == Kind::kRecord) {
       output.append(event.text);
+      AddTimes(moxtrace::tools::ReadMergeTimes(event.text), &times);
     } else if (event.kind == Kind::kDamage || event.kind == Kind::kReadError) {
       damage += std::to_string(event.offset) + "+" + std::to_string(event.size) + "/" +
                 std::to_string(event.records) + ";";
@@ -210,5 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(streamed.output == whole.output);
   Check(streamed.damage == whole.damage);
   (void)std::fclose(merged);
+
+  // A first pass's runs, a chunk at a time, add up to the records' times.
+  const MergeEntryFormat summed(MergeEntryFormat::Carries::kTimes);
+  reading.settings.format = &summed;
+  reading.summedTimes = true;
+  std::FILE* dated = FileOf(log);
+  MergeTimesRun run;
+  {
+    MergeStream stream(dated, "fuzz.log", reading, kKey, false);
+    for (ScanEvent event = stream.Next(); event.kind != ScanEvent::Kind::kEnd;
+         event = stream.Next()) {
+      if (event.kind == ScanEvent::Kind::kRecord) {
+        AddRun(stream.timesRun(), &run);
+      }
+    }
+  }
+  Check(run.turns == whole.times.turns && run.firstMs == whole.times.firstMs &&
+        run.lastMs == whole.times.lastMs && run.noted == whole.times.noted &&
+        run.noteDay == whole.times.noteDay);
+  (void)std::fclose(dated);
   return 0;
 }
