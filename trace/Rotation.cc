@@ -176,12 +176,11 @@ std::unique_ptr<platform::AppendFile> PrepareNewFile(const std::string& path,
 
 // Puts the prepared file at the path, where nothing may be. Should a file
 // be there after all (another process's first open made it in between), the
-// prepared one goes and the rotation record is appended to that file.
+// prepared one goes and the stream opens that file.
 // nullptr, with the reason in `*placed`, when no file can be had there.
 std::unique_ptr<platform::AppendFile> PlaceNewFile(
-    const std::string& path, const LogKey& key, std::uint64_t sequence,
-    std::unique_ptr<platform::AppendFile> fresh, platform::RenameResult* placed,
-    platform::WaitBudget& budget) {
+    const std::string& path, std::unique_ptr<platform::AppendFile> fresh,
+    platform::RenameResult* placed, platform::WaitBudget& budget) {
   const std::string newPath = RotatedPath(path, 0);
   *placed = platform::RenameNoReplace(newPath, path);
   if (*placed == platform::RenameResult::kDone) {
@@ -190,15 +189,40 @@ std::unique_ptr<platform::AppendFile> PlaceNewFile(
   // Closed first: Windows keeps the name of a file deleted while open.
   fresh.reset();
   (void)platform::RemoveFile(newPath);
-  std::unique_ptr<platform::AppendFile> there =
-      platform::OpenAppendFile(path, platform::AppendOpen::kExisting, &budget);
-  // A stream that followed the same rotation may have begun it already.
-  if (there && SequenceOfFile(*there, key) != sequence) {
-    char message[kMessageBufferSize];
-    FormatRotationNote(sequence, message);
-    AppendNote(*there, key, message, budget);
+  // The file there was begun by another (a module opened between this
+  // rotation's last two renames creates it) and may hold records already:
+  // the rotation record is never appended after them. The file counts as a
+  // rotation without its record, so the numbering still carries on.
+  return platform::OpenAppendFile(path, platform::AppendOpen::kExisting, &budget);
+}
+
+// Puts the new file of a rotation that stopped between its last two renames
+// (killed there, or not at its last rename yet) at the path, where nothing
+// is: it begins with its rotation record. Only a regular file is put in
+// place, and only the one opened: should the name have been made anew in
+// between, the file at the path is not that one and is opened as it is.
+// nullptr when nothing is ready under "<path>.0" or nothing can be opened.
+std::unique_ptr<platform::AppendFile> PlaceReadyFile(const std::string& path,
+                                                     platform::WaitBudget* budget) {
+  const std::string newPath = RotatedPath(path, 0);
+  if (platform::PathExists(path) || !platform::PathExists(newPath)) {
+    return nullptr;
   }
-  return there;
+  std::unique_ptr<platform::AppendFile> made =
+      platform::OpenAppendFile(newPath, platform::AppendOpen::kExisting, budget);
+  if (!made) {
+    return nullptr;
+  }
+  // Whoever places it first, a rotation or this, the file is the same.
+  (void)platform::RenameNoReplace(newPath, path);
+  platform::FileIdentity atPath;
+  if (platform::PathIdentity(path, &atPath) && atPath == made->Identity()) {
+    return made;
+  }
+  made.reset();
+  return platform::PathExists(path)
+             ? platform::OpenAppendFile(path, platform::AppendOpen::kExisting, budget)
+             : nullptr;
 }
 
 // Moves NAME.<n-1> to NAME.<n> down to NAME to NAME.1, under the rotation
@@ -275,11 +299,18 @@ bool FollowPath(OpenLog& openLog, platform::WaitBudget& budget) {
     if (!old.CanLock()) {
       return !state.blocked;
     }
+    // The lock is that of the file a rotation has just moved to NAME.1: the
+    // stream's own file may be an older one (it has not followed the last
+    // rotation yet), whose lock no rotation holds now, and a new file made
+    // under it would go in the way of the rotation under way.
+    const std::unique_ptr<platform::AppendFile> moved = platform::OpenAppendFile(
+        RotatedPath(openLog.path, 1), platform::AppendOpen::kExisting, &budget);
+    platform::AppendFile& locked = moved ? *moved : old;
     // A rotating stream holds the lock until its new file is at the path,
     // and is waited for as every lock of another process is; a lock held
     // longer (a reader's, a stopped process's) leaves this stream in its
     // file until a later look.
-    if (!old.LockRotation(budget)) {
+    if (!locked.LockRotation(budget)) {
       OpenMovedPath(openLog, budget);
       return !state.blocked;
     }
@@ -288,7 +319,7 @@ bool FollowPath(OpenLog& openLog, platform::WaitBudget& budget) {
     if (platform::PathExists(openLog.path)) {
       fresh = platform::OpenAppendFile(openLog.path, platform::AppendOpen::kExisting,
                                        &budget);
-    } else {
+    } else if (fresh = PlaceReadyFile(openLog.path, &budget); !fresh) {
       const std::uint64_t sequence =
           std::max(SequenceOfFile(old, openLog.key),
                    SequenceOfSet(openLog.path, openLog.key, 1, nullptr, budget)) +
@@ -296,11 +327,10 @@ bool FollowPath(OpenLog& openLog, platform::WaitBudget& budget) {
       platform::RenameResult placed = platform::RenameResult::kFailed;
       if (std::unique_ptr<platform::AppendFile> made =
               PrepareNewFile(openLog.path, openLog.key, sequence, budget)) {
-        fresh = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(made),
-                             &placed, budget);
+        fresh = PlaceNewFile(openLog.path, std::move(made), &placed, budget);
       }
     }
-    old.ReleaseRotation();
+    locked.ReleaseRotation();
   }
   if (!fresh) {
     Block(openLog, "no file can be opened at the log's path", budget);
@@ -380,8 +410,7 @@ void Rotate(OpenLog& openLog, std::size_t size, platform::WaitBudget& budget) {
     return;
   }
   platform::RenameResult placed = platform::RenameResult::kFailed;
-  openLog.stream = PlaceNewFile(openLog.path, openLog.key, sequence, std::move(fresh),
-                                &placed, budget);
+  openLog.stream = PlaceNewFile(openLog.path, std::move(fresh), &placed, budget);
   // The file just rotated is complete to its end if it can be: a torn tail
   // that a killed stream left would otherwise stay torn in NAME.1.
   (void)RepairTornTail(*old, openLog.key);
@@ -408,17 +437,8 @@ std::string RotatedPath(const std::string& path, int n) {
 }
 
 std::unique_ptr<platform::AppendFile> OpenLogFile(const std::string& path) {
-  const std::string newPath = RotatedPath(path, 0);
-  if (!platform::PathExists(path) && platform::PathExists(newPath)) {
-    // Only a regular file is put in place. Whoever places it first, the
-    // rotation or this open, the file is the same; should the rotation have
-    // placed it meanwhile, this opens it at the path.
-    std::unique_ptr<platform::AppendFile> made =
-        platform::OpenAppendFile(newPath, platform::AppendOpen::kExisting);
-    if (made &&
-        platform::RenameNoReplace(newPath, path) == platform::RenameResult::kDone) {
-      return made;
-    }
+  if (std::unique_ptr<platform::AppendFile> placed = PlaceReadyFile(path, nullptr)) {
+    return placed;
   }
   return platform::OpenAppendFile(path, platform::AppendOpen::kCreate);
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "DamagedFileTable.h"
 #include "MoxTrace.h"
 #include "TraceTestSupport.h"
+#include "platform/Platform.h"
 #include "trace/ModuleTable.h"
 #include "trace/Notes.h"
 #include "trace/RotationPolicy.h"
@@ -384,9 +387,12 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
        false, false},
       {"killed after its last rename, its new file gone, NAME begun by an open", "",
        record("MoxTrace: rotation 7") + record("old"), "", 9, false, false},
-      {"killed after its last rename, NAME begun by a following stream", "",
-       record("MoxTrace: rotation 7") + record("old"), record("MoxTrace: rotation 99"), 8,
-       false, true},
+      {"killed after its last rename, its new file put in place by a following stream",
+       "", record("MoxTrace: rotation 7") + record("old"),
+       record("MoxTrace: rotation 8") + record("ready"), 8, false, true},
+      {"killed after its last rename, its new file gone, NAME begun by a following "
+       "stream",
+       "", record("MoxTrace: rotation 7") + record("old"), "", 8, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -425,6 +431,63 @@ TEST_F(Rotation, NumbersCarryOnAcrossKillsAndOtherStreams) {
     EXPECT_EQ(first, c.expected);
     EXPECT_FALSE(fs::exists(trace::RotatedPath(path, 0))) << "NAME.0 left";
   }
+}
+
+// A stream still on a file two rotations old, while another process's
+// rotation of the newer file is between its last two renames (nothing at
+// NAME, the new file ready at NAME.0, that rotation's lock held on NAME.1):
+// the stream waits for that lock, not for its own file's, which no one
+// holds. Making a new file there instead removed the ready one, whose
+// rotation then went on in a file no longer at any name, and put a file of
+// its own at NAME, behind which the rotation record came among records.
+TEST_F(Rotation, AStreamBehindWaitsForTheRotationUnderWay) {
+  const std::string path = LogPath("behind.log");
+  WriteCappedConfig(VIDEO_CODER_MODULE, "behind.log", "tracemaxsize=64\ntracekeep=3\n");
+  ASSERT_EQ(OpenMoxLogFile(VIDEO_CODER_MODULE), 0);
+  WriteNumbered(VIDEO_CODER_MODULE, 'b', 0, 1);
+  // Two rotations by another process: the stream's file to NAME.2, the
+  // second rotation's moved file at NAME.1 with its lock held, its new
+  // file at NAME.0.
+  fs::rename(path, trace::RotatedPath(path, 2));
+  const auto make = [&](int n, const char* message) {
+    uint8_t bytes[trace::kMaxRecordSize];
+    const std::size_t size = trace::EncodeNoteRecord(message, kTestKey, bytes);
+    std::ofstream(trace::RotatedPath(path, n), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  };
+  make(1, "MoxTrace: rotation 1");
+  make(0, "MoxTrace: rotation 2");
+  const std::unique_ptr<platform::AppendFile> rotating = platform::OpenAppendFile(
+      trace::RotatedPath(path, 1), platform::AppendOpen::kExisting);
+  ASSERT_TRUE(rotating);
+  platform::WaitBudget budget;
+  ASSERT_TRUE(rotating->LockRotation(budget));
+  platform::FileIdentity ready;
+  ASSERT_TRUE(platform::PathIdentity(trace::RotatedPath(path, 0), &ready));
+
+  WriteNumbered(VIDEO_CODER_MODULE, 'b', 1, 1);
+  EXPECT_FALSE(fs::exists(path)) << "a file made in the way of the rotation";
+  platform::FileIdentity stillReady;
+  ASSERT_TRUE(platform::PathIdentity(trace::RotatedPath(path, 0), &stillReady))
+      << "the rotation's new file removed";
+  EXPECT_TRUE(stillReady == ready);
+
+  // The rotation ends; the stream follows it into its new file.
+  ASSERT_EQ(platform::RenameNoReplace(trace::RotatedPath(path, 0), path),
+            platform::RenameResult::kDone);
+  rotating->ReleaseRotation();
+  WriteNumbered(VIDEO_CODER_MODULE, 'b', 2, 1);
+  const std::vector<std::string> lines = ReadTraceLines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(trace::RotationSequenceOf(lines[0]), 2u);
+  EXPECT_EQ(MessageOf(lines[1]).substr(0, 4), "b 2 ");
+  std::vector<std::string> older;
+  for (const std::string& line : ReadTraceLines(trace::RotatedPath(path, 2))) {
+    if (MessageOf(line).rfind("b ", 0) == 0) {
+      older.push_back(MessageOf(line).substr(0, 4));
+    }
+  }
+  EXPECT_EQ(older, (std::vector<std::string>{"b 0 ", "b 1 "}));
 }
 
 // A torn record that a killed stream left at the end of a rotated file, or
