@@ -92,8 +92,10 @@ bool IsTornNote(const std::string& line) {
   return line.compare(15, 31, "MoxTrace: torn record at offset") == 0;
 }
 
+// "MoxTrace: rotation <n>" only: the notes of a rotation put off or stopped
+// begin with the same words and may come anywhere in a file.
 bool IsRotationRecord(const std::string& line) {
-  return line.compare(15, 19, "MoxTrace: rotation ") == 0;
+  return trace::RotationSequenceOf(line) != 0;
 }
 
 class KillTest : public TraceLogTest {
@@ -343,7 +345,8 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
         if (IsTornNote(line) || IsRotationRecord(line)) {
           if (IsRotationRecord(line)) {
             EXPECT_EQ(at, 0u) << path << ": a rotation record that is not the first";
-            rotations = std::max(rotations, std::stoi(line.substr(15 + 19)));
+            rotations =
+                std::max(rotations, static_cast<int>(trace::RotationSequenceOf(line)));
           }
           continue;
         }
