@@ -54,8 +54,10 @@ void Stop(OpenLog& openLog, const char* reason, platform::WaitBudget& budget) {
 // or its record not written: no file handle left, a full disk; its lock not
 // had within the wait rule: a reader's lock on the rotation byte or over the
 // whole file, a stopped process) is tried again at the next check; the file
-// meanwhile grows past its cap, and a record of this stream says so, once
-// per kPutOffNoteMs until a rotation succeeds.
+// meanwhile grows past its cap, and a record of this stream says so in it,
+// once per kPutOffNoteMs until the stream has another file (its own
+// rotation, or one it follows), so that every file a put-off takes past the
+// bound says so itself.
 void PutOff(OpenLog& openLog, const char* reason, platform::WaitBudget& budget) {
   RotationState& state = openLog.rotationState;
   state.putOff = true;
@@ -270,6 +272,7 @@ bool OpenMovedPath(OpenLog& openLog, platform::WaitBudget& budget) {
           openLog.path, platform::AppendOpen::kExisting, &budget)) {
     openLog.stream = std::move(fresh);
     openLog.rotationState.putOff = false;
+    openLog.rotationState.putOffNoted = false;
   }
   return true;
 }
@@ -339,6 +342,7 @@ bool FollowPath(OpenLog& openLog, platform::WaitBudget& budget) {
   openLog.stream = std::move(fresh);
   state.blocked = false;
   state.putOff = false;
+  state.putOffNoted = false;
   return true;
 }
 

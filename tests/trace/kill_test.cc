@@ -319,14 +319,24 @@ TEST_F(KillTest, RotatingLogsLoseAndRepeatNothing) {
         EXPECT_LE(content.size(), std::size_t{256} * 1024 + trace::kMaxRecordSize)
             << path;
         largestOwn = std::max(largestOwn, content.size());
-      } else {
-        // Shared by four streams: each may append one step before it looks.
-        EXPECT_LE(content.size(), std::size_t{256} * 1024 + 4 * trace::kRecheckBytes +
-                                      trace::kMaxRecordSize)
-            << path;
-        largestShared = std::max(largestShared, content.size());
       }
       const SearchedLog log = ReadSearching(content);
+      if (name[0] != 'm') {
+        // Shared by four streams: each may append one step before it looks.
+        // A rotating stream that holds the lock past the others' wait (a
+        // stall on a loaded machine, as a stopped process) puts their
+        // rotation off, and the file then says so.
+        const bool putOff =
+            std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+              return line.find("MoxTrace: rotation put off: ") != std::string::npos;
+            });
+        if (!putOff) {
+          EXPECT_LE(content.size(), std::size_t{256} * 1024 + 4 * trace::kRecheckBytes +
+                                        trace::kMaxRecordSize)
+              << path;
+        }
+        largestShared = std::max(largestShared, content.size());
+      }
       damaged += log.damaged;
       ASSERT_FALSE(log.lines.empty()) << path;
       if (IsRotationRecord(log.lines.front())) {
