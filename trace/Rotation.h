@@ -17,7 +17,8 @@
 // A file thus goes past its cap by at most what the streams sharing it
 // append between two checks (one step, kRecheckBytes, each) and one record,
 // and a module's disk use is at most (cap + streams x step) x (kept + 1),
-// kept being the largest count of the streams sharing it.
+// kept being the largest count of the streams sharing it, while no rotation
+// is put off; a file a put-off takes past that holds the put-off note.
 #ifndef MOXTRACE_TRACE_ROTATION_H_
 #define MOXTRACE_TRACE_ROTATION_H_
 
