@@ -24,6 +24,13 @@ std::FILE* OpenSharedForReading(const std::string& path);
 // UTF-8 path on every platform; nullptr with errno set.
 std::FILE* CreateForWriting(const std::string& path);
 
+// A file of no name that holds `bytes`, to be read from its start: made
+// exclusively by the system (no name another user could plant or point
+// elsewhere), readable only by this user, gone when closed or when the
+// process ends, however it ends. nullptr with errno set (a full disk, a
+// failed write) when it cannot hold them all.
+std::FILE* OpenPrivateCopy(const std::string& bytes);
+
 // Whether ReadAt works on `file`: a regular file at its start, read through
 // a stream that has nothing buffered yet.
 bool CanReadAt(std::FILE* file);

@@ -1,9 +1,11 @@
 // Positional reads with pread(2), and reads and writes around a stream's
 // buffer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/StreamFiles.h"
 
@@ -16,6 +18,44 @@ std::FILE* OpenSharedForReading(const std::string& path) {
 
 std::FILE* CreateForWriting(const std::string& path) {
   return std::fopen(path.c_str(), "wb");
+}
+
+// O_TMPFILE makes the file without a name at all; where the file system
+// lacks it, mkstemp's exclusive create (O_EXCL, never through a link) in a
+// private name, unlinked at once.
+std::FILE* OpenPrivateCopy(const std::string& bytes) {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = dir + "/moxlog-ring-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      return nullptr;
+    }
+    (void)::unlink(name.c_str());
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      const int reason = wrote < 0 ? errno : ENOSPC;
+      (void)::close(fd);
+      errno = reason;
+      return nullptr;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  std::FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    const int reason = errno;
+    (void)::close(fd);
+    errno = reason;
+  }
+  return file;
 }
 
 bool CanReadAt(std::FILE* file) {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
+#include <string>
 
 #include "platform/StreamFiles.h"
 #include "platform/win32/WidePath.h"
@@ -55,6 +57,71 @@ std::FILE* CreateForWriting(const std::string& path) {
     return nullptr;
   }
   return ::_wfopen(wide.c_str(), L"wb");
+}
+
+// CREATE_NEW fails on any file or link already under the name, so the
+// copy is always a new file of this user's, in their own temporary folder;
+// FILE_FLAG_DELETE_ON_CLOSE removes it when the last handle closes, also
+// when the process is killed.
+std::FILE* OpenPrivateCopy(const std::string& bytes) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    LARGE_INTEGER now{};
+    (void)::QueryPerformanceCounter(&now);
+    wchar_t name[64];
+    (void)::_snwprintf(name, 64, L"moxlog-%lx-%llx-%x.tmp", ::GetCurrentProcessId(),
+                       static_cast<unsigned long long>(now.QuadPart),
+                       static_cast<unsigned>(attempt));
+    const std::wstring path = std::wstring(folder) + name;
+    handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD step =
+        static_cast<DWORD>(left < (DWORD{1} << 30) ? left : DWORD{1} << 30);
+    DWORD wrote = 0;
+    if (::WriteFile(handle, bytes.data() + done, step, &wrote, nullptr) == 0 ||
+        wrote == 0) {
+      ::CloseHandle(handle);
+      errno = ENOSPC;
+      return nullptr;
+    }
+    done += wrote;
+  }
+  LARGE_INTEGER start{};
+  if (::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0) {
+    ::CloseHandle(handle);
+    errno = EIO;
+    return nullptr;
+  }
+  const int fd =
+      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::_close(fd);
+  }
+  return file;
 }
 
 bool CanReadAt(std::FILE* file) {

@@ -710,5 +710,67 @@ TEST_F(RecordQueueTest, MoxlogTellsOfLeftRingsAndReadsThem) {
   EXPECT_EQ(ReadFileBytes(Rings() / (prefix + "1-4")), ring);
 }
 
+// A left ring's records belong to their log wherever the log is read: in a
+// folder, kept by --module, merged after the log's own records in its name;
+// and they are read without any named file that another user could plant.
+TEST_F(RecordQueueTest, MoxlogReadsALeftRingAsPartOfItsLog) {
+  const std::string prefix = trace::RingNamePrefix(LogPath());
+  {
+    std::ofstream(Dir() / "q.log", std::ios::binary)
+        << Record("[01:02:03:004]\tin the log\n")
+        << Record("[01:02:03:007]\tlog later\n");
+  }
+  fs::create_directories(Rings());
+  fs::permissions(Rings(), fs::perms::owner_all, fs::perm_options::replace);
+  const std::string ring =
+      LeftRingBytes(LogPath(), {Record("[01:02:03:005]\tin the ring\n")}, 4096, 4000);
+  { std::ofstream(Rings() / (prefix + "1-4"), std::ios::binary) << ring; }
+  // The name an earlier reader wrote its copy to, planted as a link to a
+  // file of the person reading.
+  // (Outside the log's folder, which is read whole.)
+  const fs::path work = Dir() / "work";
+  const fs::path temporary = Dir() / "tmp";
+  fs::create_directories(work);
+  fs::create_directories(temporary);
+  { std::ofstream(work / "victim") << "keep me"; }
+  fs::create_symlink(work / "victim", temporary / ("moxlog-" + prefix + "1-4"));
+  SetEnvironment("TMPDIR", temporary.c_str());
+  ProgramSetup setup;
+  setup.workDir = work;
+  setup.logKey = kTestKeyHex;
+  const std::string folder = fs::path(LogPath()).parent_path().string() + "/";
+  const std::string logLines = "[01:02:03:004]\tin the log\n[01:02:03:007]\tlog later\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {{"decode", folder}, logLines, "left records for it in the ring " + prefix + "1-4"},
+      {{"decode", "--rings", folder},
+       logLines + "[01:02:03:005]\tin the ring\n",
+       LogPath() + ": reading the records it left in the ring " + prefix + "1-4"},
+      {{"decode", "--rings", "--module", "q", LogPath()},
+       logLines + "[01:02:03:005]\tin the ring\n",
+       "in the ring " + prefix},
+      {{"decode", "--rings", "--merge", LogPath()},
+       "q.log: [01:02:03:004]\tin the log\nq.log: [01:02:03:005]\tin the ring\n"
+       "q.log: [01:02:03:007]\tlog later\n",
+       "in the ring " + prefix},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const ProgramResult result = RunProgram(MOXLOG_PATH, c.args, setup);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(temporary.string()), std::string::npos) << result.err;
+  }
+  SetEnvironment("TMPDIR", nullptr);
+  EXPECT_EQ(ReadFileBytes(work / "victim"), "keep me");
+  EXPECT_EQ(RingFiles(temporary), std::vector<std::string>{"moxlog-" + prefix + "1-4"});
+  EXPECT_EQ(ReadFileBytes(Rings() / (prefix + "1-4")), ring);
+}
+
 }  // namespace
 }  // namespace moxtrace::testing

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -12,7 +11,6 @@
 
 #include "platform/Terminal.h"
 #include "tools/cli/KeyOptions.h"
-#include "tools/decode/LeftRings.h"
 #include "tools/key/KeySource.h"
 #include "tools/output/JsonFormat.h"
 #include "tools/output/PlainFormat.h"
@@ -47,50 +45,6 @@ const OutputForm kOutputForms[] = {
      "messages on standard error as one JSON object a line too",
      Make<output::JsonFormat>, true},
 };
-
-// Copies of rings' records, removed when the command ends.
-struct TemporaryFiles {
-  TemporaryFiles() = default;
-  TemporaryFiles(const TemporaryFiles&) = delete;
-  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-  ~TemporaryFiles() {
-    for (const std::string& path : paths) {
-      std::error_code error;
-      std::filesystem::remove(std::filesystem::u8path(path), error);
-    }
-  }
-  std::vector<std::string> paths;
-};
-
-std::vector<std::string> WithLeftRings(const std::vector<std::string>& files, bool read,
-                                       std::FILE* err, TemporaryFiles& copies) {
-  std::vector<std::string> result;
-  for (const std::string& file : files) {
-    result.push_back(file);
-    if (file == "-") {
-      continue;
-    }
-    for (const LeftRingRecords& ring : FindLeftRings(file)) {
-      if (!read) {
-        (void)std::fprintf(
-            err,
-            "moxlog: %s: a killed process left records for it in the ring %s; "
-            "--rings reads them\n",
-            file.c_str(), ring.name.c_str());
-        continue;
-      }
-      std::error_code error;
-      const std::filesystem::path copy = std::filesystem::temp_directory_path(error) /
-                                         std::filesystem::u8path("moxlog-" + ring.name);
-      std::ofstream(copy, std::ios::binary | std::ios::trunc) << ring.records;
-      copies.paths.push_back(copy.u8string());
-      (void)std::fprintf(err, "moxlog: %s: reading the ring %s as %s\n", file.c_str(),
-                         ring.name.c_str(), copy.u8string().c_str());
-      result.push_back(copy.u8string());
-    }
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -190,10 +144,7 @@ int RunDecodeCommand(DecodeArguments& args, KeyMask& mask, std::FILE* err) {
   args.options.filter = RecordFilter(std::move(pattern), sinceTime, untilTime);
   args.options.rotated = args.rotated;
 
-  // A log whose queued writer was killed has records in a ring: said, and
-  // with --rings read after the log, from a copy of the ring's records.
-  TemporaryFiles ringCopies;
-  args.options.files = WithLeftRings(args.options.files, args.rings, err, ringCopies);
+  args.options.rings = args.rings;
 
   // Progress only where a person watches standard error, never into a pipe
   // or a file, and not when it would mix into records on the same terminal.

@@ -15,6 +15,7 @@
 #include "tools/decode/Diagnostics.h"
 #include "tools/decode/FileDecoder.h"
 #include "tools/decode/FollowedLog.h"
+#include "tools/decode/LeftRings.h"
 #include "tools/decode/MergedFiles.h"
 #include "tools/decode/ReadAhead.h"
 #include "tools/decode/RotatedMembers.h"
@@ -40,7 +41,15 @@ struct Input {
 
 std::vector<Input> ListInputs(const DecodeOptions& options) {
   std::vector<Input> inputs;
-  for (const std::string& name : options.files) {
+  for (std::size_t index = 0; index < options.files.size(); ++index) {
+    const std::string& name = options.files[index];
+    if (const auto ring = options.ringRecords.find(index);
+        ring != options.ringRecords.end()) {
+      std::string problem;
+      std::FILE* copy = OpenLeftRingRecords(ring->second, &problem);
+      inputs.push_back({name, copy, std::move(problem), {}});
+      continue;
+    }
     if (!options.rotated || name == "-") {
       inputs.push_back({name, nullptr, {}, {}});
       continue;
@@ -117,7 +126,28 @@ int DecodeOnce(const DecodeOptions& options, RecordPrinter& printer,
 int Follow(const DecodeOptions& options, RecordPrinter& printer, Diagnostics& diagnostics,
            batch::BatchPipeline& pipeline, std::FILE* out) {
   std::vector<std::unique_ptr<FollowedLog>> logs;
-  for (const std::string& name : options.files) {
+  int ringStatus = kExitOk;
+  for (std::size_t index = 0; index < options.files.size(); ++index) {
+    const std::string& name = options.files[index];
+    if (const auto ring = options.ringRecords.find(index);
+        ring != options.ringRecords.end()) {
+      // A left ring's records are read once, right after what its log holds
+      // now: they do not grow, and the library appends them on its next open.
+      if (!logs.empty()) {
+        (void)logs.back()->Drain();
+      }
+      FileDecoder decoder(name, options, printer, diagnostics, pipeline, out);
+      std::string problem;
+      if (std::FILE* copy = OpenLeftRingRecords(ring->second, &problem)) {
+        decoder.OpenStream(copy, /*mayGrow=*/false);
+        decoder.Drain(/*final=*/true);
+        decoder.Finish();
+      } else {
+        decoder.Say(kExitFailure, problem);
+      }
+      ringStatus = std::max(ringStatus, decoder.status());
+      continue;
+    }
     logs.push_back(std::make_unique<FollowedLog>(name, options, printer, diagnostics,
                                                  pipeline, out));
     logs.back()->Start(options.rotated && name != "-" ? OpenRotatedSet(name)
@@ -152,7 +182,7 @@ int Follow(const DecodeOptions& options, RecordPrinter& printer, Diagnostics& di
       }
     }
   }
-  int status = kExitOk;
+  int status = ringStatus;
   for (auto& log : logs) {
     log->Finish();
     status = std::max(status, log->status());
@@ -228,8 +258,25 @@ int DecodeFiles(const DecodeOptions& options, std::FILE* out, std::FILE* err) {
   }
   DecodeOptions run = options;
   run.files.clear();
+  run.ringRecords.clear();
   for (const std::string& file : expanded.files) {
-    if (KeepsModule(options.modules, file)) {
+    if (!KeepsModule(options.modules, file)) {
+      continue;
+    }
+    run.files.push_back(file);
+    if (file == "-") {
+      continue;
+    }
+    // A log whose queued writer was killed has records in a ring: named,
+    // and with --rings read after the log, in the log's name.
+    for (LeftRingRecords& ring : FindLeftRings(file)) {
+      if (!options.rings) {
+        diagnostics.Say(file, "a killed process left records for it in the ring " +
+                                  ring.name + "; --rings reads them");
+        continue;
+      }
+      diagnostics.Say(file, "reading the records it left in the ring " + ring.name);
+      run.ringRecords.emplace(run.files.size(), std::move(ring.records));
       run.files.push_back(file);
     }
   }

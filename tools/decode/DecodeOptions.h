@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,15 @@ struct DecodeOptions {
   // Keep only the logs of these base names or modules; empty: all.
   std::vector<std::string> modules;
   std::vector<std::string> files;  // "-" is standard input
-  bool showProgress = false;       // only when standard error is a terminal
+  // Read the records that the rings of killed queued writers left for each
+  // log, after the log's own (as the library's next open appends them);
+  // otherwise each such ring is only named.
+  bool rings = false;
+  // Set by the decode itself: files[i] that is a key here stands for these
+  // records of a left ring of the log files[i] names, so that they carry
+  // the log's name in the output, in messages and for --module.
+  std::map<std::size_t, std::string> ringRecords;
+  bool showProgress = false;  // only when standard error is a terminal
   const volatile std::sig_atomic_t* stop = nullptr;
   // Following: what is done between two passes over the files that found
   // nothing new; null: sleep for pollInterval. Tests drive the follower

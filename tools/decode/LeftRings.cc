@@ -1,10 +1,13 @@
 // Finding a log's left rings for `moxlog decode`.
 #include "tools/decode/LeftRings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/RingFile.h"
+#include "platform/StreamFiles.h"
 #include "trace/RecordQueue.h"
 
 namespace moxtrace::tools {
@@ -32,6 +35,15 @@ std::vector<LeftRingRecords> FindLeftRings(const std::string& file) {
         });
   }
   return rings;
+}
+
+std::FILE* OpenLeftRingRecords(const std::string& records, std::string* problem) {
+  std::FILE* copy = platform::OpenPrivateCopy(records);
+  if (copy == nullptr) {
+    *problem = std::string("cannot copy its left ring's records to read them: ") +
+               std::strerror(errno);
+  }
+  return copy;
 }
 
 }  // namespace moxtrace::tools

@@ -4,6 +4,7 @@
 #ifndef MOXTRACE_TOOLS_DECODE_LEFTRINGS_H_
 #define MOXTRACE_TOOLS_DECODE_LEFTRINGS_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct LeftRingRecords {
 // ring with read() and only tests its lock, so that a library that finds
 // it meanwhile still takes it up.
 std::vector<LeftRingRecords> FindLeftRings(const std::string& file);
+
+// A ring's records as a stream to be read like a log, from its start: a
+// private copy of no name (platform::OpenPrivateCopy), closed by the
+// reader. Null, with *problem set to what is said in the log's name, when
+// the copy cannot be made.
+std::FILE* OpenLeftRingRecords(const std::string& records, std::string* problem);
 
 }  // namespace moxtrace::tools
 

@@ -14,6 +14,7 @@
 
 #include "platform/StreamFiles.h"
 #include "tools/batch/BatchReader.h"
+#include "tools/decode/LeftRings.h"
 #include "tools/decode/MergeStream.h"
 #include "tools/frame/RecordScanner.h"
 #include "tools/input/InputFile.h"
@@ -76,10 +77,13 @@ struct MergedOutput {
 // One file's records, one at a time, each with its day.
 class MergedLog {
  public:
+  // `ringRecords`: null, or the records of a left ring of the log `name`,
+  // read in its place (they outlive the object).
   MergedLog(std::string name, std::size_t order, const DecodeOptions& options,
             const MergeReading& reading, const MergeReading& dating, MergedOutput& output,
-            Diagnostics& diagnostics)
+            Diagnostics& diagnostics, const std::string* ringRecords = nullptr)
       : name_(std::move(name)),
+        ringRecords_(ringRecords),
         base_(fs::u8path(name_).filename().u8string()),
         module_(ModuleForFileName(name_)),
         order_(order),
@@ -103,7 +107,7 @@ class MergedLog {
       return false;
     }
     std::string reason;
-    file_ = input::OpenInput(name_, &reason);
+    file_ = OpenInput(&reason);
     if (file_ == nullptr) {
       Say(kExitFailure, reason);
       return false;
@@ -174,11 +178,20 @@ class MergedLog {
   int status() const { return status_; }
 
  private:
+  // The log, or a private copy of its ring's records, which are dated from
+  // the log's modification time as the log's own records are.
+  std::FILE* OpenInput(std::string* reason) const {
+    if (ringRecords_ == nullptr) {
+      return input::OpenInput(name_, reason);
+    }
+    return OpenLeftRingRecords(*ringRecords_, reason);
+  }
+
   // The day of the first record: counted back from the modification time
   // over the day turns before the first note, or from that note.
   int64_t StartDay() {
     std::string reason;
-    std::FILE* file = input::OpenInput(name_, &reason);
+    std::FILE* file = OpenInput(&reason);
     if (file == nullptr) {
       Say(kExitFailure, reason);
       return 0;
@@ -231,6 +244,7 @@ class MergedLog {
   }
 
   std::string name_;
+  const std::string* ringRecords_;
   std::string base_;
   std::optional<std::string_view> module_;
   std::size_t order_;
@@ -289,15 +303,18 @@ int DecodeMerged(const DecodeOptions& options, const batch::BatchSettings& setti
     return a->key() != b->key() ? a->key() > b->key() : a->order() > b->order();
   };
   std::priority_queue<MergedLog*, std::vector<MergedLog*>, decltype(later)> next(later);
-  for (const std::string& name : options.files) {
+  for (std::size_t index = 0; index < options.files.size(); ++index) {
+    const std::string& name = options.files[index];
+    const auto ring = options.ringRecords.find(index);
     if (name == "-") {
       // The day of its first record would need it read twice.
       diagnostics.Say(name, "standard input cannot be merged: give its file");
       status = kExitFailure;
       continue;
     }
-    logs.push_back(std::make_unique<MergedLog>(name, logs.size(), options, reading,
-                                               dating, merged, diagnostics));
+    logs.push_back(std::make_unique<MergedLog>(
+        name, logs.size(), options, reading, dating, merged, diagnostics,
+        ring != options.ringRecords.end() ? &ring->second : nullptr));
     if (logs.back()->Open()) {
       next.push(logs.back().get());
     }
