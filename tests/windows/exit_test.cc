@@ -8,56 +8,27 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "MoxTrace.h"
+#include "windows/HostLogFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using moxtrace::test::ExecutableDir;
+using moxtrace::test::ReadBytes;
 
 const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-fs::path ExecutableDir() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return fs::path(std::string(path, n)).parent_path();
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The messages of the whole records at the start of a log file.
+// The messages of the whole records at the start of a log file, up to the
+// first that does not decipher.
 std::vector<std::string> ReadMessages(const fs::path& path) {
-  const std::string bytes = ReadBytes(path);
-  std::vector<std::string> messages;
-  std::size_t at = 0;
-  while (at + 4 <= bytes.size()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::uint32_t n =
-        p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-    if (at + 4 + n > bytes.size()) {
-      break;
-    }
-    std::vector<unsigned char> plain(n + 1);
-    int length = static_cast<int>(plain.size());
-    if (DecryptLogRecord(p + 4, static_cast<int>(n), kKey, plain.data(), &length) != 1) {
-      break;
-    }
-    const std::string line(reinterpret_cast<const char*>(plain.data()),
-                           static_cast<std::size_t>(length));
-    messages.push_back(line.substr(line.find('\t') + 1));
-    at += 4 + n;
-  }
-  return messages;
+  return moxtrace::test::ReadMessages(path, kKey, moxtrace::test::Undecipherable::kStop);
 }
 
 struct ExitCase {
