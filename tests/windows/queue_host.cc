@@ -14,8 +14,6 @@
 //           ends, and the library with it (7).
 //   clean   opens modules 0 and 1 and closes them (0).
 #include <windows.h>
-// After windows.h.
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +22,11 @@
 #include <string>
 
 #include "MoxTrace.h"
+#include "windows/ProcessThreads.h"
 
 namespace {
+
+using moxtrace::test::ThreadIds;
 
 using LogFunction = int(MOXTRACE_CALL*)(TRACE_MODULE, TRACE_LEVEL, const char*, ...);
 using ModuleFunction = int(MOXTRACE_CALL*)(TRACE_MODULE);
@@ -97,25 +98,6 @@ DWORD WINAPI WriteForever(LPVOID parameter) {
   return 0;
 }
 
-// The ids of this process's threads.
-std::set<DWORD> Threads() {
-  std::set<DWORD> ids;
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) {
-    return ids;
-  }
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) {
-      ids.insert(entry.th32ThreadID);
-    }
-  }
-  ::CloseHandle(snapshot);
-  return ids;
-}
-
 int Writers(bool exitWhileWriting) {
   if (g_open(AUDIO_MAIN_MODULE) != 0 || g_open(AUDIO_ENGINE_MODULE) != 0) {
     return 4;
@@ -140,12 +122,12 @@ int Writers(bool exitWhileWriting) {
 
 // A FreeLibrary of the host's own reference, with or without a close first.
 int LetGo(bool closeFirst) {
-  const std::set<DWORD> before = Threads();
+  const std::set<DWORD> before = ThreadIds();
   if (g_open(AUDIO_MAIN_MODULE) != 0) {
     return 4;
   }
   HANDLE writer = nullptr;
-  for (const DWORD id : Threads()) {
+  for (const DWORD id : ThreadIds()) {
     if (before.count(id) == 0) {
       writer = ::OpenThread(SYNCHRONIZE, FALSE, id);
     }

@@ -10,8 +10,6 @@
 // printed.
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h.
-#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,12 +27,14 @@
 
 #include "MoxTrace.h"
 #include "windows/HostLogFiles.h"
+#include "windows/ProcessThreads.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using moxtrace::test::ExecutableDir;
 using moxtrace::test::ReadBytes;
+using moxtrace::test::ThreadIds;
 
 const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr int kHostThreads = 4;
@@ -194,22 +194,6 @@ class QueueTest : public ::testing::Test {
   fs::path temp_;
   std::map<std::string, unsigned> acknowledged_;
 };
-
-// The ids of this process's threads.
-std::set<DWORD> ThreadIds() {
-  std::set<DWORD> ids;
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) {
-      ids.insert(entry.th32ThreadID);
-    }
-  }
-  ::CloseHandle(snapshot);
-  return ids;
-}
 
 // Two threads on one queued module, in three opens: their records in
 // order, the ring gone with each close, and the writer thread with it; each

@@ -10,8 +10,6 @@
 // handles for GetProcessHandleCount, so the handle table is walked; the
 // memory is the sum of the committed private regions.
 #include <windows.h>
-// After windows.h.
-#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +20,11 @@
 #include <string>
 
 #include "MoxTrace.h"
+#include "windows/ProcessThreads.h"
 
 namespace {
+
+using moxtrace::test::ThreadIds;
 
 using OpenFunction = int(__cdecl*)(int);
 using LogFunction = int(__cdecl*)(int, int, const char*, ...);
@@ -50,22 +51,6 @@ unsigned long PrivateBytes() {
     }
   }
   return total;
-}
-
-// The ids of this process's threads.
-std::set<DWORD> ThreadIds() {
-  std::set<DWORD> ids;
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) {
-      ids.insert(entry.th32ThreadID);
-    }
-  }
-  ::CloseHandle(snapshot);
-  return ids;
 }
 
 // One load: the key, an open, records, the close, the unload; and the end
