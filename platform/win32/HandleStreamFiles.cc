@@ -19,6 +19,22 @@ HANDLE HandleOf(std::FILE* file) {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
 }
 
+// A binary read stream that owns the handle from here on: closing the
+// stream closes it, and a failure on the way closes it too.
+std::FILE* ReadStreamOver(HANDLE handle) {
+  const int fd =
+      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::_close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 
 // FILE_SHARE_DELETE lets the library rename the file (rotate it) while the
@@ -37,17 +53,7 @@ std::FILE* OpenSharedForReading(const std::string& path) {
     errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     return nullptr;
   }
-  const int fd =
-      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    ::CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = ::_fdopen(fd, "rb");
-  if (file == nullptr) {
-    ::_close(fd);
-  }
-  return file;
+  return ReadStreamOver(handle);
 }
 
 std::FILE* CreateForWriting(const std::string& path) {
@@ -111,17 +117,7 @@ std::FILE* OpenPrivateCopy(const std::string& bytes) {
     errno = EIO;
     return nullptr;
   }
-  const int fd =
-      ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    ::CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = ::_fdopen(fd, "rb");
-  if (file == nullptr) {
-    ::_close(fd);
-  }
-  return file;
+  return ReadStreamOver(handle);
 }
 
 bool CanReadAt(std::FILE* file) {
