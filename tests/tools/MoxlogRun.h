@@ -4,6 +4,7 @@
 #ifndef MOXTRACE_TESTS_TOOLS_MOXLOGRUN_H_
 #define MOXTRACE_TESTS_TOOLS_MOXLOGRUN_H_
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ inline ProgramRun StartMoxlog(const std::vector<std::string>& args,
 inline ProgramResult RunMoxlog(const std::vector<std::string>& args,
                                const ProgramSetup& setup) {
   return FinishProgram(StartMoxlog(args, setup));
+}
+
+// The lines of what moxlog printed, without their line ends.
+inline std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace moxtrace::testing

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,15 +100,6 @@ void PrintTo(const CompatCase& c, std::ostream* os) { *os << c.name; }
 
 fs::path CorpusDir() { return fs::path(MOXTRACE_COMPAT_DATA); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Every field of `old` is in `now`, with the same value; objects within are
 // held to the same rule, and so are the elements of an array, which may
 // only gain elements after the old ones; anything else must be equal.
@@ -141,8 +131,8 @@ void ExpectKept(Kept kept, const std::string& old, const std::string& now) {
     EXPECT_EQ(now, old);
     return;
   }
-  const std::vector<std::string> oldLines = Lines(old);
-  const std::vector<std::string> nowLines = Lines(now);
+  const std::vector<std::string> oldLines = OutputLines(old);
+  const std::vector<std::string> nowLines = OutputLines(now);
   ASSERT_EQ(nowLines.size(), oldLines.size()) << now;
   for (std::size_t i = 0; i < oldLines.size(); ++i) {
     const std::string where = "line " + std::to_string(i + 1);

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,19 +73,10 @@ class MoxlogExe : public ::testing::Test {
   TempDir dir_;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The messages of trace lines: what follows the time prefix's tab.
 std::vector<std::string> Messages(const std::string& text) {
   std::vector<std::string> messages;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : OutputLines(text)) {
     const std::size_t tab = line.find('\t');
     messages.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
   }
@@ -181,12 +171,13 @@ TEST_F(MoxlogExe, ReadsFilesOfAnyScript) {
   // The name comes back in UTF-8 wherever moxlog.exe quotes it.
   const ProgramResult json = Exe({"decode", "--json", name});
   ASSERT_EQ(json.status, 0) << json.err;
-  const std::vector<std::string> lines = Lines(json.out);
+  const std::vector<std::string> lines = OutputLines(json.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(nlohmann::json::parse(lines.front()).at("file"), name);
   const ProgramResult labelled = Exe({"decode", "--json", folder});
   ASSERT_EQ(labelled.status, 0) << labelled.err;
-  EXPECT_EQ(nlohmann::json::parse(Lines(labelled.out).front()).at("client"), folder);
+  EXPECT_EQ(nlohmann::json::parse(OutputLines(labelled.out).front()).at("client"),
+            folder);
 
   // A key file and a page of such names, read and written through the
   // wide calls too.
