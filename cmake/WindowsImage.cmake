@@ -145,6 +145,11 @@ target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/RuntimeRele
 target_link_options(moxtrace PRIVATE
   -Wl,--wrap=_imp__CreateSemaphoreW@16 -Wl,--wrap=__register_frame_info)
 
+# No free while the process is ending, when a thread that ExitProcess ended
+# may hold the heap's lock (platform/win32/FreeAtProcessEnd.cc).
+target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/FreeAtProcessEnd.cc)
+target_link_options(moxtrace PRIVATE -Wl,--wrap=_imp__free)
+
 # The DLL's own allocation functions, which fall back on a reserve when the
 # heap refuses (platform/win32/ReserveAllocation.cc). Only the DLL has them:
 # the test programs link the library statically and keep the standard ones.

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "platform/Mutex.h"
+
 #include "trace/Coding.h"
 #include "trace/Failure.h"
 #include "trace/LogRecord.h"
@@ -185,7 +187,7 @@ bool AppendRecord(OpenLog& openLog, const uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
+bool AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
                        BatchProgress& progress) {
   std::size_t at = 0;
   while (at < size) {
@@ -203,6 +205,9 @@ void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
       lost = (openLog.ownTear.pending && !CompleteOwnTornRecord(openLog)) ||
              (openLog.lostRecords > 0 && !AppendLostRecords(openLog, budget));
     }
+    if (lost && platform::ProcessEnding()) {
+      return false;
+    }
     if (lost) {
       CountLostRecords(openLog, RecordsBetween(bytes, at, end));
       RecordFailed(openLog, WriteFailureCode(openLog.lostReason));
@@ -218,6 +223,9 @@ void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
       progress.Done(end);
       at = end;
       continue;
+    }
+    if (result.written == 0 && platform::ProcessEnding()) {
+      return false;
     }
     // Cut short: the whole records are in the file, the one the write cut
     // is the stream's torn record (completed before anything else goes in,
@@ -244,6 +252,7 @@ void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
     progress.Done(next);
     at = next;
   }
+  return true;
 }
 
 }  // namespace moxtrace::trace

@@ -65,7 +65,11 @@ class BatchProgress {
 // the rest tried again for as long as each write takes something; what a
 // failure leaves out is lost and counted. The records must frame (the
 // caller has bounded every length). The caller holds the log's write lock.
-void AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
+// While the process is ending, a write that takes nothing (a thread the
+// system ended holds the file's turn or its record lock) stops the batch
+// instead: the records from there on are neither written nor counted, and
+// false says so, so that they stay where they are for the log's next open.
+bool AppendRecordBatch(OpenLog& openLog, const uint8_t* bytes, std::size_t size,
                        BatchProgress& progress);
 
 }  // namespace moxtrace::trace

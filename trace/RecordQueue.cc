@@ -216,7 +216,9 @@ bool DrainHeld(OpenLog& openLog, RecordQueue& queue, bool writeHeld) {
       break;
     }
     RingProgress progress(queue, tail);
-    AppendRecordBatch(openLog, batch.bytes, batch.size, progress);
+    if (!AppendRecordBatch(openLog, batch.bytes, batch.size, progress)) {
+      return true;  // the rest stays in the ring, for the log's next open
+    }
     any = true;
   }
   // With the ring empty, the note of refused records need not wait for
@@ -481,32 +483,27 @@ std::size_t RecoverRing(OpenLog& openLog, platform::LeftRing& ring) {
   return appended;
 }
 
-// The drain of a queue whose drain lock the process's end left held: the
-// system ended every other thread, the writer thread wherever it was, and
-// no lock one of them held is let go. The ring's marks tell where it was.
-// Ended inside an append (the write lock is refused too), it may have left
-// part of a record at the log's end: the ring stays for the next open,
-// which mends that tail first. Ended between a write and the tail's move,
-// the records of that write are in the log already, and go no second
-// time.
-void FinishAtProcessEnd(OpenLog& openLog, RecordQueue& queue) {
-  if (!platform::ProcessEnding()) {
-    return;
+// The ring's file goes once every record it took is in the log (or lost
+// and counted); one that still holds records stays for the log's next open.
+void RemoveRingIfEmpty(RecordQueue& queue) {
+  if (queue.tail->load(std::memory_order_acquire) ==
+      queue.head->load(std::memory_order_acquire)) {
+    queue.ring->Remove();
   }
-  const platform::MutexLock turn(&openLog.writeLock);
-  if (!turn.held()) {
-    return;
+}
+
+// A queue whose drain lock the process's end left held: the system ended
+// every other thread, the writer thread wherever it was in a drain, and no
+// lock one of them held is let go. Its ring stays as the writer left it,
+// for the log's next open, which mends a record the writer left half
+// written, skips those of a write the writer ended before its tail moved
+// (their bytes are in the log already) and appends the rest. Telling those
+// apart here would mean reading the log and its rotated files with memory
+// from the heap, whose lock an ended thread may hold.
+void FinishAtProcessEnd(RecordQueue& queue) {
+  if (platform::ProcessEnding()) {
+    queue.closed = true;  // no other thread is left to look
   }
-  queue.closed = true;  // no other thread is left to look
-  RingView view;
-  view.records = queue.records;
-  view.capacity = queue.capacity;
-  view.head = queue.head->load(std::memory_order_relaxed);
-  view.tail = queue.tail->load(std::memory_order_relaxed);
-  view.appendFrom = queue.appendFrom->load(std::memory_order_relaxed);
-  queue.tail->store(PastRecordsInLog(openLog, view), std::memory_order_relaxed);
-  DrainHeld(openLog, queue, true);
-  queue.ring->Remove();
 }
 
 }  // namespace
@@ -639,7 +636,7 @@ void FinishRecordQueue(OpenLog& openLog) {
   }
   const platform::MutexLock draining(&queue.drainLock);
   if (!draining.held()) {
-    FinishAtProcessEnd(openLog, queue);
+    FinishAtProcessEnd(queue);
     return;
   }
   DrainHeld(openLog, queue, false);
@@ -662,7 +659,7 @@ void FinishRecordQueue(OpenLog& openLog) {
     return;
   }
   DrainHeld(openLog, queue, true);
-  queue.ring->Remove();
+  RemoveRingIfEmpty(queue);
 }
 
 std::size_t RecoverLeftRings(OpenLog& openLog) {
