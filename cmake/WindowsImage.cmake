@@ -148,7 +148,7 @@ target_link_options(moxtrace PRIVATE
 # No free while the process is ending, when a thread that ExitProcess ended
 # may hold the heap's lock (platform/win32/FreeAtProcessEnd.cc).
 target_sources(moxtrace PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/FreeAtProcessEnd.cc)
-target_link_options(moxtrace PRIVATE -Wl,--wrap=_imp__free)
+target_link_options(moxtrace PRIVATE -Wl,--wrap=free)
 
 # The DLL's own allocation functions, which fall back on a reserve when the
 # heap refuses (platform/win32/ReserveAllocation.cc). Only the DLL has them:

@@ -5,25 +5,15 @@
 // functions, whose runtime frees its table of them: under Wine that free
 // then waits on the dead holder for ever, and the process never ends. The
 // system takes back the memory anyway. Linked into the DLL only, with the
-// linker wrapping the import (cmake/WindowsImage.cmake).
-#include <windows.h>
-
+// linker wrapping free (cmake/WindowsImage.cmake).
 #include "platform/Mutex.h"
 
-using FreeFunction = void(__cdecl*)(void*);
+// The linker's names: the runtime's free, and the one called in its place.
+extern "C" void __real_free(void* block);  // NOLINT: the linker's name
+extern "C" void __wrap_free(void* block);  // NOLINT: the linker's name
 
-// The linker's names: the import's pointer, and the one called in its place.
-extern "C" FreeFunction g_systemFree asm("___real__imp__free");
-extern "C" FreeFunction g_freeUnlessEnding asm("___wrap__imp__free");
-
-namespace {
-
-void __cdecl FreeUnlessEnding(void* block) {
+extern "C" void __wrap_free(void* block) {  // NOLINT: the linker's name
   if (block != nullptr && !moxtrace::platform::ProcessEnding()) {
-    g_systemFree(block);
+    __real_free(block);
   }
 }
-
-}  // namespace
-
-FreeFunction g_freeUnlessEnding = FreeUnlessEnding;

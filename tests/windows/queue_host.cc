@@ -82,12 +82,17 @@ bool MapAcks() {
 }
 
 // Writes `count` acknowledged records (or forever, with 0) as thread t.
+// Nothing here takes memory from the heap: ExitProcess may end the thread
+// inside it, and Wine's C runtime then frees in its own detach, waiting on
+// the heap's lock for ever.
 void Write(int t, LONG count) {
   const auto module = static_cast<TRACE_MODULE>(t % 2);
+  char padding[200];
+  std::memset(padding, 'p', sizeof padding);
   for (LONG i = 0; count == 0 || i < count;) {
-    const std::string padding(static_cast<std::size_t>((i * 37 + t) % 200), 'p');
-    if (g_log(module, TRACE_LEVEL_INFO, "q%d %s %ld %s", t, g_round, i,
-              padding.c_str()) == 1) {
+    const int length = static_cast<int>((i * 37 + t) % 200);
+    if (g_log(module, TRACE_LEVEL_INFO, "q%d %s %ld %.*s", t, g_round, i, length,
+              padding) == 1) {
       ::InterlockedExchange(&g_acks[t], ++i);
     }
   }
