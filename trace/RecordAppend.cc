@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "platform/Mutex.h"
-
 #include "trace/Coding.h"
 #include "trace/Failure.h"
 #include "trace/LogRecord.h"
