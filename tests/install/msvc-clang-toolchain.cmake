@@ -7,11 +7,16 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 find_program(_moxtrace_clang NAMES clang-14 clang REQUIRED)
 find_program(_moxtrace_clangxx NAMES clang++-14 clang++ REQUIRED)
 find_program(_moxtrace_lld_link NAMES lld-link-14 lld-link REQUIRED)
+# CMake's Windows platform for clang enables the resource compiler; the
+# versioned name is the one llvm-14 installs (the bare name comes from another
+# package).
+find_program(_moxtrace_llvm_rc NAMES llvm-rc-14 llvm-rc REQUIRED)
 set(CMAKE_C_COMPILER ${_moxtrace_clang})
 set(CMAKE_CXX_COMPILER ${_moxtrace_clangxx})
 set(CMAKE_C_COMPILER_TARGET i686-pc-windows-msvc)
 set(CMAKE_CXX_COMPILER_TARGET i686-pc-windows-msvc)
 set(CMAKE_LINKER ${_moxtrace_lld_link})
+set(CMAKE_RC_COMPILER ${_moxtrace_llvm_rc})
 set(CMAKE_C_COMPILER_WORKS TRUE)
 set(CMAKE_CXX_COMPILER_WORKS TRUE)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
